@@ -1,0 +1,65 @@
+#!/usr/bin/env node
+// Writes resources/lunartosolar.txt: one row per lunar day, "LLLLLLLL SSSSSSSS\n",
+// from lunar 1900-01-01 to the last day the calendar data covers.
+//
+// We walk solar days one at a time and convert each to lunar, so month lengths
+// and leap months come straight from the data and the rows are chronological
+// by construction. Leap-month rows reuse the regular month's key and follow it;
+// the reader keeps the first row per key.
+//
+// Usage: node generate.mjs [output-path]
+
+import { writeFileSync } from "node:fs";
+import { dirname, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import KoreanLunarCalendar from "korean-lunar-calendar";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const outPath = resolve(process.argv[2] ?? resolve(here, "../../resources/lunartosolar.txt"));
+
+const FIRST_LUNAR = { year: 1900, month: 1, day: 1 };
+
+const pad = (n, w) => String(n).padStart(w, "0");
+const ymd = (d) => pad(d.year, 4) + pad(d.month, 2) + pad(d.day, 2);
+
+function fail(msg) {
+  console.error(`generate: ${msg}`);
+  process.exit(1);
+}
+
+const cal = new KoreanLunarCalendar();
+if (!cal.setLunarDate(FIRST_LUNAR.year, FIRST_LUNAR.month, FIRST_LUNAR.day, false)) {
+  fail("lunar 1900-01-01 is not covered by the calendar data");
+}
+const start = cal.getSolarCalendar();
+
+// UTC dates avoid DST/timezone surprises while stepping one day at a time.
+let t = Date.UTC(start.year, start.month - 1, start.day);
+const DAY_MS = 86400000;
+
+const rows = [];
+const check = new KoreanLunarCalendar();
+for (;;) {
+  const d = new Date(t);
+  const solar = { year: d.getUTCFullYear(), month: d.getUTCMonth() + 1, day: d.getUTCDate() };
+  if (!cal.setSolarDate(solar.year, solar.month, solar.day)) break; // past the data's end
+  const lunar = cal.getLunarCalendar();
+
+  // Round-trip through the other direction; a mismatch means the data or our
+  // stepping is off and the table must not be written.
+  if (!check.setLunarDate(lunar.year, lunar.month, lunar.day, !!lunar.intercalation)) {
+    fail(`lunar ${ymd(lunar)}${lunar.intercalation ? " (leap)" : ""} rejected on round trip`);
+  }
+  if (ymd(check.getSolarCalendar()) !== ymd(solar)) {
+    fail(`round trip mismatch at solar ${ymd(solar)}`);
+  }
+
+  rows.push(`${ymd(lunar)} ${ymd(solar)}\n`);
+  t += DAY_MS;
+}
+
+if (rows.length === 0) fail("no rows produced");
+writeFileSync(outPath, rows.join(""), { encoding: "ascii" });
+console.log(`wrote ${rows.length} rows to ${outPath}`);
+console.log(`first: ${rows[0].trimEnd()}`);
+console.log(`last:  ${rows[rows.length - 1].trimEnd()}`);
