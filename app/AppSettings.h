@@ -1,0 +1,50 @@
+// The process-wide record of where the program and its data live, and of the panel's
+// persisted options (placement, pin, transparency, collapse, filter, start-with-system).
+#pragma once
+
+#include <QString>
+
+class AppSettings
+{
+public:
+    // The one record of the process, created with the initial values on first use.
+    static AppSettings& Instance();
+
+    // A record whose program folder is fixed (tests); an empty folder means "ask the platform".
+    explicit AppSettings(const QString& programDir = {});
+
+    // Folder of the program file, ending in the path separator; cached after the first call.
+    QString ProgramDir();
+    // Folder of wendal.xml / wendal.ini, ending in the separator: the program folder when it is
+    // writable or already holds the files (portable use), else the per-user data folder.
+    QString DataDir();
+    // lunartosolar.txt beside the program, else the installed copy.
+    QString LunarTablePath();
+    QString PlanFilePath() { return DataDir() + QStringLiteral("wendal.xml"); }
+    QString IniFilePath() { return DataDir() + QStringLiteral("wendal.ini"); }
+
+    // wendal.ini, section "wendal". Loading never fails (missing keys keep their values);
+    // saving is atomic and returns false when the file could not be written.
+    void LoadPanelSettings();
+    bool SavePanelSettings();
+
+    // The per-user start-with-system entry for the program at `path`; true when written.
+    bool WriteAutoStartEntry(const QString& path);
+    // Removes that entry; harmless when there is none.
+    void RemoveAutoStartEntry();
+
+    // Panel's normal-position rectangle in screen coordinates; width or height 0 = none saved.
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool isTop = true;
+    int transparency = 5;
+    bool isMini = false;
+    QString filter;
+    bool startOn = false;
+
+private:
+    QString programDir;
+    QString dataDir;
+};

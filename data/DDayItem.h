@@ -1,0 +1,31 @@
+// One anniversary as the user entered it, plus when it next comes round and how many days
+// remain until then. A plain value: the store keeps copies, the editor assigns whole records.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+struct DDayItem
+{
+    quint16 year = 0;   // 0 = no year (repeating records only); unused for lunar records
+    quint16 month = 0;  // 1..12 (lunar month for a lunar record)
+    quint16 day = 0;    // 1..31 (lunar day for a lunar record)
+    bool lunar = false;
+    QString title;
+    QString type;       // the category
+    QString memo;
+    bool repeat = true; // solar date recurs every year; lunar records always recur
+    bool alarm = false;
+    qint32 alarmDate = 0; // yyyymmdd, 0 when the alarm is off
+    qint32 alarmTime = 0; // hhmm on a 24-hour clock, 0 when the alarm is off
+
+    // Computed by CDataMgr::CalcDDay, never stored.
+    quint16 nextYear = 0;
+    quint16 nextMonth = 0;
+    quint16 nextDay = 0;
+    qint32 daysLeft = 0;  // 0 = today, < 0 = past (non-repeating), 9999 = not countable
+};
+
+// The count given to a lunar date the table cannot place, and to a record whose date is not
+// a date at all (kept and shown so the user can fix it).
+inline constexpr qint32 DDAY_UNKNOWN = 9999;

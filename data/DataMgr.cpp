@@ -1,0 +1,226 @@
+#include "DataMgr.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+// The fixed answer for a lunar date that no table year places.
+constexpr quint16 NOT_FOUND_YEAR = 2029;
+constexpr quint16 NOT_FOUND_MONTH = 12;
+constexpr quint16 NOT_FOUND_DAY = 30;
+
+// Calendar days from `today` to y-m-d; a day past the month's end rolls over into the next
+// month (2/29 of a common year is 3/1). False when y-m-d is no date at all.
+bool CountDays(const QDate& today, int y, int m, int d, qint32& days)
+{
+    if (m < 1 || m > 12 || d < 1 || d > 31)
+        return false;
+    const QDate first(y, m, 1);
+    if (!first.isValid())
+        return false;
+    days = qint32(today.daysTo(first) + d - 1);
+    return true;
+}
+
+void SetNext(DDayItem& item, quint16 y, quint16 m, quint16 d, qint32 days)
+{
+    item.nextYear = y;
+    item.nextMonth = m;
+    item.nextDay = d;
+    item.daysLeft = days;
+}
+
+} // namespace
+
+CDataMgr::CDataMgr(const QString& lunarTablePath, const QString& planPath, Clock clock)
+    : lunarTablePath(lunarTablePath)
+    , planPath(planPath)
+    , clock(clock ? std::move(clock) : Clock(&QDate::currentDate))
+{
+    LoadLunarTable();
+    filterText = ALL_TYPES;
+}
+
+CDataMgr::~CDataMgr() = default;
+
+void CDataMgr::LoadLunarTable()
+{
+    LoadLunarTableFile(lunarTablePath, lunarTable);
+    lastLunarYear = lunarTable.empty() ? 0 : quint16(lunarTable.rbegin()->first / 10000);
+}
+
+bool CDataMgr::CalcDDay(DDayItem& item) const
+{
+    const QDate today = clock();
+    const int y0 = today.year();
+    qint32 days = 0;
+
+    if (!item.lunar) {
+        if (item.repeat) {
+            if (!CountDays(today, y0, item.month, item.day, days))
+                goto invalid;
+            if (days >= 0) {
+                SetNext(item, quint16(y0), item.month, item.day, days);
+                return true;
+            }
+            CountDays(today, y0 + 1, item.month, item.day, days);
+            SetNext(item, quint16(y0 + 1), item.month, item.day, days);
+            return true;
+        }
+        if (item.year == 0 || !CountDays(today, item.year, item.month, item.day, days))
+            goto invalid;
+        SetNext(item, item.year, item.month, item.day, days);
+        return true;
+    }
+
+    // Lunar: search from the lunar year before this solar year, whose last months fall in
+    // January or February, until a year places the date today or later.
+    if (item.month <= 99 && item.day <= 99) {
+        const quint32 giveUpYear = qMax<quint32>(NOT_FOUND_YEAR, lastLunarYear);
+        for (quint32 y = quint32(y0 - 1); y <= giveUpYear;) {
+            const auto found = lunarTable.find(y * 10000 + item.month * 100u + item.day);
+            if (found == lunarTable.end()) {
+                ++y;
+                continue;
+            }
+            const quint32 solar = found->second;
+            const auto sy = quint16(solar / 10000);
+            const auto sm = quint16(solar / 100 % 100);
+            const auto sd = quint16(solar % 100);
+            if (!CountDays(today, sy, sm, sd, days))
+                goto invalid;
+            if (days >= 0) {
+                SetNext(item, sy, sm, sd, days);
+                return true;
+            }
+            ++y;
+        }
+    }
+    SetNext(item, NOT_FOUND_YEAR, NOT_FOUND_MONTH, NOT_FOUND_DAY, DDAY_UNKNOWN);
+    return true;
+
+invalid:
+    // Kept and shown with its own date, so the user can open and mend it.
+    SetNext(item, item.year, item.month, item.day, DDAY_UNKNOWN);
+    return false;
+}
+
+bool CDataMgr::ReadPlanFile(const QString& path)
+{
+    items.clear();
+    view.clear();
+    const PlanReadResult result = ReadPlanDocument(path, [this](DDayItem&& item) {
+        CalcDDay(item);
+        items.push_back(std::move(item));
+    });
+    readStatus = result.status;
+    readError = result.error;
+    SetFilter(filterOn, filterText);
+    return readStatus != PlanReadStatus::Unreadable;
+}
+
+bool CDataMgr::WritePlanFile(const QString& path)
+{
+    saveError.clear();
+    return WritePlanDocument(path, items, &saveError);
+}
+
+bool CDataMgr::LoadPlan()
+{
+    return ReadPlanFile(planPath);
+}
+
+bool CDataMgr::SavePlan()
+{
+    if (!KeepBackupIfNeeded())
+        return false;
+    return WritePlanFile(planPath);
+}
+
+bool CDataMgr::KeepBackupIfNeeded()
+{
+    const bool partial = readStatus == PlanReadStatus::Incomplete
+                         || readStatus == PlanReadStatus::Unreadable;
+    if (!partial || backupKept || !QFile::exists(planPath))
+        return true;
+    // Saving would cut away what could not be read: keep the file as it was, once per run.
+    const QString backup = planPath + QStringLiteral(".bak");
+    QFile::remove(backup);
+    QFile original(planPath);
+    if (!original.copy(backup)) {
+        saveError = QStringLiteral("could not keep %1: %2").arg(backup, original.errorString());
+        return false;
+    }
+    backupKept = true;
+    backupNotice = backup;
+    return true;
+}
+
+QString CDataMgr::TakeBackupNotice()
+{
+    return std::exchange(backupNotice, QString());
+}
+
+DDayItem* CDataMgr::GetItem(int index)
+{
+    if (index < 0 || index >= int(view.size()))
+        return nullptr;
+    return &*view[size_t(index)];
+}
+
+const DDayItem* CDataMgr::GetItem(int index) const
+{
+    return const_cast<CDataMgr*>(this)->GetItem(index);
+}
+
+void CDataMgr::AddItem(DDayItem& item)
+{
+    CalcDDay(item);
+    items.push_back(item);
+    SortByDays();
+}
+
+bool CDataMgr::DeleteItem(int index)
+{
+    if (index < 0 || index >= int(view.size()))
+        return false;
+    items.erase(view[size_t(index)]);
+    view.erase(view.begin() + index);
+    return true;
+}
+
+void CDataMgr::SetFilter(bool on, const QString& type)
+{
+    filterOn = on;
+    filterText = on ? type : ALL_TYPES;
+    view.clear();
+    view.reserve(items.size());
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        if (!on || it->type == type)
+            view.push_back(it);
+    }
+}
+
+void CDataMgr::GetTypes(std::set<QString>& types) const
+{
+    for (const DDayItem& item : items)
+        types.insert(item.type);
+}
+
+void CDataMgr::SortByDays()
+{
+    // std::list::sort is stable: equal counts keep their order.
+    items.sort([](const DDayItem& a, const DDayItem& b) {
+        return quint32(a.daysLeft) < quint32(b.daysLeft);
+    });
+    SetFilter(filterOn, filterText);
+}
+
+void CDataMgr::RecountAll()
+{
+    for (DDayItem& item : items)
+        CalcDDay(item);
+    SortByDays();
+}

@@ -1,0 +1,100 @@
+// The store of every anniversary: the records, the lunar table, the category filter and the
+// filtered view ordered by days left, which the windows address by index.
+#pragma once
+
+#include "DDayItem.h"
+#include "LunarTable.h"
+#include "PlanFile.h"
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+#include <list>
+#include <set>
+#include <vector>
+
+// The filter text that stands for all categories.
+inline const QString ALL_TYPES = QStringLiteral("전체");
+
+class CDataMgr
+{
+public:
+    // Today's local date; tests pass a fixed one.
+    using Clock = std::function<QDate()>;
+
+    // Reads the lunar table at `lunarTablePath`; the plan file at `planPath` is read only by
+    // LoadPlan and written only by SavePlan. An empty clock means the local date.
+    CDataMgr(const QString& lunarTablePath, const QString& planPath, Clock clock = {});
+    virtual ~CDataMgr();
+
+    CDataMgr(const CDataMgr&) = delete;
+    CDataMgr& operator=(const CDataMgr&) = delete;
+
+    // Fills nextYear/nextMonth/nextDay/daysLeft from the record's date and today. A record
+    // whose date is no date (month outside 1..12, day outside 1..31, year 0 on a one-off solar
+    // date, or a table row that is no date) gets its own date and DDAY_UNKNOWN, and false.
+    bool CalcDDay(DDayItem& item) const;
+    void LoadLunarTable();
+
+    // Replaces every record with those of the file at `path` (counted) and rebuilds the view.
+    // False when the file exists but could not be opened; a missing file is an empty store.
+    bool ReadPlanFile(const QString& path);
+    // Writes every record (not just the view) atomically; false when nothing was written.
+    bool WritePlanFile(const QString& path);
+    bool LoadPlan();
+    // WritePlanFile on the plan path. The first save after a read that did not reach the end
+    // of an existing file first keeps that file as "<plan>.bak" (see TakeBackupNotice).
+    bool SavePlan();
+
+    unsigned GetCount() const { return unsigned(view.size()); }
+    // The record at view index `index`, or nullptr when index is outside 0..GetCount()-1.
+    // The pointer stays valid until that record is deleted, or the records re-read or sorted.
+    DDayItem* GetItem(int index);
+    const DDayItem* GetItem(int index) const;
+    // Counts `item` (its computed fields are filled in), appends a copy and sorts.
+    void AddItem(DDayItem& item);
+    // Removes the record at view index `index`; false (and nothing changed) when out of range.
+    bool DeleteItem(int index);
+    void SetFilter(bool on, const QString& type);
+    // Adds every record's category to `types`; does not empty it first.
+    void GetTypes(std::set<QString>& types) const;
+    // Stable ascending order of daysLeft taken as unsigned: today first, then the future,
+    // then the past (most negative first). Does not recount.
+    void SortByDays();
+    // Recounts every record against today's date and sorts; for a change of date.
+    void RecountAll();
+
+    QDate Today() const { return clock(); }
+    const LunarTable& Table() const { return lunarTable; }
+    QString PlanPath() const { return planPath; }
+
+    // How the last LoadPlan/ReadPlanFile ended, and why when it did not reach the end.
+    PlanReadStatus ReadStatus() const { return readStatus; }
+    QString ReadError() const { return readError; }
+    // Why the last save failed.
+    QString SaveError() const { return saveError; }
+    // The path of the backup that the last save made, once; empty otherwise.
+    QString TakeBackupNotice();
+
+    bool filterOn = false;
+    QString filterText;
+
+private:
+    using Position = std::list<DDayItem>::iterator;
+
+    bool KeepBackupIfNeeded();
+
+    std::list<DDayItem> items;
+    std::vector<Position> view;
+    LunarTable lunarTable;
+    quint16 lastLunarYear = 0;
+    QString lunarTablePath;
+    QString planPath;
+    Clock clock;
+    PlanReadStatus readStatus = PlanReadStatus::NotFound;
+    QString readError;
+    QString saveError;
+    bool backupKept = false;
+    QString backupNotice;
+};

@@ -1,0 +1,180 @@
+#include "PlanFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <climits>
+
+namespace {
+
+// wcstol over the whole text: leading blanks, optional sign, digits up to the first non-digit;
+// out-of-range values saturate as wcstol's do on a 32-bit long.
+qint32 ToLong(QStringView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    qint64 value = 0;
+    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        value = value * 10 + (text[i].unicode() - u'0');
+        if (value > qint64(INT_MAX) + 1)
+            value = qint64(INT_MAX) + 1;
+    }
+    if (negative)
+        return qint32(-value);
+    return qint32(qMin(value, qint64(INT_MAX)));
+}
+
+DDayItem ItemFromAttributes(const QXmlStreamAttributes& attributes)
+{
+    // The first occurrence of a name wins.
+    auto value = [&attributes](QLatin1StringView name) -> QStringView {
+        for (const QXmlStreamAttribute& a : attributes) {
+            if (!a.isDefault() && a.name() == name)
+                return a.value();
+        }
+        return {};
+    };
+    DDayItem item;
+    item.title = value(QLatin1StringView("title")).toString();
+    item.year = quint16(ToLong(value(QLatin1StringView("year"))));
+    item.month = quint16(ToLong(value(QLatin1StringView("month"))));
+    item.day = quint16(ToLong(value(QLatin1StringView("day"))));
+    item.type = value(QLatin1StringView("type")).toString();
+    item.lunar = value(QLatin1StringView("LUNAR")) == u"1";
+    item.repeat = value(QLatin1StringView("repeat")) != u"0";
+    item.memo = value(QLatin1StringView("memo")).toString();
+    item.alarm = value(QLatin1StringView("alarm")) == u"1";
+    item.alarmDate = ToLong(value(QLatin1StringView("alarmdate")));
+    item.alarmTime = ToLong(value(QLatin1StringView("alarmtime")));
+    return item;
+}
+
+QString Flag(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+PlanReadResult ReadPlanDocument(const QString& path, const std::function<void(DDayItem&&)>& onItem)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {PlanReadStatus::NotFound, {}};
+    if (!file.open(QIODevice::ReadOnly))
+        return {PlanReadStatus::Unreadable, file.errorString()};
+    if (file.size() == 0)
+        return {PlanReadStatus::Complete, {}};
+
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::DTD:
+            // Declarations may define entities; nothing after them is trusted or expanded.
+            return {PlanReadStatus::Incomplete,
+                    QStringLiteral("document type declaration at line %1").arg(xml.lineNumber())};
+        case QXmlStreamReader::StartElement:
+            if (xml.name() == u"item")
+                onItem(ItemFromAttributes(xml.attributes()));
+            break;
+        default:
+            break;
+        }
+    }
+    if (xml.hasError()) {
+        return {PlanReadStatus::Incomplete, QStringLiteral("%1 at line %2, column %3")
+                                                .arg(xml.errorString())
+                                                .arg(xml.lineNumber())
+                                                .arg(xml.columnNumber())};
+    }
+    return {PlanReadStatus::Complete, {}};
+}
+
+bool WritePlanDocument(const QString& path, const std::list<DDayItem>& items, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    QXmlStreamWriter xml(&file);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("WENDALY"));
+    xml.writeEmptyElement(QStringLiteral("DDAY"));
+    xml.writeStartElement(QStringLiteral("anniversary"));
+    for (const DDayItem& item : items) {
+        xml.writeEmptyElement(QStringLiteral("item"));
+        xml.writeAttribute(QStringLiteral("title"), StripXmlForbidden(item.title));
+        xml.writeAttribute(QStringLiteral("year"), QString::number(item.year));
+        xml.writeAttribute(QStringLiteral("month"), QString::number(item.month));
+        xml.writeAttribute(QStringLiteral("day"), QString::number(item.day));
+        xml.writeAttribute(QStringLiteral("type"), StripXmlForbidden(item.type));
+        xml.writeAttribute(QStringLiteral("LUNAR"), Flag(item.lunar));
+        xml.writeAttribute(QStringLiteral("repeat"), Flag(item.repeat));
+        if (!item.memo.isEmpty())
+            xml.writeAttribute(QStringLiteral("memo"), StripXmlForbidden(item.memo));
+        xml.writeAttribute(QStringLiteral("alarm"), Flag(item.alarm));
+        xml.writeAttribute(QStringLiteral("alarmdate"), QString::number(item.alarmDate));
+        xml.writeAttribute(QStringLiteral("alarmtime"), QString::number(item.alarmTime));
+    }
+    xml.writeEndDocument(); // closes anniversary and the root
+    if (xml.hasError()) {
+        file.cancelWriting();
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString StripXmlForbidden(const QString& text)
+{
+    auto allowed = [](const QChar* p, const QChar* end) -> int {
+        // Returns how many code units the character at p spans, or 0 when it is forbidden.
+        const char16_t c = p->unicode();
+        if (QChar::isHighSurrogate(c))
+            return (p + 1 < end && QChar::isLowSurrogate(p[1].unicode())) ? 2 : 0;
+        if (QChar::isLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF)
+            return 0;
+        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+            return 0;
+        return 1;
+    };
+    const QChar* p = text.constData();
+    const QChar* const end = p + text.size();
+    const QChar* q = p;
+    // Most texts are clean: return them without a copy.
+    while (q < end) {
+        const int n = allowed(q, end);
+        if (n == 0)
+            break;
+        q += n;
+    }
+    if (q == end)
+        return text;
+    QString clean(p, q - p);
+    while (q < end) {
+        const int n = allowed(q, end);
+        if (n == 0) {
+            ++q;
+            continue;
+        }
+        clean.append(q, n);
+        q += n;
+    }
+    return clean;
+}

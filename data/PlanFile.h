@@ -1,0 +1,36 @@
+// Reading and writing wendal.xml: a WENDALY root holding an empty DDAY and an anniversary
+// element with one empty item element per record, its fields as attributes.
+#pragma once
+
+#include "DDayItem.h"
+
+#include <QString>
+
+#include <functional>
+#include <list>
+
+enum class PlanReadStatus {
+    Complete,   // read to the end of the document (or the file was empty)
+    NotFound,   // no file: the same as an empty one
+    Unreadable, // the file exists but could not be opened
+    Incomplete, // reading stopped early: malformed XML or a document type declaration
+};
+
+struct PlanReadResult
+{
+    PlanReadStatus status = PlanReadStatus::NotFound;
+    QString error; // with line and column where the document is at fault
+};
+
+// Reads every item element of the document at `path`, wherever it stands, and hands each
+// record (uncounted) to `onItem` in document order. Never expands entities: a document type
+// declaration ends reading before any record.
+PlanReadResult ReadPlanDocument(const QString& path, const std::function<void(DDayItem&&)>& onItem);
+
+// Writes `items` atomically (the old file stays whole on any failure). Returns false with
+// `error` set when nothing was written.
+bool WritePlanDocument(const QString& path, const std::list<DDayItem>& items, QString* error);
+
+// `text` without the characters XML 1.0 cannot carry (C0 controls other than tab, LF and CR,
+// lone surrogates, U+FFFE and U+FFFF), so that a written file always reads back.
+QString StripXmlForbidden(const QString& text);
