@@ -1,0 +1,192 @@
+#include "Drawing.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPen>
+#include <QTextLayout>
+#include <QTextOption>
+#include <QWidget>
+
+namespace {
+
+const QChar ELLIPSIS(0x2026);
+
+QFont UiFace()
+{
+    QFont font(UI_FONT_FACE);
+    // When neither the face nor a substitute is installed, fall back to sans-serif.
+    font.setStyleHint(QFont::SansSerif);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    return font;
+}
+
+} // namespace
+
+void InstallKoreanFontSubstitution()
+{
+    const QStringList candidates = {
+        QStringLiteral("Malgun Gothic"),  QStringLiteral("Noto Sans CJK KR"),
+        QStringLiteral("Noto Sans KR"),   QStringLiteral("Source Han Sans KR"),
+        QStringLiteral("NanumGothic"),    QStringLiteral("NanumBarunGothic"),
+        QStringLiteral("UnDotum"),        QStringLiteral("Baekmuk Gulim"),
+    };
+    QStringList installed;
+    const QStringList families = QFontDatabase::families();
+    for (const QString& candidate : candidates) {
+        if (families.contains(candidate, Qt::CaseInsensitive))
+            installed.append(candidate);
+    }
+    QFont::insertSubstitutions(UI_FONT_FACE, installed.isEmpty() ? candidates : installed);
+}
+
+QFont CreateUiFont(int height)
+{
+    QFont font = UiFace();
+    // GDI height: negative = character height in pixels. A positive GDI height is the cell
+    // height; Qt has no such size, so its magnitude is used.
+    font.setPixelSize(height < 0 ? -height : (height > 0 ? height : 12));
+    return font;
+}
+
+void CreateUiFont(QFont& font, int height)
+{
+    font = CreateUiFont(height);
+}
+
+void SetControlFont(QWidget* control, const QFont* font)
+{
+    if (!control)
+        return;
+    control->setFont(font ? *font : QFont());
+    control->update();
+}
+
+void FillGradientRect(QPainter& painter, const QRect& rect, QRgb top, QRgb bottom)
+{
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return;
+    if (rect.height() == 1) {
+        painter.fillRect(rect, QColor::fromRgba(top));
+        return;
+    }
+    // Qt samples a gradient at pixel centres: put the stops on the centres of the first and
+    // last rows so each row gets exactly its colour.
+    QLinearGradient gradient(QPointF(rect.x(), rect.y() + 0.5),
+                             QPointF(rect.x(), rect.y() + rect.height() - 0.5));
+    gradient.setColorAt(0.0, QColor::fromRgba(top));
+    gradient.setColorAt(1.0, QColor::fromRgba(bottom));
+    painter.fillRect(rect, gradient);
+}
+
+void DrawFrameRect(QPainter& painter, const QRect& rect, QRgb color)
+{
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return;
+    const int left = rect.x();
+    const int top = rect.y();
+    const int right = rect.x() + rect.width();   // exclusive
+    const int bottom = rect.y() + rect.height(); // exclusive
+    painter.save();
+    painter.setPen(QPen(QColor::fromRgba(color), 1.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLine(left, top, right - 1, top);
+    painter.drawLine(right - 1, top, right - 1, bottom - 1);
+    painter.drawLine(right - 1, bottom - 1, left, bottom - 1);
+    painter.drawLine(left, bottom - 1, left, top);
+    painter.restore();
+}
+
+QFont CenteredTextFont(int points)
+{
+    QFont font = UiFace();
+    font.setPointSize(points > 0 ? points : 1);
+    return font;
+}
+
+QStringList CenteredTextLines(const QString& text, const QFont& font, int width, int height)
+{
+    QStringList lines;
+    if (text.isEmpty() || width <= 0)
+        return lines;
+
+    QString laidOut = text;
+    laidOut.remove(QLatin1Char('\r'));
+    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextLayout layout(laidOut, font);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    struct Span { int start; int length; };
+    QList<Span> spans;
+    qreal y = 0;
+    bool cut = false;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        // Whole lines only; the first line is always kept so a low rectangle is not blank.
+        if (!spans.isEmpty() && y + line.height() > height) {
+            cut = true;
+            break;
+        }
+        y += line.height();
+        spans.append({line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+
+    const auto clean = [](QString s) {
+        s.replace(QChar::LineSeparator, QLatin1Char(' '));
+        while (!s.isEmpty() && s.back().isSpace())
+            s.chop(1);
+        return s;
+    };
+    for (int i = 0; i < spans.size(); ++i)
+        lines.append(clean(laidOut.mid(spans[i].start, spans[i].length)));
+    if (cut && !lines.isEmpty()) {
+        // The last shown line takes the rest of the text, elided to the width.
+        const Span& last = spans.back();
+        const QString rest = clean(laidOut.mid(last.start));
+        const QFontMetricsF metrics(font);
+        QString elided = metrics.elidedText(rest, Qt::ElideRight, width);
+        if (!elided.endsWith(ELLIPSIS)) {
+            // The rest fitted once newlines became blanks: still mark the cut.
+            elided = metrics.elidedText(rest + ELLIPSIS, Qt::ElideRight, width);
+            if (!elided.endsWith(ELLIPSIS))
+                elided += ELLIPSIS;
+        }
+        lines.back() = elided;
+    }
+    return lines;
+}
+
+void DrawCenteredText(QPainter& painter, const QRect& rect, const QString& text, QRgb color,
+                      int points)
+{
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return;
+    const QFont font = CenteredTextFont(points);
+    painter.save();
+    painter.setFont(font);
+    // Lay out with the painter's device metrics (its DPI decides the pixel size of points).
+    const QFont deviceFont(font, painter.device());
+    const QStringList lines = CenteredTextLines(text, deviceFont, rect.width(), rect.height());
+    const QFontMetrics metrics(deviceFont);
+    const int lineHeight = metrics.height();
+    const int blockHeight = lineHeight * int(lines.size());
+    int y = rect.y() + (rect.height() - blockHeight) / 2;
+    painter.setPen(QColor::fromRgba(color));
+    painter.setClipRect(rect, Qt::IntersectClip);
+    for (const QString& line : lines) {
+        painter.drawText(QRect(rect.x(), y, rect.width(), lineHeight),
+                         Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        y += lineHeight;
+    }
+    painter.restore();
+}

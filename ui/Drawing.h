@@ -1,0 +1,64 @@
+// Shared drawing helpers of every window (spec Part 3.1): the UI font, the font of standard
+// controls, and the gradient, frame and centred-text painters.
+//
+// Rectangle convention: every helper here takes a QRect as Qt defines it (x, y, width,
+// height). A Win32 RECT (left, top, right, bottom; right and bottom exclusive) is
+// QRect(left, top, right - left, bottom - top); the area painted is x .. x+width-1 by
+// y .. y+height-1. Never build these rectangles from QRect::right()/bottom(), which are
+// inclusive (x+width-1): use x() + width() where spec.md says "right".
+#pragma once
+
+#include <QFont>
+#include <QPainter>
+#include <QRect>
+#include <QRgb>
+#include <QString>
+#include <QStringList>
+
+class QPaintDevice;
+class QWidget;
+
+// The one typeface of the whole interface.
+inline const QString UI_FONT_FACE = QStringLiteral("맑은 고딕");
+
+// Maps "맑은 고딕" to an installed Korean face (Noto Sans CJK KR, NanumGothic, ...) so Hangul
+// renders everywhere. Call once at application start, after the QGuiApplication exists.
+void InstallKoreanFontSubstitution();
+
+// The interface font in pixels: height is the GDI height (negative = character height in
+// pixels, so -12 gives a 12-pixel font), normal weight, face UI_FONT_FACE.
+QFont CreateUiFont(int height);
+void CreateUiFont(QFont& font, int height);
+
+// The control font assignment: gives the control the font (none = back to the inherited
+// default font) and repaints it.
+void SetControlFont(QWidget* control, const QFont* font);
+
+// A painter made on a paint device for one paint step (spec: GraphicsFromDC); it ends when
+// it goes out of scope. Render hints stay at Qt's defaults (no antialiasing).
+class GraphicsFromDC : public QPainter
+{
+public:
+    explicit GraphicsFromDC(QPaintDevice* device) : QPainter(device) {}
+    bool IsOk() const { return isActive(); }
+};
+
+// Fills rect with a vertical gradient: top colour on the first row, bottom colour on the last.
+void FillGradientRect(QPainter& painter, const QRect& rect, QRgb top, QRgb bottom);
+
+// A 1-pixel outline on the first and last rows and columns of rect (inside its edges).
+void DrawFrameRect(QPainter& painter, const QRect& rect, QRgb color);
+
+// Draws text centred both ways in rect in UI_FONT_FACE at the given point size (sans-serif
+// when the face is missing): word wrap, whole lines only, the last shown line ends in "…"
+// when the text is cut.
+void DrawCenteredText(QPainter& painter, const QRect& rect, const QString& text, QRgb color,
+                      int points);
+
+// The font DrawCenteredText uses for a point size.
+QFont CenteredTextFont(int points);
+
+// The lines DrawCenteredText draws for text in a rectangle of that width and height with
+// that font, top to bottom, after wrapping and eliding (pure layout, no painting). At least
+// the first line is always given, even when the rectangle is lower than one line.
+QStringList CenteredTextLines(const QString& text, const QFont& font, int width, int height);

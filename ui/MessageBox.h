@@ -1,0 +1,28 @@
+// The one helper every window uses to show a message box, with a hook so tests can answer
+// it without a modal loop.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// Answers a message box in place of the user: gets its text and caption, returns the button
+// "pressed". It is only called; the helper records nothing itself.
+using MessageAnswerer =
+    std::function<QMessageBox::StandardButton(const QString& text, const QString& caption)>;
+
+// Installs the answerer (an empty one restores the real boxes).
+void SetMessageAnswererForTest(MessageAnswerer answerer);
+
+// Shows a modal message box and returns the button pressed (or the answerer's answer).
+QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const QString& text,
+                                           const QString& caption,
+                                           QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                           QMessageBox::Icon icon = QMessageBox::NoIcon);
+
+// Reports a failure without blocking: opens a non-modal warning box that deletes itself when
+// closed (or hands text and caption to the answerer, whose answer is ignored).
+void ShowReport(QWidget* parent, const QString& text, const QString& caption);
