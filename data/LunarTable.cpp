@@ -64,6 +64,8 @@ void ParseLunarTable(const QByteArray& text, LunarTable& table)
 
 void LoadLunarTableFile(const QString& path, LunarTable& table)
 {
+    if (path.isEmpty())
+        return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;

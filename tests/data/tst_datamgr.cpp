@@ -1,4 +1,389 @@
+#include "DataMgr.h"
+
+#include <QTemporaryDir>
 #include <QtTest>
-class TestX : public QObject { Q_OBJECT private slots: void nothing() { QVERIFY(true); } };
-QTEST_GUILESS_MAIN(TestX)
+
+namespace {
+
+DDayItem Solar(int year, int month, int day, bool repeat = true)
+{
+    DDayItem item;
+    item.year = quint16(year);
+    item.month = quint16(month);
+    item.day = quint16(day);
+    item.repeat = repeat;
+    return item;
+}
+
+DDayItem Lunar(int month, int day, bool repeat = true)
+{
+    DDayItem item = Solar(0, month, day, repeat);
+    item.lunar = true;
+    return item;
+}
+
+DDayItem Typed(const QString& title, const QString& type, qint32 daysLeft = 0)
+{
+    DDayItem item;
+    item.title = title;
+    item.type = type;
+    item.daysLeft = daysLeft;
+    return item;
+}
+
+QStringList Titles(const CDataMgr& store)
+{
+    QStringList titles;
+    for (unsigned i = 0; i < store.GetCount(); ++i)
+        titles << store.GetItem(int(i))->title;
+    return titles;
+}
+
+} // namespace
+
+class TestDataMgr : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void solarCount_data();
+    void solarCount();
+    void invalidDateKeepsRecord_data();
+    void invalidDateKeepsRecord();
+
+    void lunarCount_data();
+    void lunarCount();
+    void lunarRealTable_data();
+    void lunarRealTable();
+
+    void sortIsStableAndUnsigned();
+    void filterAndDelete();
+    void outOfRangeIndices();
+    void getTypes();
+    void addUnderFilter();
+    void recountFollowsTheDate();
+
+private:
+    // A store on a fixed date with the given table text; the plan file is never touched.
+    std::unique_ptr<CDataMgr> MakeStore(QDate today, const QByteArray& table = {});
+
+    QTemporaryDir dir;
+    int tableCount = 0;
+};
+
+void TestDataMgr::initTestCase()
+{
+    QVERIFY(dir.isValid());
+}
+
+std::unique_ptr<CDataMgr> TestDataMgr::MakeStore(QDate today, const QByteArray& table)
+{
+    const QString tablePath = dir.filePath(QStringLiteral("table%1.txt").arg(++tableCount));
+    if (!table.isNull()) {
+        QFile file(tablePath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(table) != table.size())
+            qFatal("cannot write the table fixture");
+    }
+    return std::make_unique<CDataMgr>(tablePath, dir.filePath(QStringLiteral("plan.xml")),
+                                      [today] { return today; });
+}
+
+void TestDataMgr::solarCount_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<DDayItem>("item");
+    QTest::addColumn<int>("daysLeft");
+    QTest::addColumn<QDate>("next"); // the stored next year/month/day, not the rolled-over date
+
+    const QDate d(2026, 12, 22);
+    QTest::newRow("today") << d << Solar(1990, 12, 22) << 0 << QDate(2026, 12, 22);
+    QTest::newRow("tomorrow") << d << Solar(1990, 12, 23) << 1 << QDate(2026, 12, 23);
+    QTest::newRow("yesterday") << d << Solar(1990, 12, 21) << 364 << QDate(2027, 12, 21);
+    QTest::newRow("yesterday, Feb 29 between") << QDate(2027, 12, 22) << Solar(1990, 12, 21)
+                                               << 365 << QDate(2028, 12, 21);
+    QTest::newRow("year 0 repeating") << d << Solar(0, 1, 1) << 10 << QDate(2027, 1, 1);
+    QTest::newRow("new year's eve") << d << Solar(0, 12, 31) << 9 << QDate(2026, 12, 31);
+    QTest::newRow("one-off, 10 days past") << d << Solar(2026, 12, 12, false) << -10
+                                           << QDate(2026, 12, 12);
+    QTest::newRow("one-off, future") << d << Solar(2030, 1, 1, false) << 1106 << QDate(2030, 1, 1);
+    QTest::newRow("one-off, 1851") << d << Solar(1851, 1, 1, false)
+                                   << int(QDate(1851, 1, 1).daysTo(d)) * -1 << QDate(1851, 1, 1);
+    QTest::newRow("one-off, 1899") << d << Solar(1899, 12, 31, false)
+                                   << int(QDate(1899, 12, 31).daysTo(d)) * -1 << QDate(1899, 12, 31);
+    QTest::newRow("one-off across DST change") << QDate(2026, 3, 1) << Solar(2026, 4, 1, false)
+                                               << 31 << QDate(2026, 4, 1);
+}
+
+void TestDataMgr::solarCount()
+{
+    QFETCH(QDate, today);
+    QFETCH(DDayItem, item);
+    QFETCH(int, daysLeft);
+    QFETCH(QDate, next);
+
+    auto store = MakeStore(today);
+    QVERIFY(store->CalcDDay(item));
+    QCOMPARE(item.daysLeft, daysLeft);
+    QCOMPARE(QDate(item.nextYear, item.nextMonth, item.nextDay), next);
+}
+
+void TestDataMgr::invalidDateKeepsRecord_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<DDayItem>("item");
+    QTest::addColumn<int>("daysLeft");
+    QTest::addColumn<int>("nextMonth");
+    QTest::addColumn<int>("nextDay");
+
+    const QDate d(2026, 2, 20);
+    // A day past the month's end is a date that rolls over, not an error.
+    QTest::newRow("Feb 29, common year") << d << Solar(0, 2, 29) << 9 << 2 << 29;
+    QTest::newRow("Feb 31, common year") << d << Solar(0, 2, 31) << 11 << 2 << 31;
+    QTest::newRow("Feb 30, leap year") << QDate(2028, 2, 20) << Solar(0, 2, 30) << 10 << 2 << 30;
+    QTest::newRow("month 0") << d << Solar(2000, 0, 5) << 9999 << 0 << 5;
+    QTest::newRow("month 13") << d << Solar(2000, 13, 5) << 9999 << 13 << 5;
+    QTest::newRow("day 0") << d << Solar(2000, 5, 0) << 9999 << 5 << 0;
+    QTest::newRow("day 32") << d << Solar(2000, 5, 32) << 9999 << 5 << 32;
+    QTest::newRow("one-off without year") << d << Solar(0, 5, 5, false) << 9999 << 5 << 5;
+    QTest::newRow("no attributes at all") << d << DDayItem() << 9999 << 0 << 0;
+}
+
+void TestDataMgr::invalidDateKeepsRecord()
+{
+    QFETCH(QDate, today);
+    QFETCH(DDayItem, item);
+    QFETCH(int, daysLeft);
+    QFETCH(int, nextMonth);
+    QFETCH(int, nextDay);
+
+    auto store = MakeStore(today);
+    const bool valid = store->CalcDDay(item);
+    QCOMPARE(valid, daysLeft != DDAY_UNKNOWN);
+    QCOMPARE(item.daysLeft, daysLeft);
+    QCOMPARE(int(item.nextMonth), nextMonth);
+    QCOMPARE(int(item.nextDay), nextDay);
+
+    // The store keeps it and shows it like any other record.
+    store->AddItem(item);
+    QCOMPARE(store->GetCount(), 1u);
+}
+
+void TestDataMgr::lunarCount_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<DDayItem>("item");
+    QTest::addColumn<QDate>("next");
+    QTest::addColumn<int>("daysLeft");
+
+    const QByteArray table = "20250301 20250329\n"
+                             "20251215 20260203\n"
+                             "20260115 20260303\n"
+                             "20260301 20260417\n"
+                             "20261215 20270122\n"
+                             "20270301 20270407\n"
+                             "20270230 20270328\n"
+                             "20290301 20290414\n";
+    const QDate fixed(2029, 12, 30);
+
+    QTest::newRow("this year's key")
+        << QDate(2026, 3, 1) << table << Lunar(3, 1) << QDate(2026, 4, 17) << 47;
+    QTest::newRow("this year's key past: next year's")
+        << QDate(2026, 5, 1) << table << Lunar(3, 1) << QDate(2027, 4, 7) << 341;
+    QTest::newRow("last lunar year, falls in January")
+        << QDate(2027, 1, 20) << table << Lunar(12, 15) << QDate(2027, 1, 22) << 2;
+    QTest::newRow("last lunar year, falls in February")
+        << QDate(2026, 1, 2) << table << Lunar(12, 15) << QDate(2026, 2, 3) << 32;
+    QTest::newRow("30th missing this year: next year that has it")
+        << QDate(2026, 1, 1) << table << Lunar(2, 30) << QDate(2027, 3, 28) << 451;
+    QTest::newRow("missing year skipped within the search")
+        << QDate(2027, 5, 1) << table << Lunar(3, 1) << QDate(2029, 4, 14) << 714;
+    QTest::newRow("repeat off behaves the same")
+        << QDate(2026, 5, 1) << table << Lunar(3, 1, false) << QDate(2027, 4, 7) << 341;
+    QTest::newRow("month 0") << QDate(2026, 1, 1) << table << Lunar(0, 1) << fixed << 9999;
+    QTest::newRow("day 0") << QDate(2026, 1, 1) << table << Lunar(1, 0) << fixed << 9999;
+    QTest::newRow("day 115 is not month 1 day 15")
+        << QDate(2026, 1, 1) << table << Lunar(0, 115) << fixed << 9999;
+    QTest::newRow("empty table") << QDate(2026, 1, 1) << QByteArray("") << Lunar(3, 1) << fixed
+                                 << 9999;
+    QTest::newRow("no table file") << QDate(2026, 1, 1) << QByteArray() << Lunar(3, 1) << fixed
+                                   << 9999;
+    QTest::newRow("past the table") << QDate(2031, 1, 1) << table << Lunar(3, 1) << fixed << 9999;
+    QTest::newRow("table row that is no date")
+        << QDate(2026, 1, 1) << QByteArray("20260101 20261340\n") << Lunar(1, 1)
+        << QDate(0, 1, 1) << 9999;
+}
+
+void TestDataMgr::lunarCount()
+{
+    QFETCH(QDate, today);
+    QFETCH(QByteArray, table);
+    QFETCH(DDayItem, item);
+    QFETCH(QDate, next);
+    QFETCH(int, daysLeft);
+
+    auto store = MakeStore(today, table);
+    store->CalcDDay(item);
+    QCOMPARE(item.daysLeft, daysLeft);
+    if (next.isValid())
+        QCOMPARE(QDate(item.nextYear, item.nextMonth, item.nextDay), next);
+    else // kept with its own month and day
+        QCOMPARE(std::pair(int(item.nextMonth), int(item.nextDay)), std::pair(1, 1));
+}
+
+void TestDataMgr::lunarRealTable_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<QDate>("next");
+
+    QTest::newRow("seollal 2026") << QDate(2026, 1, 1) << 1 << 1 << QDate(2026, 2, 17);
+    QTest::newRow("chuseok 2026") << QDate(2026, 1, 1) << 8 << 15 << QDate(2026, 9, 25);
+    QTest::newRow("lunar 6/1 2025, not its leap month") << QDate(2025, 6, 1) << 6 << 1
+                                                        << QDate(2025, 6, 25);
+    QTest::newRow("lunar 12/29 2025 in February 2026") << QDate(2026, 2, 1) << 12 << 29
+                                                       << QDate(2026, 2, 16);
+}
+
+void TestDataMgr::lunarRealTable()
+{
+    QFETCH(QDate, today);
+    QFETCH(int, month);
+    QFETCH(int, day);
+    QFETCH(QDate, next);
+
+    CDataMgr store(QStringLiteral(WENDALY_SOURCE_DIR "/resources/lunartosolar.txt"),
+                   dir.filePath(QStringLiteral("unused.xml")), [today] { return today; });
+    DDayItem item = Lunar(month, day);
+    store.CalcDDay(item);
+    QCOMPARE(QDate(item.nextYear, item.nextMonth, item.nextDay), next);
+    QCOMPARE(item.daysLeft, int(today.daysTo(next)));
+}
+
+void TestDataMgr::sortIsStableAndUnsigned()
+{
+    auto store = MakeStore(QDate(2026, 1, 1));
+    const QList<int> counts = {5, -1, 0, 9999, -30, 5};
+    // Counts are set by hand: sorting must not recount. Adding sorts each time, so build
+    // the list through the plan file instead.
+    std::list<DDayItem> items;
+    for (int i = 0; i < counts.size(); ++i)
+        items.push_back(Typed(QStringLiteral("r%1").arg(i), QStringLiteral("t")));
+    QString error;
+    QVERIFY(WritePlanDocument(store->PlanPath(), items, &error));
+    QVERIFY(store->LoadPlan());
+    for (int i = 0; i < counts.size(); ++i)
+        store->GetItem(i)->daysLeft = counts[i];
+    store->SortByDays();
+    QCOMPARE(Titles(*store), (QStringList{"r2", "r0", "r5", "r3", "r4", "r1"}));
+}
+
+void TestDataMgr::filterAndDelete()
+{
+    auto store = MakeStore(QDate(2026, 1, 1));
+    for (int i = 0; i < 5; ++i) {
+        DDayItem item = Solar(0, 1, 2 + i);
+        item.title = QStringLiteral("r%1").arg(i);
+        item.type = i % 2 ? QStringLiteral("생일") : QStringLiteral("기념일");
+        store->AddItem(item);
+    }
+    QCOMPARE(Titles(*store), (QStringList{"r0", "r1", "r2", "r3", "r4"}));
+
+    store->SetFilter(true, QStringLiteral("생일"));
+    QCOMPARE(Titles(*store), (QStringList{"r1", "r3"}));
+    QVERIFY(store->filterOn);
+    QCOMPARE(store->filterText, QStringLiteral("생일"));
+
+    store->SetFilter(true, QStringLiteral("생일 ")); // exact comparison, no trimming
+    QCOMPARE(store->GetCount(), 0u);
+
+    store->SetFilter(false, QStringLiteral("생일"));
+    QVERIFY(!store->filterOn);
+    QCOMPARE(store->filterText, ALL_TYPES);
+    QCOMPARE(store->GetCount(), 5u);
+
+    QVERIFY(store->DeleteItem(2));
+    QCOMPARE(Titles(*store), (QStringList{"r0", "r1", "r3", "r4"}));
+
+    // Editing in place changes neither position nor view until the next sort.
+    store->GetItem(0)->daysLeft = 100;
+    QCOMPARE(Titles(*store), (QStringList{"r0", "r1", "r3", "r4"}));
+    store->SortByDays();
+    QCOMPARE(Titles(*store), (QStringList{"r1", "r3", "r4", "r0"}));
+}
+
+void TestDataMgr::outOfRangeIndices()
+{
+    auto store = MakeStore(QDate(2026, 1, 1));
+    QVERIFY(!store->GetItem(0));
+    QVERIFY(!store->DeleteItem(0));
+    DDayItem item = Solar(0, 3, 3);
+    store->AddItem(item);
+    QVERIFY(store->GetItem(0));
+    QVERIFY(!store->GetItem(1));
+    QVERIFY(!store->GetItem(-1));
+    QVERIFY(!store->DeleteItem(1));
+    QVERIFY(!store->DeleteItem(-1));
+    QCOMPARE(store->GetCount(), 1u);
+}
+
+void TestDataMgr::getTypes()
+{
+    auto store = MakeStore(QDate(2026, 1, 1));
+    std::set<QString> types{QStringLiteral("kept")};
+    store->GetTypes(types);
+    QCOMPARE(types.size(), size_t(1));
+
+    for (const char* type : {"생일", "기념일", "생일", "Z", ""}) {
+        DDayItem item = Solar(0, 1, 1);
+        item.type = QString::fromUtf8(type);
+        store->AddItem(item);
+    }
+    store->GetTypes(types);
+    const std::set<QString> expected{QString(), QStringLiteral("Z"), QStringLiteral("kept"),
+                                     QStringLiteral("기념일"), QStringLiteral("생일")};
+    QCOMPARE(types, expected);
+
+    store->SetFilter(true, QString()); // only the record with no category
+    QCOMPARE(store->GetCount(), 1u);
+}
+
+void TestDataMgr::addUnderFilter()
+{
+    auto store = MakeStore(QDate(2026, 1, 1));
+    store->SetFilter(true, QStringLiteral("생일"));
+    DDayItem item = Solar(0, 5, 5);
+    item.type = QStringLiteral("기념일");
+    store->AddItem(item);
+    QCOMPARE(item.daysLeft, 124); // the caller's record is counted too
+    QCOMPARE(store->GetCount(), 0u);
+    QVERIFY(store->SavePlan());
+    store->SetFilter(false, {});
+    QCOMPARE(store->GetCount(), 1u);
+}
+
+void TestDataMgr::recountFollowsTheDate()
+{
+    QDate today(2026, 12, 22);
+    CDataMgr store(dir.filePath(QStringLiteral("none.txt")), dir.filePath(QStringLiteral("p.xml")),
+                   [&today] { return today; });
+    DDayItem tomorrow = Solar(0, 12, 23);
+    tomorrow.title = QStringLiteral("tomorrow");
+    DDayItem later = Solar(0, 12, 25);
+    later.title = QStringLiteral("later");
+    store.AddItem(later);
+    store.AddItem(tomorrow);
+    QCOMPARE(Titles(store), (QStringList{"tomorrow", "later"}));
+
+    today = today.addDays(2);
+    store.RecountAll();
+    QCOMPARE(Titles(store), (QStringList{"later", "tomorrow"}));
+    QCOMPARE(store.GetItem(0)->daysLeft, 1);
+    QCOMPARE(store.GetItem(1)->daysLeft, 364);
+}
+
+QTEST_GUILESS_MAIN(TestDataMgr)
 #include "tst_datamgr.moc"

@@ -1,4 +1,398 @@
+#include "DataMgr.h"
+#include "PlanFile.h"
+
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStringDecoder>
+#include <QTemporaryDir>
 #include <QtTest>
-class TestX : public QObject { Q_OBJECT private slots: void nothing() { QVERIFY(true); } };
-QTEST_GUILESS_MAIN(TestX)
+
+#include <unistd.h>
+
+namespace {
+
+const QDate TODAY(2026, 12, 22);
+
+struct Fields
+{
+    QString title, type, memo;
+    int year, month, day;
+    bool lunar, repeat, alarm;
+    int alarmDate, alarmTime;
+    bool operator==(const Fields&) const = default;
+};
+
+Fields FieldsOf(const DDayItem& i)
+{
+    return {i.title, i.type, i.memo, i.year, i.month, i.day, i.lunar, i.repeat, i.alarm,
+            i.alarmDate, i.alarmTime};
+}
+
+char* toString(const Fields& f) // lets QCOMPARE print a mismatch
+{
+    return qstrdup(QStringLiteral("%1|%2|%3|%4-%5-%6|L%7 R%8 A%9|%10 %11")
+                       .arg(f.title, f.type, f.memo)
+                       .arg(f.year).arg(f.month).arg(f.day)
+                       .arg(f.lunar).arg(f.repeat).arg(f.alarm)
+                       .arg(f.alarmDate).arg(f.alarmTime)
+                       .toUtf8().constData());
+}
+
+QList<Fields> Read(const QString& path, PlanReadStatus* status = nullptr)
+{
+    QList<Fields> out;
+    const PlanReadResult r = ReadPlanDocument(path, [&out](DDayItem&& i) { out << FieldsOf(i); });
+    if (status)
+        *status = r.status;
+    return out;
+}
+
+} // namespace
+
+class TestPlanFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void roundTrip();
+    void writtenLayout();
+    void reading_data();
+    void reading();
+    void encodings_data();
+    void encodings();
+    void forbiddenCharactersDropped();
+    void emptyAndMissingFiles();
+
+    void storeLoadCountsEveryRecord();
+    void backupBeforeFirstSaveAfterPartialRead_data();
+    void backupBeforeFirstSaveAfterPartialRead();
+    void failedSaveIsReportedAndOldFileKept();
+
+private:
+    QString WriteFixture(const QByteArray& bytes);
+    std::unique_ptr<CDataMgr> MakeStore();
+
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void TestPlanFile::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+}
+
+QString TestPlanFile::WriteFixture(const QByteArray& bytes)
+{
+    const QString path = dir->filePath(QStringLiteral("wendal.xml"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write fixture");
+    return path;
+}
+
+std::unique_ptr<CDataMgr> TestPlanFile::MakeStore()
+{
+    return std::make_unique<CDataMgr>(QStringLiteral(WENDALY_SOURCE_DIR "/resources/lunartosolar.txt"),
+                                      dir->filePath(QStringLiteral("wendal.xml")),
+                                      [] { return TODAY; });
+}
+
+void TestPlanFile::roundTrip()
+{
+    std::list<DDayItem> items;
+    DDayItem a;
+    a.title = QStringLiteral("엄마 생신 <&\"'>");
+    a.type = QStringLiteral("생일");
+    a.memo = QStringLiteral("line one\nline two\r\n\ttabbed  ");
+    a.year = 1960;
+    a.month = 3;
+    a.day = 15;
+    a.lunar = true;
+    a.repeat = false;
+    a.alarm = true;
+    a.alarmDate = 20270301;
+    a.alarmTime = 1330;
+    DDayItem b; // defaults: empty texts, repeating, no memo
+    DDayItem c;
+    c.title = QStringLiteral("😀 surrogate pair");
+    c.year = 65535;
+    c.alarmDate = -5;
+    c.alarmTime = 2147483647;
+    items = {a, b, c};
+
+    const QString path = dir->filePath(QStringLiteral("wendal.xml"));
+    QString error;
+    QVERIFY2(WritePlanDocument(path, items, &error), qPrintable(error));
+    PlanReadStatus status;
+    const QList<Fields> read = Read(path, &status);
+    QCOMPARE(status, PlanReadStatus::Complete);
+    QCOMPARE(read, (QList<Fields>{FieldsOf(a), FieldsOf(b), FieldsOf(c)}));
+}
+
+void TestPlanFile::writtenLayout()
+{
+    DDayItem item;
+    item.title = QStringLiteral("t");
+    item.type = QStringLiteral("k");
+    const QString path = dir->filePath(QStringLiteral("wendal.xml"));
+    QVERIFY(WritePlanDocument(path, {item}, nullptr));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY(text.startsWith(QStringLiteral("<?xml version=\"1.0\"")));
+    QVERIFY(!text.contains(QStringLiteral("standalone")));
+    const QString compact = text.simplified().replace(QStringLiteral("> <"), QStringLiteral("><"));
+    QVERIFY2(compact.contains(QStringLiteral(
+                 "<WENDALY><DDAY/><anniversary><item title=\"t\" year=\"0\" month=\"0\" day=\"0\" "
+                 "type=\"k\" LUNAR=\"0\" repeat=\"1\" alarm=\"0\" alarmdate=\"0\" alarmtime=\"0\"/>"
+                 "</anniversary></WENDALY>")),
+             qPrintable(text));
+
+    QVERIFY(WritePlanDocument(path, {}, nullptr));
+    PlanReadStatus status;
+    QVERIFY(Read(path, &status).isEmpty());
+    QCOMPARE(status, PlanReadStatus::Complete);
+}
+
+void TestPlanFile::reading_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<bool>("complete");
+
+    const QByteArray head = "<?xml version=\"1.0\"?><WENDALY><DDAY/><anniversary>";
+    const QByteArray tail = "</anniversary></WENDALY>";
+    QTest::newRow("explicit end tags")
+        << head + "<item title=\"a\"></item><item title=\"b\"></item>" + tail
+        << QStringList{"a", "b"} << true;
+    QTest::newRow("child in DDAY does not stop reading")
+        << QByteArray("<WENDALY><DDAY><x></x></DDAY><anniversary><item title=\"a\"/>"
+                      "<item title=\"b\"/></anniversary></WENDALY>")
+        << QStringList{"a", "b"} << true;
+    QTest::newRow("items anywhere")
+        << QByteArray("<r><item title=\"a\"/><deep><er><item title=\"b\"/></er></deep></r>")
+        << QStringList{"a", "b"} << true;
+    QTest::newRow("comments, CDATA, processing instructions")
+        << head + "<!-- c --><?pi x?><item title=\"a\"/><![CDATA[<item title=\"no\"/>]]>" + tail
+        << QStringList{"a"} << true;
+    QTest::newRow("namespaces and prefixes by local name")
+        << QByteArray("<w:WENDALY xmlns:w=\"urn:w\" xmlns:v=\"urn:v\"><w:item v:title=\"a\"/>"
+                      "<item title=\"b\"/></w:WENDALY>")
+        << QStringList{"a", "b"} << true;
+    QTest::newRow("malformed tail keeps what came before")
+        << head + "<item title=\"a\"/><item title=\"b\"/><item title=" << QStringList{"a", "b"}
+        << false;
+    QTest::newRow("truncated after the last item")
+        << head + "<item title=\"a\"/>" << QStringList{"a"} << false;
+    QTest::newRow("document type declaration: nothing read, nothing expanded")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE WENDALY [<!ENTITY a \"aaaaaaaaaa\">"
+                      "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+                      "<WENDALY><anniversary><item title=\"&b;\"/></anniversary></WENDALY>")
+        << QStringList{} << false;
+    QTest::newRow("undefined entity") << head + "<item title=\"a\"/><item title=\"&x;\"/>" + tail
+                                      << QStringList{"a"} << false;
+    QTest::newRow("NUL byte") << head + "<item title=\"a\"/>" + QByteArray(1, '\0') + tail
+                              << QStringList{"a"} << false;
+    QTest::newRow("not XML at all") << QByteArray("hello") << QStringList{} << false;
+}
+
+void TestPlanFile::reading()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QStringList, titles);
+    QFETCH(bool, complete);
+
+    PlanReadStatus status;
+    QStringList read;
+    for (const Fields& f : Read(WriteFixture(xml), &status))
+        read << f.title;
+    QCOMPARE(read, titles);
+    QCOMPARE(status == PlanReadStatus::Complete, complete);
+}
+
+void TestPlanFile::encodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString doc = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>"
+                                       "<WENDALY xmlns:p=\"urn:p\"><item title=\"생일\" year=\"70000\" month=\" +3x\" "
+                                       "day=\"-1\" LUNAR=\"true\" repeat=\"no\" alarm=\"1\" "
+                                       "alarmdate=\"99999999999\" alarmtime=\"abc\" "
+                                       "p:title=\"second\"/></WENDALY>");
+    QTest::newRow("UTF-8") << doc.arg(QStringLiteral("UTF-8")).toUtf8();
+    QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + doc.arg(QStringLiteral("UTF-8")).toUtf8();
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    QTest::newRow("UTF-16 LE with BOM") << QByteArray(utf16.encode(doc.arg(QStringLiteral("UTF-16"))));
+}
+
+void TestPlanFile::encodings()
+{
+    QFETCH(QByteArray, bytes);
+    const QList<Fields> read = Read(WriteFixture(bytes));
+    QCOMPARE(read.size(), 1);
+    const Fields& f = read.first();
+    QCOMPARE(f.title, QStringLiteral("생일")); // the first of a duplicated name wins
+    QCOMPARE(f.year, 70000 % 65536);
+    QCOMPARE(f.month, 3);
+    QCOMPARE(f.day, 65535);
+    QVERIFY(!f.lunar); // only "1" is true
+    QVERIFY(f.repeat); // only "0" is false
+    QVERIFY(f.alarm);
+    QCOMPARE(f.alarmDate, 2147483647);
+    QCOMPARE(f.alarmTime, 0);
+}
+
+void TestPlanFile::forbiddenCharactersDropped()
+{
+    DDayItem item;
+    item.title = QStringLiteral("a") + QChar(0x01) + QStringLiteral("b") + QChar(0xD800)
+                 + QStringLiteral("c") + QChar(0xFFFF) + QChar(0xFFFE);
+    item.memo = QString(QChar(0xDC00)) + QStringLiteral("\tm\n");
+    item.type = QString(QChar(0x1F));
+    const QString path = dir->filePath(QStringLiteral("wendal.xml"));
+    QVERIFY(WritePlanDocument(path, {item}, nullptr));
+    PlanReadStatus status;
+    const QList<Fields> read = Read(path, &status);
+    QCOMPARE(status, PlanReadStatus::Complete);
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read[0].title, QStringLiteral("abc"));
+    QCOMPARE(read[0].memo, QStringLiteral("\tm\n"));
+    QCOMPARE(read[0].type, QString());
+    QCOMPARE(StripXmlForbidden(QStringLiteral("깨끗한 text 😀")), QStringLiteral("깨끗한 text 😀"));
+}
+
+void TestPlanFile::emptyAndMissingFiles()
+{
+    PlanReadStatus status;
+    QVERIFY(Read(dir->filePath(QStringLiteral("none.xml")), &status).isEmpty());
+    QCOMPARE(status, PlanReadStatus::NotFound);
+    QVERIFY(Read(WriteFixture({}), &status).isEmpty());
+    QCOMPARE(status, PlanReadStatus::Complete);
+}
+
+void TestPlanFile::storeLoadCountsEveryRecord()
+{
+    WriteFixture("<WENDALY><anniversary>"
+                 "<item title=\"later\" month=\"12\" day=\"30\"/>"
+                 "<item title=\"none\"/>"
+                 "<item title=\"lunar\" month=\"1\" day=\"1\" LUNAR=\"1\"/>"
+                 "<item title=\"soon\" month=\"12\" day=\"24\"/>"
+                 "</anniversary></WENDALY>");
+    auto store = MakeStore();
+    QVERIFY(store->LoadPlan());
+    QCOMPARE(store->GetCount(), 4u); // the record with no date is kept, not dropped
+    QCOMPARE(store->GetItem(0)->daysLeft, 8);
+    QCOMPARE(store->GetItem(1)->daysLeft, DDAY_UNKNOWN);
+    QCOMPARE(store->GetItem(2)->daysLeft, int(TODAY.daysTo(QDate(2027, 2, 7))));
+    store->SortByDays();
+    QCOMPARE(store->GetItem(0)->title, QStringLiteral("soon"));
+
+    // Saved and read again, the record with no date is still there.
+    QVERIFY(store->SavePlan());
+    auto again = MakeStore();
+    QVERIFY(again->LoadPlan());
+    QCOMPARE(again->GetCount(), 4u);
+}
+
+void TestPlanFile::backupBeforeFirstSaveAfterPartialRead_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<bool>("backup");
+    QTest::newRow("malformed") << QByteArray("<WENDALY><item title=\"a\"/><item tit") << true;
+    QTest::newRow("DTD") << QByteArray("<!DOCTYPE x><WENDALY><item title=\"a\"/></WENDALY>") << true;
+    QTest::newRow("well formed") << QByteArray("<WENDALY><item title=\"a\"/></WENDALY>") << false;
+}
+
+void TestPlanFile::backupBeforeFirstSaveAfterPartialRead()
+{
+    QFETCH(QByteArray, original);
+    QFETCH(bool, backup);
+
+    const QString path = WriteFixture(original);
+    const QString bak = path + QStringLiteral(".bak");
+    auto store = MakeStore();
+    store->LoadPlan();
+    QCOMPARE(store->ReadStatus() == PlanReadStatus::Incomplete, backup);
+
+    QVERIFY(store->SavePlan());
+    QCOMPARE(QFile::exists(bak), backup);
+    QCOMPARE(store->TakeBackupNotice(), backup ? bak : QString());
+    QVERIFY(store->TakeBackupNotice().isEmpty()); // told once
+    if (!backup)
+        return;
+    QFile kept(bak);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), original);
+    kept.close();
+
+    // Later saves of the same run leave the backup alone.
+    DDayItem item;
+    store->AddItem(item);
+    QVERIFY(store->SavePlan());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), original);
+}
+
+void TestPlanFile::failedSaveIsReportedAndOldFileKept()
+{
+    // A folder the save cannot write to: read-only for a user; for root (who writes anywhere)
+    // a tiny file system filled to the brim.
+    const QString folder = dir->filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(folder));
+    const bool root = geteuid() == 0;
+    if (root && QProcess::execute(QStringLiteral("mount"),
+                                  {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                   QStringLiteral("-o"), QStringLiteral("size=64k"),
+                                   QStringLiteral("tmpfs"), folder}) != 0)
+        QSKIP("cannot mount a small file system here");
+    auto unmount = qScopeGuard([&] {
+        if (root)
+            QProcess::execute(QStringLiteral("umount"), {folder});
+    });
+
+    const QString path = folder + QStringLiteral("/wendal.xml");
+    const QByteArray original = "<WENDALY><item title=\"old\"/></WENDALY>";
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(original);
+    }
+    CDataMgr store(QString(), path, [] { return TODAY; });
+    QVERIFY(store.LoadPlan());
+    for (int i = 0; i < 200; ++i) { // more than the small file system holds
+        DDayItem item;
+        item.title = QString(40, u'x');
+        store.AddItem(item);
+    }
+
+    const QString filler = folder + QStringLiteral("/filler");
+    if (root) {
+        QFile fill(filler);
+        QVERIFY(fill.open(QIODevice::WriteOnly));
+        while (fill.write(QByteArray(1024, 'f')) > 0 && fill.flush()) { }
+    } else {
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const bool saved = store.SavePlan();
+    QVERIFY(!saved);
+    QVERIFY(!store.SaveError().isEmpty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), original);
+    file.close();
+
+    // Once there is room again, the data still in memory are saved.
+    if (root)
+        QVERIFY(QFile::remove(filler));
+    else
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    store.SetFilter(false, {});
+    while (store.GetCount() > 20) // fits the small file system
+        store.DeleteItem(0);
+    QVERIFY2(store.SavePlan(), qPrintable(store.SaveError()));
+    QCOMPARE(Read(path).size(), 20);
+}
+
+QTEST_GUILESS_MAIN(TestPlanFile)
 #include "tst_planfile.moc"
