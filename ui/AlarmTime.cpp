@@ -89,7 +89,7 @@ int ParseAlarmTime(const QString& text)
         hours = 0;
     if (tokens.size() < 3)
         return 0;
-    // Wraps like the 32-bit arithmetic of spec.md instead of overflowing.
+    // Wraps as 32-bit arithmetic does instead of overflowing.
     const std::uint32_t result = static_cast<std::uint32_t>(hours) * 100u
                                  + static_cast<std::uint32_t>(ToInt(tokens.at(2)));
     return static_cast<std::int32_t>(result);

@@ -1,4 +1,4 @@
-// The text form of alarm times (spec Part 4.2): value hh*100+mm <-> "오전 9:30" / "오후 13:30".
+// The text form of alarm times: value hh*100+mm <-> "오전 9:30" / "오후 13:30".
 // Pure functions, Qt Core only.
 #pragma once
 

@@ -1,11 +1,11 @@
-// Shared drawing helpers of every window (spec Part 3.1): the UI font, the font of standard
+// Shared drawing helpers of every window: the UI font, the font of standard
 // controls, and the gradient, frame and centred-text painters.
 //
 // Rectangle convention: every helper here takes a QRect as Qt defines it (x, y, width,
 // height). A Win32 RECT (left, top, right, bottom; right and bottom exclusive) is
 // QRect(left, top, right - left, bottom - top); the area painted is x .. x+width-1 by
 // y .. y+height-1. Never build these rectangles from QRect::right()/bottom(), which are
-// inclusive (x+width-1): use x() + width() where spec.md says "right".
+// inclusive (x+width-1): use x() + width() for an exclusive right edge.
 #pragma once
 
 #include <QFont>
@@ -34,7 +34,7 @@ void CreateUiFont(QFont& font, int height);
 // default font) and repaints it.
 void SetControlFont(QWidget* control, const QFont* font);
 
-// A painter made on a paint device for one paint step (spec: GraphicsFromDC); it ends when
+// A painter made on a paint device for one paint step ; it ends when
 // it goes out of scope. Render hints stay at Qt's defaults (no antialiasing).
 class GraphicsFromDC : public QPainter
 {

@@ -1,4 +1,4 @@
-// CRectBtn: a window's painted rectangular buttons keyed by integer id (spec Part 3.2). The
+// CRectBtn: a window's painted rectangular buttons keyed by integer id. The
 // owner places, paints and hit-tests them; a button is not a widget.
 // Rectangles follow the convention of Drawing.h: QRect(x, y, width, height), the RECT
 // (l, t, r, b) being QRect(l, t, r - l, b - t).

@@ -1,4 +1,4 @@
-// Alarm time text (spec Part 4.2): value <-> text, the offered list, the round trip.
+// Alarm time text: value <-> text, the offered list, the round trip.
 #include "AlarmTime.h"
 
 #include <QtTest>
@@ -90,7 +90,7 @@ void TestAlarmTime::offeredList()
 
 void TestAlarmTime::roundTrip()
 {
-    // Part 4.2: for every value from 0 to 2399 the text reads back as the value.
+    // For every value from 0 to 2399 the text reads back as the value.
     for (int v = 0; v <= 2399; ++v) {
         if (ParseAlarmTime(FormatAlarmTime(v)) != v)
             QFAIL(qPrintable(QStringLiteral("round trip of %1 via \"%2\" gave %3")

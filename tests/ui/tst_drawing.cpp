@@ -1,4 +1,4 @@
-// Drawing helpers (spec Part 3.1): pixels of the gradient, the frame and the centred text.
+// Drawing helpers: pixels of the gradient, the frame and the centred text.
 #include "Drawing.h"
 
 #include <QApplication>

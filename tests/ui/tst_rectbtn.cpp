@@ -1,4 +1,4 @@
-// Drawn buttons (spec Part 3.2): the table, hit tests, hover repaints and the two looks.
+// Drawn buttons: the table, hit tests, hover repaints and the two looks.
 #include "RectBtn.h"
 
 #include "Drawing.h"
