@@ -34,7 +34,7 @@ void CreateUiFont(QFont& font, int height);
 // default font) and repaints it.
 void SetControlFont(QWidget* control, const QFont* font);
 
-// A painter made on a paint device for one paint step ; it ends when
+// A painter made on a paint device for one paint step; it ends when
 // it goes out of scope. Render hints stay at Qt's defaults (no antialiasing).
 class GraphicsFromDC : public QPainter
 {
