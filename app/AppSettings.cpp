@@ -1,15 +1,40 @@
 #include "AppSettings.h"
+#include "AutoStart.h"
+#include "PanelSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 QString WithSeparator(const QString& dir)
 {
     return dir.endsWith(u'/') ? dir : dir + u'/';
+}
+
+const QString SECTION = QStringLiteral("wendal");
+// The profile read of Filter took at most 99 characters (a 100-character buffer).
+constexpr int FILTER_MAX = 99;
+
+// Edges and extents of a hand-edited file must not overflow when combined.
+int Clamped(qint64 value)
+{
+    return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(),
+                                  std::numeric_limits<int>::max()));
+}
+
+QString CutFilter(QString filter)
+{
+    if (filter.size() > FILTER_MAX) {
+        // Never keep half of a surrogate pair.
+        filter.truncate(filter.at(FILTER_MAX - 1).isHighSurrogate() ? FILTER_MAX - 1 : FILTER_MAX);
+    }
+    return filter;
 }
 
 } // namespace
@@ -62,4 +87,47 @@ QString AppSettings::LunarTablePath()
     if (QFileInfo::exists(relative))
         return relative;
     return QStringLiteral(WENDALY_DATADIR "/") + name;
+}
+
+void AppSettings::LoadPanelSettings()
+{
+    CPanelSettings ini;
+    ini.Load(IniFilePath());
+    left = ini.GetInt(SECTION, QStringLiteral("left"), 0);
+    top = ini.GetInt(SECTION, QStringLiteral("top"), 0);
+    right = Clamped(qint64(left) + ini.GetInt(SECTION, QStringLiteral("width"), 0));
+    bottom = Clamped(qint64(top) + ini.GetInt(SECTION, QStringLiteral("height"), 0));
+    isTop = ini.GetInt(SECTION, QStringLiteral("IsTop"), isTop) != 0;
+    startOn = ini.GetInt(SECTION, QStringLiteral("StartOn"), startOn) != 0;
+    transparency = ini.GetInt(SECTION, QStringLiteral("Transparency"), transparency);
+    isMini = ini.GetInt(SECTION, QStringLiteral("IsMini"), isMini) != 0;
+    filter = CutFilter(ini.GetString(SECTION, QStringLiteral("Filter"), QString()));
+}
+
+bool AppSettings::SavePanelSettings()
+{
+    const QString path = IniFilePath();
+    // Other sections and keys of the file survive the rewrite.
+    CPanelSettings ini;
+    ini.Load(path);
+    ini.SetInt(SECTION, QStringLiteral("left"), left);
+    ini.SetInt(SECTION, QStringLiteral("top"), top);
+    ini.SetInt(SECTION, QStringLiteral("width"), Clamped(qint64(right) - left));
+    ini.SetInt(SECTION, QStringLiteral("height"), Clamped(qint64(bottom) - top));
+    ini.SetInt(SECTION, QStringLiteral("IsTop"), isTop);
+    ini.SetInt(SECTION, QStringLiteral("Transparency"), transparency);
+    ini.SetInt(SECTION, QStringLiteral("IsMini"), isMini);
+    ini.SetString(SECTION, QStringLiteral("Filter"), filter);
+    ini.SetInt(SECTION, QStringLiteral("StartOn"), startOn);
+    return ini.Save(path);
+}
+
+bool AppSettings::WriteAutoStartEntry(const QString& path)
+{
+    return CAutoStart::Write(path);
+}
+
+void AppSettings::RemoveAutoStartEntry()
+{
+    CAutoStart::Remove();
 }

@@ -1,0 +1,113 @@
+#include "AutoStart.h"
+
+#include <QDir>
+
+#ifdef Q_OS_WIN
+#include <QSettings>
+#else
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#endif
+
+namespace {
+
+const QString ENTRY_NAME = QStringLiteral("Wendaly");
+
+} // namespace
+
+#ifdef Q_OS_WIN
+
+namespace {
+
+// Per user: the machine-wide key needs rights the program never has.
+const QString RUN_KEY =
+    QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+
+} // namespace
+
+bool CAutoStart::Write(const QString& programPath)
+{
+    QSettings run(RUN_KEY, QSettings::NativeFormat);
+    // Quoted, so a path with spaces cannot be taken for a shorter program plus arguments.
+    run.setValue(ENTRY_NAME, u'"' + QDir::toNativeSeparators(programPath) + u'"');
+    run.sync();
+    return run.status() == QSettings::NoError;
+}
+
+void CAutoStart::Remove()
+{
+    QSettings run(RUN_KEY, QSettings::NativeFormat);
+    run.remove(ENTRY_NAME);
+}
+
+#else
+
+QString CAutoStart::EntryPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/autostart/wendaly.desktop");
+}
+
+QString CAutoStart::ExecValue(const QString& programPath)
+{
+    // Always one quoted argument: inside the quotes ", `, $ and \ take a backslash, and a
+    // literal % is doubled so it is no field code.
+    QString arg;
+    for (const QChar c : programPath) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            arg += u'\\';
+        if (c == u'%')
+            arg += u'%';
+        arg += c;
+    }
+    const QString quoted = u'"' + arg + u'"';
+    // The string escapes of the file format come on top (undone first when read).
+    QString value;
+    for (const QChar c : quoted) {
+        switch (c.unicode()) {
+        case u'\\': value += QStringLiteral("\\\\"); break;
+        case u'\n': value += QStringLiteral("\\n"); break;
+        case u'\r': value += QStringLiteral("\\r"); break;
+        case u'\t': value += QStringLiteral("\\t"); break;
+        default: value += c; break;
+        }
+    }
+    return value;
+}
+
+QByteArray CAutoStart::DesktopEntry(const QString& programPath)
+{
+    const QString text = QStringLiteral("[Desktop Entry]\n"
+                                        "Type=Application\n"
+                                        "Name=%1\n"
+                                        "Comment=기념일 D-day 위젯\n"
+                                        "Exec=%2\n"
+                                        "Terminal=false\n"
+                                        "X-GNOME-Autostart-enabled=true\n")
+                             .arg(ENTRY_NAME, ExecValue(programPath));
+    return text.toUtf8();
+}
+
+bool CAutoStart::Write(const QString& programPath)
+{
+    const QString path = EntryPath();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray data = DesktopEntry(programPath);
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void CAutoStart::Remove()
+{
+    QFile::remove(EntryPath());
+}
+
+#endif

@@ -1,0 +1,216 @@
+#include "PanelSettings.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringConverter>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The section a line opens, or nullopt when it is no section header.
+std::optional<QString> SectionName(const QString& line)
+{
+    const QString t = line.trimmed();
+    if (!t.startsWith(u'['))
+        return std::nullopt;
+    const qsizetype close = t.indexOf(u']');
+    return (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+}
+
+bool IsEntry(const QString& line)
+{
+    const QString t = line.trimmed();
+    return !t.isEmpty() && !t.startsWith(u';') && !t.startsWith(u'#') && !t.startsWith(u'[');
+}
+
+QString KeyOf(const QString& line)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    return (eq < 0 ? line : line.left(eq)).trimmed();
+}
+
+bool SameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// A value is one line; blanks at its ends survive only inside quotes.
+QString EncodeValue(QString value)
+{
+    value.replace(u'\r', u' ').replace(u'\n', u' ');
+    const bool padded = !value.isEmpty() && (value.front().isSpace() || value.back().isSpace());
+    const bool quoted = value.size() >= 2 && value.front() == u'"' && value.back() == u'"';
+    return padded || quoted ? u'"' + value + u'"' : value;
+}
+
+} // namespace
+
+bool CPanelSettings::Load(const QString& path)
+{
+    lines.clear();
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    Parse(file.readAll());
+    return file.error() == QFileDevice::NoError;
+}
+
+void CPanelSettings::Parse(const QByteArray& bytes)
+{
+    lines = Decode(bytes).split(u'\n');
+    for (QString& line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    }
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+}
+
+QString CPanelSettings::Decode(const QByteArray& bytes)
+{
+    // A byte-order mark names the encoding outright (the profile functions keep UTF-16 files).
+    if (const auto bom = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder decoder(*bom);
+        return decoder.decode(bytes);
+    }
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    // Not UTF-8: a file written by the Windows build in the Korean ANSI code page.
+    QStringDecoder korean("CP949", QStringConverter::Flag::Stateless);
+    if (korean.isValid())
+        return korean.decode(bytes);
+    QStringDecoder system(QStringConverter::System);
+    return system.decode(bytes);
+}
+
+int CPanelSettings::FindKey(const QString& section, const QString& key, int* sectionEnd) const
+{
+    if (sectionEnd)
+        *sectionEnd = -1;
+    bool inSection = false;
+    bool seen = false;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        if (const auto name = SectionName(line)) {
+            // Only the first section of a name counts, as with the profile functions.
+            if (inSection)
+                return -1;
+            inSection = !seen && SameName(*name, section);
+            if (inSection) {
+                seen = true;
+                if (sectionEnd)
+                    *sectionEnd = i + 1;
+            }
+            continue;
+        }
+        if (!inSection || !IsEntry(line))
+            continue;
+        if (sectionEnd)
+            *sectionEnd = i + 1;
+        if (line.contains(u'=') && SameName(KeyOf(line), key))
+            return i;
+    }
+    return -1;
+}
+
+std::optional<QString> CPanelSettings::Value(const QString& section, const QString& key) const
+{
+    const int i = FindKey(section, key);
+    if (i < 0)
+        return std::nullopt;
+    const QString& line = lines[i];
+    QString value = line.mid(line.indexOf(u'=') + 1).trimmed();
+    if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"')
+        value = value.mid(1, value.size() - 2);
+    return value;
+}
+
+QString CPanelSettings::GetString(const QString& section, const QString& key,
+                                  const QString& fallback) const
+{
+    return Value(section, key).value_or(fallback);
+}
+
+int CPanelSettings::GetInt(const QString& section, const QString& key, int fallback) const
+{
+    const auto value = Value(section, key);
+    if (!value || value->isEmpty())
+        return fallback;
+    return ParseProfileInt(*value);
+}
+
+int CPanelSettings::ParseProfileInt(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    constexpr qint64 limit = qint64(std::numeric_limits<int>::max()) + 1;
+    qint64 magnitude = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        magnitude = std::min(limit, magnitude * 10 + (text[i].unicode() - u'0'));
+    const qint64 value = negative ? -magnitude : magnitude;
+    return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(),
+                                  std::numeric_limits<int>::max()));
+}
+
+void CPanelSettings::SetString(const QString& section, const QString& key, const QString& value)
+{
+    const QString line = key + u'=' + EncodeValue(value);
+    int sectionEnd = -1;
+    const int i = FindKey(section, key, &sectionEnd);
+    if (i >= 0) {
+        lines[i] = line;
+    } else if (sectionEnd >= 0) {
+        lines.insert(sectionEnd, line);
+    } else {
+        lines << u'[' + section + u']' << line;
+    }
+}
+
+void CPanelSettings::SetInt(const QString& section, const QString& key, int value)
+{
+    SetString(section, key, QString::number(value));
+}
+
+QByteArray CPanelSettings::ToData() const
+{
+#ifdef Q_OS_WIN
+    const QString eol = QStringLiteral("\r\n");
+#else
+    const QString eol = QStringLiteral("\n");
+#endif
+    QString text;
+    for (const QString& line : lines)
+        text += line + eol;
+    return text.toUtf8();
+}
+
+bool CPanelSettings::WriteTo(QIODevice& device) const
+{
+    const QByteArray data = ToData();
+    return device.write(data) == data.size();
+}
+
+bool CPanelSettings::Save(const QString& path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!WriteTo(file)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}

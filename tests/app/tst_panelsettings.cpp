@@ -1,0 +1,376 @@
+#include "AppSettings.h"
+#include "PanelSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <limits>
+
+namespace {
+
+struct Panel
+{
+    int left, top, right, bottom;
+    bool isTop;
+    int transparency;
+    bool isMini;
+    QString filter;
+    bool startOn;
+    bool operator==(const Panel&) const = default;
+};
+
+Panel PanelOf(const AppSettings& s)
+{
+    return {s.left, s.top, s.right, s.bottom, s.isTop, s.transparency, s.isMini, s.filter,
+            s.startOn};
+}
+
+void SetPanel(AppSettings& s, const Panel& p)
+{
+    s.left = p.left;
+    s.top = p.top;
+    s.right = p.right;
+    s.bottom = p.bottom;
+    s.isTop = p.isTop;
+    s.transparency = p.transparency;
+    s.isMini = p.isMini;
+    s.filter = p.filter;
+    s.startOn = p.startOn;
+}
+
+char* toString(const Panel& p) // lets QCOMPARE print a mismatch
+{
+    return qstrdup(QStringLiteral("(%1,%2)-(%3,%4) top%5 tr%6 mini%7 start%8 filter[%9]")
+                       .arg(p.left).arg(p.top).arg(p.right).arg(p.bottom)
+                       .arg(p.isTop).arg(p.transparency).arg(p.isMini).arg(p.startOn)
+                       .arg(p.filter)
+                       .toUtf8().constData());
+}
+
+const Panel DEFAULTS{0, 0, 0, 0, true, 5, false, QString(), false};
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Panel)
+
+class TestPanelSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void noFileGivesDefaults();
+    void missingKeysKeepCurrentFlags();
+    void firstRunFileLayout();
+    void reading_data();
+    void reading();
+    void encodings_data();
+    void encodings();
+    void filterCut_data();
+    void filterCut();
+    void roundTrip_data();
+    void roundTrip();
+    void rewriteKeepsForeignLines();
+    void profileInt_data();
+    void profileInt();
+
+    void interruptedWriteKeepsOldFile();
+    void failedSaveIsReported();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    QString IniPath() const { return dir->filePath(QStringLiteral("wendal.ini")); }
+};
+
+void TestPanelSettings::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestPanelSettings::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+}
+
+void TestPanelSettings::noFileGivesDefaults()
+{
+    AppSettings s(dir->path());
+    s.LoadPanelSettings();
+    QCOMPARE(PanelOf(s), DEFAULTS);
+    QVERIFY(!QFile::exists(IniPath()));
+}
+
+void TestPanelSettings::missingKeysKeepCurrentFlags()
+{
+    // Only the rectangle and the filter have fixed defaults; the flags keep the record's values.
+    QVERIFY(WriteAll(IniPath(), "[wendal]\n"));
+    AppSettings s(dir->path());
+    SetPanel(s, {10, 20, 30, 40, false, 60, true, QStringLiteral("생일"), true});
+    s.LoadPanelSettings();
+    QCOMPARE(PanelOf(s), (Panel{0, 0, 0, 0, false, 60, true, QString(), true}));
+}
+
+void TestPanelSettings::firstRunFileLayout()
+{
+    AppSettings s(dir->path());
+    s.left = 300;
+    s.top = 50;
+    s.right = 600;
+    s.bottom = 390;
+    QVERIFY(s.SavePanelSettings());
+    QCOMPARE(ReadAll(IniPath()), QByteArray("[wendal]\n"
+                                            "left=300\n"
+                                            "top=50\n"
+                                            "width=300\n"
+                                            "height=340\n"
+                                            "IsTop=1\n"
+                                            "Transparency=5\n"
+                                            "IsMini=0\n"
+                                            "Filter=\n"
+                                            "StartOn=0\n"));
+}
+
+void TestPanelSettings::reading_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<Panel>("expected");
+
+    QTest::newRow("all keys") << QByteArray("[wendal]\nleft=300\ntop=50\nwidth=300\nheight=340\n"
+                                            "IsTop=0\nTransparency=40\nIsMini=1\nFilter=가족\n"
+                                            "StartOn=1\n")
+                              << Panel{300, 50, 600, 390, false, 40, true, QStringLiteral("가족"),
+                                       true};
+    QTest::newRow("width 0 is no saved rectangle")
+        << QByteArray("[wendal]\nleft=120\ntop=80\nwidth=0\nheight=340\n")
+        << Panel{120, 80, 120, 420, true, 5, false, QString(), false};
+    QTest::newRow("height 0 is no saved rectangle")
+        << QByteArray("[wendal]\nleft=120\ntop=80\nwidth=300\nheight=0\n")
+        << Panel{120, 80, 420, 80, true, 5, false, QString(), false};
+    QTest::newRow("negative positions (monitor left of and above the primary)")
+        << QByteArray("[wendal]\nleft=-1580\ntop=-200\nwidth=300\nheight=340\n")
+        << Panel{-1580, -200, -1280, 140, true, 5, false, QString(), false};
+    QTest::newRow("transparency above the ceiling is loaded as stored")
+        << QByteArray("[wendal]\nTransparency=120\n")
+        << Panel{0, 0, 0, 0, true, 120, false, QString(), false};
+    QTest::newRow("names are case-insensitive, blanks around them ignored")
+        << QByteArray("[WENDAL]\n  LEFT = 7 \nistop=0\n")
+        << Panel{7, 0, 7, 0, false, 5, false, QString(), false};
+    QTest::newRow("empty value takes the default")
+        << QByteArray("[wendal]\nIsTop=\nTransparency=\n")
+        << Panel{0, 0, 0, 0, true, 5, false, QString(), false};
+    QTest::newRow("digits then junk read up to the junk")
+        << QByteArray("[wendal]\nTransparency=42%\nIsMini=yes\n")
+        << Panel{0, 0, 0, 0, true, 42, false, QString(), false};
+    QTest::newRow("CRLF line ends") << QByteArray("[wendal]\r\nleft=5\r\nFilter=a b\r\n")
+                                    << Panel{5, 0, 5, 0, true, 5, false, QStringLiteral("a b"),
+                                             false};
+    QTest::newRow("other sections are not ours")
+        << QByteArray("[other]\nleft=99\nFilter=x\n[wendal]\ntop=3\n[later]\ntop=4\n")
+        << Panel{0, 3, 0, 3, true, 5, false, QString(), false};
+    QTest::newRow("first of two keys counts")
+        << QByteArray("[wendal]\nleft=1\nleft=2\n")
+        << Panel{1, 0, 1, 0, true, 5, false, QString(), false};
+    QTest::newRow("comments are no keys") << QByteArray("[wendal]\n;left=9\n#top=9\n")
+                                          << DEFAULTS;
+    QTest::newRow("huge extent does not overflow")
+        << QByteArray("[wendal]\nleft=2147483000\nwidth=2147483000\n")
+        << Panel{2147483000, 0, std::numeric_limits<int>::max(), 0, true, 5, false, QString(),
+                 false};
+}
+
+void TestPanelSettings::reading()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(Panel, expected);
+    QVERIFY(WriteAll(IniPath(), file));
+    AppSettings s(dir->path());
+    s.LoadPanelSettings();
+    QCOMPARE(PanelOf(s), expected);
+}
+
+void TestPanelSettings::encodings_data()
+{
+    QTest::addColumn<QByteArray>("file");
+
+    const QString text = QStringLiteral("[wendal]\r\nFilter=생일\r\n");
+    QTest::newRow("UTF-8") << text.toUtf8();
+    QTest::newRow("UTF-8 with BOM") << "\xEF\xBB\xBF" + text.toUtf8();
+    QStringEncoder korean("CP949");
+    QVERIFY(korean.isValid());
+    QTest::newRow("Korean ANSI code page CP949") << QByteArray(korean.encode(text));
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    QTest::newRow("UTF-16 with BOM") << QByteArray(utf16.encode(text));
+}
+
+void TestPanelSettings::encodings()
+{
+    QFETCH(QByteArray, file);
+    QVERIFY(WriteAll(IniPath(), file));
+    AppSettings s(dir->path());
+    s.LoadPanelSettings();
+    QCOMPARE(s.filter, QStringLiteral("생일"));
+}
+
+void TestPanelSettings::filterCut_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("expected");
+
+    const QString ascii = QString(120, u'f');
+    QTest::newRow("120 characters keep 99") << ascii << ascii.left(99);
+    QTest::newRow("99 characters stay whole") << ascii.left(99) << ascii.left(99);
+    const QString hangul = QString(120, u'생');
+    QTest::newRow("120 Hangul keep 99") << hangul << hangul.left(99);
+    // An emoji is two UTF-16 units; its first half alone would be a broken string.
+    const QString emoji = QString(98, u'a') + QStringLiteral("😀😀");
+    QTest::newRow("cut through a surrogate pair drops the whole character")
+        << emoji << emoji.left(98);
+}
+
+void TestPanelSettings::filterCut()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
+    QVERIFY(WriteAll(IniPath(), "[wendal]\nFilter=" + stored.toUtf8() + '\n'));
+    AppSettings s(dir->path());
+    s.LoadPanelSettings();
+    QCOMPARE(s.filter, expected);
+}
+
+void TestPanelSettings::roundTrip_data()
+{
+    QTest::addColumn<Panel>("panel");
+
+    QTest::newRow("defaults") << DEFAULTS;
+    QTest::newRow("negative positions, collapsed")
+        << Panel{-1580, -200, -1380, -178, false, 95, true, QStringLiteral("가족"), true};
+    QTest::newRow("filter with blanks at its ends")
+        << Panel{1, 2, 3, 4, true, 0, false, QStringLiteral("  친구 "), false};
+    QTest::newRow("filter in quotes and with = and ;")
+        << Panel{1, 2, 3, 4, true, 100, false, QStringLiteral("\"a=b;c\""), false};
+}
+
+void TestPanelSettings::roundTrip()
+{
+    QFETCH(Panel, panel);
+    AppSettings writer(dir->path());
+    SetPanel(writer, panel);
+    QVERIFY(writer.SavePanelSettings());
+    AppSettings reader(dir->path());
+    SetPanel(reader, {9, 9, 9, 9, !panel.isTop, 77, !panel.isMini, QStringLiteral("x"),
+                      !panel.startOn});
+    reader.LoadPanelSettings();
+    QCOMPARE(PanelOf(reader), panel);
+}
+
+void TestPanelSettings::rewriteKeepsForeignLines()
+{
+    QVERIFY(WriteAll(IniPath(), "; kept comment\n"
+                                "[other]\n"
+                                "left=1\n"
+                                "[wendal]\n"
+                                "IsTop=0\n"
+                                "custom=kept\n"
+                                "left=1\n"
+                                "\n"
+                                "[tail]\n"
+                                "x=y\n"));
+    AppSettings s(dir->path());
+    SetPanel(s, {10, 20, 40, 60, true, 30, false, QStringLiteral("일"), true});
+    QVERIFY(s.SavePanelSettings());
+    // Known keys change in place, missing ones join the end of the section.
+    QCOMPARE(ReadAll(IniPath()), QByteArray("; kept comment\n"
+                                            "[other]\n"
+                                            "left=1\n"
+                                            "[wendal]\n"
+                                            "IsTop=1\n"
+                                            "custom=kept\n"
+                                            "left=10\n"
+                                            "top=20\n"
+                                            "width=30\n"
+                                            "height=40\n"
+                                            "Transparency=30\n"
+                                            "IsMini=0\n"
+                                            "Filter=일\n"
+                                            "StartOn=1\n"
+                                            "\n"
+                                            "[tail]\n"
+                                            "x=y\n"));
+}
+
+void TestPanelSettings::profileInt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("plain") << QStringLiteral("300") << 300;
+    QTest::newRow("minus sign") << QStringLiteral("-1580") << -1580;
+    QTest::newRow("plus sign") << QStringLiteral("+7") << 7;
+    QTest::newRow("leading blanks") << QStringLiteral("  \t12") << 12;
+    QTest::newRow("stops at the first non-digit") << QStringLiteral("12px34") << 12;
+    QTest::newRow("no digits") << QStringLiteral("abc") << 0;
+    QTest::newRow("sign without digits") << QStringLiteral("- 5") << 0;
+    QTest::newRow("too large is clamped") << QStringLiteral("99999999999")
+                                          << std::numeric_limits<int>::max();
+    QTest::newRow("too small is clamped") << QStringLiteral("-99999999999")
+                                          << std::numeric_limits<int>::min();
+    QTest::newRow("int minimum exactly") << QStringLiteral("-2147483648")
+                                         << std::numeric_limits<int>::min();
+}
+
+void TestPanelSettings::profileInt()
+{
+    QFETCH(QString, text);
+    QFETCH(int, expected);
+    QCOMPARE(CPanelSettings::ParseProfileInt(text), expected);
+}
+
+void TestPanelSettings::interruptedWriteKeepsOldFile()
+{
+    const QByteArray old = "[wendal]\nleft=11\nFilter=옛값\n";
+    QVERIFY(WriteAll(IniPath(), old));
+    CPanelSettings ini;
+    QVERIFY(ini.Load(IniPath()));
+    ini.SetString(QStringLiteral("wendal"), QStringLiteral("Filter"), QString(5000, u'n'));
+    {
+        // The process dies after writing, before the rename.
+        QSaveFile file(IniPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(ini.WriteTo(file));
+    }
+    QCOMPARE(ReadAll(IniPath()), old);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("wendal.ini")});
+}
+
+void TestPanelSettings::failedSaveIsReported()
+{
+    // Something that is no file stands where wendal.ini belongs.
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("wendal.ini")));
+    AppSettings s(dir->path());
+    s.left = 300;
+    QVERIFY(!s.SavePanelSettings());
+    QVERIFY(QFileInfo(IniPath()).isDir());
+}
+
+QTEST_GUILESS_MAIN(TestPanelSettings)
+#include "tst_panelsettings.moc"
