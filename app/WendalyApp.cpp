@@ -1,0 +1,37 @@
+#include "WendalyApp.h"
+#include "MainFrame.h"
+
+#include "Drawing.h"
+
+CWendalyApp::CWendalyApp(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
+
+CWendalyApp::~CWendalyApp() = default;
+
+bool CWendalyApp::InitInstance()
+{
+    // The per-user data folder is named after the application, so this comes first.
+    setApplicationName(QStringLiteral("Wendaly"));
+    setApplicationDisplayName(QStringLiteral("Wendaly"));
+    // The frame ends the program when the panel goes, whatever other windows are open.
+    setQuitOnLastWindowClosed(false);
+    InstallKoreanFontSubstitution();
+
+    frame = std::make_unique<CMainFrame>();
+    return frame->Create();
+}
+
+int CWendalyApp::ExitInstance(int exitCode)
+{
+    frame.reset();
+    return exitCode;
+}
+
+int CWendalyApp::Run()
+{
+    if (!InitInstance())
+        return ExitInstance(1);
+    return ExitInstance(exec());
+}

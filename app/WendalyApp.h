@@ -1,0 +1,29 @@
+// CWendalyApp: the application object; sets the program up, runs the event loop with the
+// hidden main frame, and tears it down.
+#pragma once
+
+#include <QApplication>
+
+#include <memory>
+
+class CMainFrame;
+
+class CWendalyApp : public QApplication
+{
+public:
+    CWendalyApp(int& argc, char** argv);
+    ~CWendalyApp() override;
+
+    // Names the application, maps the interface face to an installed Korean font and creates
+    // the main frame with its panel; false when the program cannot start.
+    bool InitInstance();
+    // Destroys the frame (and with it the panel); returns the exit code given.
+    int ExitInstance(int exitCode);
+    // InitInstance, the event loop, ExitInstance; the process exit code.
+    int Run();
+
+    CMainFrame* MainFrame() const { return frame.get(); }
+
+private:
+    std::unique_ptr<CMainFrame> frame;
+};
