@@ -1,0 +1,113 @@
+// CDDayEditWnd: the form laid over the list in which one anniversary is added, changed or
+// deleted; it changes the store directly and reports each outcome through IDDayEditSink.
+#pragma once
+
+#include <QBrush>
+#include <QFont>
+#include <QWidget>
+
+class CDataMgr;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+struct DDayItem;
+
+// How an edit ended; called last by the editor, so the receiver may dispose of it.
+struct IDDayEditSink
+{
+    virtual ~IDDayEditSink() = default;
+    virtual void OnEditClosed(int result) = 0;
+};
+
+enum EditResult : int { EditCancelled = 0, EditUpdated = 1, EditAdded = 2, EditDeleteAsked = 3 };
+enum EditMode : int { ModeEdit = 0, ModeAdd = 1 };
+
+class CDDayEditWnd : public QWidget
+{
+public:
+    // Control ids. Every control's objectName is its id in decimal ("200" to "214").
+    static constexpr int TITLE_EDIT_ID = 200;
+    static constexpr int YEAR_EDIT_ID = 201;
+    static constexpr int MONTH_COMBO_ID = 202;
+    static constexpr int DAY_COMBO_ID = 203;
+    static constexpr int SOLAR_RADIO_ID = 204;
+    static constexpr int LUNAR_RADIO_ID = 205;
+    static constexpr int TYPE_COMBO_ID = 206;
+    static constexpr int MEMO_EDIT_ID = 207;
+    static constexpr int REPEAT_CHECK_ID = 208;
+    static constexpr int ALARM_CHECK_ID = 209;
+    static constexpr int ALARM_DATE_PICKER_ID = 210;
+    static constexpr int ALARM_TIME_COMBO_ID = 211;
+    static constexpr int OK_BUTTON_ID = 212;
+    static constexpr int CANCEL_BUTTON_ID = 213;
+    static constexpr int DELETE_BUTTON_ID = 214;
+
+    static constexpr int CAPTION_HEIGHT = 30;
+    static constexpr QRgb BACK_COLOR = 0xFFFCE384;       // RGB(252,227,132)
+    static constexpr QRgb DATE_FRAME_COLOR = 0xFF4682B4;
+    static constexpr int CAPTION_BUTTON_ID = 8;
+
+    // Makes the font and the background brush; the controls are made by Create().
+    explicit CDDayEditWnd(QWidget* parent = nullptr);
+    ~CDDayEditWnd() override;
+
+    CDDayEditWnd(const CDDayEditWnd&) = delete;
+    CDDayEditWnd& operator=(const CDDayEditWnd&) = delete;
+
+    // The four inputs, set before Create().
+    IDDayEditSink* editSink = nullptr;
+    CDataMgr* store = nullptr;
+    int mode = ModeAdd;
+    int editIndex = -1;
+
+    // Builds the fifteen controls at their fixed places, fills them and puts the focus in
+    // the title box. Once per object.
+    void Create();
+
+    // The category, month, day and time lists, the defaults of a new record, then the record
+    // at editIndex when it lies in the store's view.
+    void FillControls();
+    // Reads the form into `record`; false, with the focus on the first offending control,
+    // when the input is rejected.
+    bool ReadInput(DDayItem& record);
+    // The push buttons' commands: OK_BUTTON_ID, CANCEL_BUTTON_ID, DELETE_BUTTON_ID.
+    void OnCommand(int id);
+
+    QFont font;
+    QBrush bkBrush;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+    void Layout();
+    void OnYearChanged(const QString& text);
+    void OnMonthEdited(const QString& text);
+    // The cycle member that is or holds the focus widget, or -1.
+    int CycleIndexOf(const QWidget* focus) const;
+    void ConfirmInput();
+    void AskDelete();
+
+    QLineEdit* titleEdit = nullptr;
+    QLineEdit* yearEdit = nullptr;
+    QComboBox* monthCombo = nullptr;
+    QComboBox* dayCombo = nullptr;
+    QRadioButton* solarRadio = nullptr;
+    QRadioButton* lunarRadio = nullptr;
+    QCheckBox* repeatCheck = nullptr;
+    QComboBox* typeCombo = nullptr;
+    QPlainTextEdit* memoEdit = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QPushButton* deleteButton = nullptr;
+    QCheckBox* alarmCheck = nullptr;
+    QDateEdit* alarmDatePicker = nullptr;
+    QComboBox* alarmTimeCombo = nullptr;
+};
