@@ -64,8 +64,11 @@ QString AppSettings::DataDir()
     const QString dir = ProgramDir();
     const bool holdsData = QFileInfo::exists(dir + QStringLiteral("wendal.xml"))
                            || QFileInfo::exists(dir + QStringLiteral("wendal.ini"));
-    // An installed program never keeps data beside itself, even when run by root.
-    const bool installed = QDir(dir) == QDir(QStringLiteral(WENDALY_BINDIR));
+    // An installed program (bin/ beside share/wendaly/) never keeps data beside itself, even
+    // when run by root.
+    const bool installed =
+        !QFileInfo::exists(dir + QStringLiteral("lunartosolar.txt"))
+        && QFileInfo::exists(dir + QStringLiteral("../share/wendaly/lunartosolar.txt"));
     if (holdsData || (!installed && QFileInfo(dir).isWritable())) {
         dataDir = dir;
     } else {
