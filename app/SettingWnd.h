@@ -1,0 +1,79 @@
+// CSettingWnd: the settings page the panel shows in place of its list — transparency slider,
+// start-with-system check box, confirm button, title strip and author credit.
+#pragma once
+
+#include "RectBtn.h"
+
+#include <QColor>
+#include <QFont>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QPushButton;
+class QSlider;
+
+// How the settings page reports to its owner.
+class ISettingSink
+{
+public:
+    virtual ~ISettingSink() = default;
+    // The slider's position, a transparency percent (0..100): while it moves and on release.
+    virtual void OnTransparencyChanged(int value) = 0;
+    // The user confirmed; the owner is to close the page.
+    virtual void OnSettingClosed() = 0;
+};
+
+class CSettingWnd : public QWidget
+{
+public:
+    static constexpr int TITLE_BUTTON_ID = 7;
+    static constexpr int CREDIT_BUTTON_ID = 9;
+    static constexpr QRgb BACKGROUND = 0xFFFCE384; // RGB(252, 227, 132)
+    static inline const QString AUTHOR_PAGE_URL =
+        QStringLiteral("https://github.com/wendaly/wendaly");
+
+    using UrlOpener = std::function<void(const QUrl&)>;
+
+    explicit CSettingWnd(QWidget* parent = nullptr);
+
+    // Not owned; null means the page reports nothing. May be changed at any time.
+    void SetSink(ISettingSink* newSink) { sink = newSink; }
+    // The slider's starting position at the next Create().
+    void SetInitialTransparency(int value) { initialTransparency = value; }
+    // Replaces the browser call of the credit (tests); empty restores it.
+    void SetUrlOpener(UrlOpener opener);
+
+    // Opens the page at rect (parent coordinates): the slider at the initial transparency, the
+    // box as AppSettings StartOn says, nothing reported yet.
+    void Create(const QRect& rect);
+
+    QSlider* Slider() const { return slider; }
+    QCheckBox* CheckBox() const { return checkBox; }
+    QPushButton* ConfirmButton() const { return confirmButton; }
+    const CRectBtn& Buttons() const { return buttons; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void ReportTransparency(int value);
+    void OnConfirm();
+
+    QFont font;
+    ISettingSink* sink = nullptr;
+    int initialTransparency = 0;
+    UrlOpener urlOpener;
+    QSlider* slider = nullptr;
+    QCheckBox* checkBox = nullptr;
+    QPushButton* confirmButton = nullptr;
+    CRectBtn buttons;
+};

@@ -1,0 +1,345 @@
+#include "AppSettings.h"
+#include "AutoStart.h"
+#include "Drawing.h"
+#include "MessageBox.h"
+#include "SettingWnd.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QStyleOptionSlider>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// The panel's list area of a fresh 300 x 340 panel.
+const QSize PAGE_SIZE(290, 313);
+
+struct RecordingSink : ISettingSink
+{
+    QList<int> values;
+    int closed = 0;
+    void OnTransparencyChanged(int value) override { values << value; }
+    void OnSettingClosed() override { ++closed; }
+};
+
+QPoint HandleCenter(QSlider* slider)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(slider);
+    opt.subControls = QStyle::SC_All;
+    opt.orientation = slider->orientation();
+    opt.minimum = slider->minimum();
+    opt.maximum = slider->maximum();
+    opt.sliderPosition = slider->sliderPosition();
+    opt.sliderValue = slider->value();
+    opt.singleStep = slider->singleStep();
+    opt.pageStep = slider->pageStep();
+    opt.upsideDown = false;
+    return slider->style()
+        ->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider)
+        .center();
+}
+
+void SendMouse(QWidget* w, QEvent::Type type, const QPoint& pos, Qt::MouseButtons buttons)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+bool IsGrey(QRgb c)
+{
+    return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
+}
+
+} // namespace
+
+class TestSettingWnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void openingShowsTheStoredState_data();
+    void openingShowsTheStoredState();
+    void dragReportsWhileMovingAndOnRelease();
+    void keyboardStepReports();
+    void noSinkReportsNothing();
+
+    void confirm_data();
+    void confirm();
+    void failedAutoStartWriteIsShown();
+
+    void pixels();
+    void creditTurnsRedUnderTheMouse();
+    void creditClickOpensTheAuthorPage_data();
+    void creditClickOpensTheAuthorPage();
+
+private:
+    void Open(int transparency = 0);
+    QString EntryPath() const { return CAutoStart::EntryPath(); }
+
+    QTemporaryDir home;
+    RecordingSink sink;
+    QStringList messages;
+    QList<QUrl> opened;
+    std::unique_ptr<CSettingWnd> page;
+};
+
+void TestSettingWnd::initTestCase()
+{
+    // Autostart entries land in a config folder of this run alone.
+    QVERIFY(home.isValid());
+    qputenv("HOME", QFile::encodeName(home.path()));
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(EntryPath().startsWith(home.path()));
+    InstallKoreanFontSubstitution();
+}
+
+void TestSettingWnd::init()
+{
+    sink = RecordingSink();
+    messages.clear();
+    opened.clear();
+    AppSettings::Instance().startOn = false;
+    QDir(home.path()).removeRecursively();
+    QVERIFY(QDir().mkpath(home.path()));
+    SetMessageAnswererForTest([this](const QString& text, const QString&) {
+        messages << text;
+        return QMessageBox::Ok;
+    });
+    page = std::make_unique<CSettingWnd>();
+    page->SetSink(&sink);
+    page->SetUrlOpener([this](const QUrl& url) { opened << url; });
+}
+
+void TestSettingWnd::cleanup()
+{
+    page.reset();
+    SetMessageAnswererForTest({});
+}
+
+void TestSettingWnd::Open(int transparency)
+{
+    page->SetInitialTransparency(transparency);
+    page->Create(QRect(QPoint(40, 40), PAGE_SIZE));
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+}
+
+void TestSettingWnd::openingShowsTheStoredState_data()
+{
+    QTest::addColumn<int>("transparency");
+    QTest::addColumn<bool>("startOn");
+
+    QTest::newRow("fresh") << 0 << false;
+    QTest::newRow("middle, start on") << 37 << true;
+    QTest::newRow("full") << 100 << false;
+}
+
+void TestSettingWnd::openingShowsTheStoredState()
+{
+    QFETCH(int, transparency);
+    QFETCH(bool, startOn);
+    AppSettings::Instance().startOn = startOn;
+    Open(transparency);
+    QCOMPARE(page->Slider()->value(), transparency);
+    QCOMPARE(page->CheckBox()->isChecked(), startOn);
+    QCOMPARE(page->Slider()->geometry(), QRect(20, 90, 160, 30));
+    QCOMPARE(page->CheckBox()->geometry(), QRect(20, 120, 160, 30));
+    QCOMPARE(page->ConfirmButton()->geometry(), QRect(20, 180, 60, 30));
+    // Placing the handle is no change of the panel's transparency.
+    QVERIFY(sink.values.isEmpty());
+}
+
+void TestSettingWnd::dragReportsWhileMovingAndOnRelease()
+{
+    Open(10);
+    QSlider* slider = page->Slider();
+    const QPoint start = HandleCenter(slider);
+    SendMouse(slider, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    QVERIFY(slider->isSliderDown());
+    SendMouse(slider, QEvent::MouseMove, start + QPoint(30, 0), Qt::LeftButton);
+    SendMouse(slider, QEvent::MouseMove, start + QPoint(60, 0), Qt::LeftButton);
+    // The panel follows the handle before the button is let go.
+    QCOMPARE(sink.values.size(), 2);
+    QVERIFY(sink.values[0] > 10);
+    QVERIFY(sink.values[1] > sink.values[0]);
+    QCOMPARE(sink.values.last(), slider->value());
+    const int beforeRelease = int(sink.values.size());
+    SendMouse(slider, QEvent::MouseButtonRelease, start + QPoint(60, 0), Qt::NoButton);
+    QCOMPARE(sink.values.size(), beforeRelease + 1);
+    QCOMPARE(sink.values.last(), slider->value());
+}
+
+void TestSettingWnd::keyboardStepReports()
+{
+    Open(50);
+    page->Slider()->setFocus();
+    QTest::keyClick(page->Slider(), Qt::Key_Right);
+    QTest::keyClick(page->Slider(), Qt::Key_End);
+    QCOMPARE(sink.values, (QList<int>{51, 100}));
+}
+
+void TestSettingWnd::noSinkReportsNothing()
+{
+    Open(10);
+    page->SetSink(nullptr);
+    QSlider* slider = page->Slider();
+    const QPoint start = HandleCenter(slider);
+    SendMouse(slider, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    SendMouse(slider, QEvent::MouseMove, start + QPoint(40, 0), Qt::LeftButton);
+    SendMouse(slider, QEvent::MouseButtonRelease, start + QPoint(40, 0), Qt::NoButton);
+    QVERIFY(slider->value() > 10);
+    page->CheckBox()->setChecked(true);
+    QTest::mouseClick(page->ConfirmButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY(sink.values.isEmpty());
+    QCOMPARE(sink.closed, 0);
+    // The choice itself still counts.
+    QVERIFY(AppSettings::Instance().startOn);
+    QVERIFY(QFile::exists(EntryPath()));
+}
+
+void TestSettingWnd::confirm_data()
+{
+    QTest::addColumn<bool>("entryBefore");
+    QTest::addColumn<bool>("checked");
+
+    QTest::newRow("checked writes the entry") << false << true;
+    QTest::newRow("checked again rewrites it") << true << true;
+    QTest::newRow("unchecked removes the entry") << true << false;
+    QTest::newRow("unchecked without an entry is harmless") << false << false;
+}
+
+void TestSettingWnd::confirm()
+{
+    QFETCH(bool, entryBefore);
+    QFETCH(bool, checked);
+    if (entryBefore) {
+        QVERIFY(CAutoStart::Write(QStringLiteral("/somewhere/old/wendaly")));
+        AppSettings::Instance().startOn = true;
+    }
+    Open();
+    page->CheckBox()->setChecked(checked);
+    QTest::mouseClick(page->ConfirmButton(), Qt::LeftButton);
+    QTRY_COMPARE(sink.closed, 1);
+
+    QCOMPARE(AppSettings::Instance().startOn, checked);
+    QCOMPARE(QFile::exists(EntryPath()), checked);
+    if (checked) {
+        QFile entry(EntryPath());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(entry.readAll());
+        QVERIFY2(text.contains(QCoreApplication::applicationFilePath()), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("/somewhere/old")));
+    }
+    QVERIFY(messages.isEmpty());
+}
+
+void TestSettingWnd::failedAutoStartWriteIsShown()
+{
+    // A plain file where the autostart folder belongs.
+    const QString blocker = QFileInfo(EntryPath()).absolutePath();
+    QVERIFY(QDir().mkpath(QFileInfo(blocker).absolutePath()));
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    AppSettings::Instance().startOn = true;
+    Open();
+    QVERIFY(page->CheckBox()->isChecked());
+    QTest::mouseClick(page->ConfirmButton(), Qt::LeftButton);
+    QTRY_COMPARE(sink.closed, 1);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(!messages.front().isEmpty());
+    QVERIFY(!AppSettings::Instance().startOn);
+}
+
+void TestSettingWnd::pixels()
+{
+    Open();
+    const QImage image = page->grab().toImage();
+    QCOMPARE(image.size(), PAGE_SIZE);
+    const QRgb background = CSettingWnd::BACKGROUND;
+    const int cx = PAGE_SIZE.width();
+
+    for (const QPoint p : {QPoint(250, 60), QPoint(250, 150), QPoint(5, 225), QPoint(250, 305)})
+        QCOMPARE(image.pixel(p) | 0xFF000000, background);
+
+    // Title strip and credit: white frame around a grey-to-black gradient.
+    for (const int y : {15, 270}) {
+        QCOMPARE(image.pixel(0, y), 0xFFFFFFFFu);
+        QCOMPARE(image.pixel(cx - 1, y), 0xFFFFFFFFu);
+        const QRgb inside = image.pixel(2, y);
+        QVERIFY(IsGrey(inside));
+        QVERIFY(qRed(inside) > 0 && qRed(inside) < 0x80);
+    }
+    QCOMPARE(image.pixel(cx / 2, 0), 0xFFFFFFFFu);
+    QCOMPARE(image.pixel(cx / 2, 29), 0xFFFFFFFFu);
+    QCOMPARE(image.pixel(cx / 2, 30) | 0xFF000000, background);
+    QCOMPARE(image.pixel(cx / 2, 239) | 0xFF000000, background);
+    QCOMPARE(image.pixel(cx / 2, 240), 0xFFFFFFFFu);
+
+    // White text in the middle of the credit; dark label text beside the slider's top.
+    const auto countPixels = [&image](const QRect& r, auto pred) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += pred(image.pixel(x, y)) ? 1 : 0;
+        return n;
+    };
+    QVERIFY(countPixels(QRect(20, 245, cx - 40, 50),
+                        [](QRgb c) { return qRed(c) > 0xD0 && IsGrey(c); }) > 20);
+    QVERIFY(countPixels(QRect(20, 60, 80, 14), [](QRgb c) { return qGray(c) < 0x60; }) > 10);
+}
+
+void TestSettingWnd::creditTurnsRedUnderTheMouse()
+{
+    Open();
+    const QPoint bottomInside(2, 297);
+    const auto pixel = [this, bottomInside] { return page->grab().toImage().pixel(bottomInside); };
+    QVERIFY(IsGrey(pixel()));
+    SendMouse(page.get(), QEvent::MouseMove, QPoint(100, 270), Qt::NoButton);
+    const QRgb hovered = pixel();
+    QVERIFY(qRed(hovered) > 0xC0);
+    QVERIFY(qGreen(hovered) < 0x40);
+    SendMouse(page.get(), QEvent::MouseMove, QPoint(100, 150), Qt::NoButton);
+    QVERIFY(IsGrey(pixel()));
+}
+
+void TestSettingWnd::creditClickOpensTheAuthorPage_data()
+{
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<bool>("opens");
+
+    QTest::newRow("middle of the credit") << QPoint(145, 270) << true;
+    QTest::newRow("top-left corner of the credit") << QPoint(0, 240) << true;
+    QTest::newRow("last row of the credit") << QPoint(289, 299) << true;
+    QTest::newRow("below the credit") << QPoint(145, 300) << false;
+    QTest::newRow("title strip") << QPoint(145, 15) << false;
+    QTest::newRow("background") << QPoint(250, 150) << false;
+}
+
+void TestSettingWnd::creditClickOpensTheAuthorPage()
+{
+    QFETCH(QPoint, point);
+    QFETCH(bool, opens);
+    Open();
+    QTest::mouseClick(page.get(), Qt::LeftButton, Qt::NoModifier, point);
+    QTest::mouseClick(page.get(), Qt::RightButton, Qt::NoModifier, point);
+    if (opens)
+        QCOMPARE(opened, QList<QUrl>{QUrl(CSettingWnd::AUTHOR_PAGE_URL)});
+    else
+        QVERIFY(opened.isEmpty());
+}
+
+QTEST_MAIN(TestSettingWnd)
+#include "tst_settingwnd.moc"
