@@ -4,7 +4,10 @@
 
 #include <QBrush>
 #include <QFont>
+#include <QRgb>
 #include <QWidget>
+
+#include <array>
 
 class CDataMgr;
 class QCheckBox;
@@ -90,6 +93,8 @@ private:
     void Layout();
     void OnYearChanged(const QString& text);
     void OnMonthEdited(const QString& text);
+    // The ten controls that Tab, Shift+Tab and Enter walk through, in both modes.
+    std::array<QWidget*, 10> FocusCycle() const;
     // The cycle member that is or holds the focus widget, or -1.
     int CycleIndexOf(const QWidget* focus) const;
     void ConfirmInput();

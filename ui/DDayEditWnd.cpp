@@ -1,0 +1,512 @@
+#include "DDayEditWnd.h"
+
+#include "AlarmTime.h"
+#include "DDayItem.h"
+#include "DataMgr.h"
+#include "Drawing.h"
+#include "MessageBox.h"
+#include "PlanFile.h"
+#include "RectBtn.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPaintEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+const QString APP_TITLE = QStringLiteral("Wendaly");
+const QString INPUT_REJECTED_TEXT = QStringLiteral("입력 데이터를 확인하시기 바랍니다.");
+const QString DELETE_QUESTION_TEXT = QStringLiteral("기념일을 삭제하시겠습니까?");
+const QString DELETE_CAPTION = QStringLiteral("삭제확인");
+const QString NO_ALARM_TIME_TEXT = QStringLiteral("오전 9:00");
+
+constexpr int MIN_YEAR = 1851;
+constexpr int MAX_YEAR = 2049;
+constexpr int YEAR_ADVANCE_CHARS = 4;
+constexpr int MONTH_ADVANCE_CHARS = 2;
+constexpr int DEFAULT_ALARM_HOUR_MINUTE = 900;
+
+// The fixed places of the form; they do not follow the window's size.
+const QRect TITLE_RECT(90, 50, 190, 23);
+const QRect YEAR_RECT(20, 90, 40, 23);
+const QRect MONTH_RECT(80, 90, 40, 23);
+const QRect DAY_RECT(140, 90, 40, 23);
+const QRect SOLAR_RECT(20, 120, 50, 23);
+const QRect LUNAR_RECT(80, 120, 50, 23);
+const QRect REPEAT_RECT(200, 120, 50, 23);
+const QRect TYPE_RECT(90, 160, 90, 25);
+const QRect ALARM_RECT(20, 190, 60, 25);
+const QRect ALARM_DATE_RECT(90, 190, 100, 25);
+const QRect ALARM_TIME_RECT(200, 190, 80, 25);
+const QRect MEMO_RECT(20, 243, 250, 50);
+const QRect OK_RECT(20, 308, 60, 25);
+const QRect CANCEL_RECT(90, 308, 60, 25);
+const QRect DELETE_RECT(160, 308, 60, 25);
+
+constexpr int DATE_FRAME_RIGHT = 280; // exclusive
+constexpr int SUFFIX_WIDTH = 20;
+
+// The integer at the start of a text the way the C library reads it (blanks, a sign, then
+// decimal digits; 0 without digits). Saturates instead of overflowing, so a huge number
+// stays out of every range instead of wrapping into one.
+qint64 TextToInt(const QString& text)
+{
+    constexpr qint64 LIMIT = qint64(1) << 40;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < n && (text.at(i) == u'+' || text.at(i) == u'-')) {
+        negative = text.at(i) == u'-';
+        ++i;
+    }
+    qint64 value = 0;
+    for (; i < n && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i)
+        value = std::min(LIMIT, value * 10 + (text.at(i).unicode() - u'0'));
+    return negative ? -value : value;
+}
+
+// Shows `text` in the box: the entry with exactly that text when there is one, else the text
+// itself in the edit field. (A prefix or case-blind match would show, and later store,
+// another value: "오후 12:3" would become "오후 12:30".)
+void ShowInCombo(QComboBox* combo, const QString& text)
+{
+    const int index = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0)
+        combo->setCurrentIndex(index);
+    combo->setEditText(text);
+}
+
+QComboBox* MakeDropDown(QWidget* parent)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(true);
+    // A drop-down box only offers its list: typing never completes or adds entries.
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setCompleter(nullptr);
+    return combo;
+}
+
+} // namespace
+
+CDDayEditWnd::CDDayEditWnd(QWidget* parent)
+    : QWidget(parent), font(CreateUiFont(-12)), bkBrush(QColor::fromRgb(BACK_COLOR))
+{
+    setObjectName(QStringLiteral("DDayEdit"));
+}
+
+CDDayEditWnd::~CDDayEditWnd() = default;
+
+void CDDayEditWnd::Create()
+{
+    if (titleEdit)
+        return;
+    CreateControls();
+    Layout();
+    FillControls();
+    titleEdit->setFocus();
+}
+
+void CDDayEditWnd::CreateControls()
+{
+    auto place = [this](QWidget* control, int id) {
+        control->setObjectName(QString::number(id));
+        SetControlFont(control, &font);
+        control->installEventFilter(this);
+    };
+
+    titleEdit = new QLineEdit(this);
+    place(titleEdit, TITLE_EDIT_ID);
+
+    yearEdit = new QLineEdit(this);
+    yearEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), yearEdit));
+    place(yearEdit, YEAR_EDIT_ID);
+
+    monthCombo = MakeDropDown(this);
+    place(monthCombo, MONTH_COMBO_ID);
+    dayCombo = MakeDropDown(this);
+    place(dayCombo, DAY_COMBO_ID);
+
+    solarRadio = new QRadioButton(QStringLiteral("양력"), this);
+    place(solarRadio, SOLAR_RADIO_ID);
+    lunarRadio = new QRadioButton(QStringLiteral("음력"), this);
+    place(lunarRadio, LUNAR_RADIO_ID);
+    repeatCheck = new QCheckBox(QStringLiteral("반복"), this);
+    place(repeatCheck, REPEAT_CHECK_ID);
+
+    typeCombo = MakeDropDown(this);
+    place(typeCombo, TYPE_COMBO_ID);
+
+    memoEdit = new QPlainTextEdit(this);
+    memoEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    place(memoEdit, MEMO_EDIT_ID);
+
+    okButton = new QPushButton(QStringLiteral("확인"), this);
+    okButton->setDefault(true);
+    place(okButton, OK_BUTTON_ID);
+    cancelButton = new QPushButton(QStringLiteral("취소"), this);
+    place(cancelButton, CANCEL_BUTTON_ID);
+    deleteButton = new QPushButton(QStringLiteral("삭제"), this);
+    place(deleteButton, DELETE_BUTTON_ID);
+
+    alarmCheck = new QCheckBox(QStringLiteral("알림"), this);
+    place(alarmCheck, ALARM_CHECK_ID);
+    alarmDatePicker = new QDateEdit(store ? store->Today() : QDate::currentDate(), this);
+    alarmDatePicker->setCalendarPopup(true);
+    alarmDatePicker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    place(alarmDatePicker, ALARM_DATE_PICKER_ID);
+    alarmTimeCombo = MakeDropDown(this);
+    place(alarmTimeCombo, ALARM_TIME_COMBO_ID);
+
+    connect(yearEdit, &QLineEdit::textChanged, this, &CDDayEditWnd::OnYearChanged);
+    connect(monthCombo->lineEdit(), &QLineEdit::textEdited, this, &CDDayEditWnd::OnMonthEdited);
+    connect(monthCombo, &QComboBox::activated, this, [this] { dayCombo->setFocus(); });
+    connect(dayCombo, &QComboBox::activated, this, [this] { solarRadio->setFocus(); });
+    connect(okButton, &QPushButton::clicked, this, [this] { OnCommand(OK_BUTTON_ID); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { OnCommand(CANCEL_BUTTON_ID); });
+    connect(deleteButton, &QPushButton::clicked, this, [this] { OnCommand(DELETE_BUTTON_ID); });
+
+    if (mode == ModeAdd) {
+        deleteButton->hide();
+        okButton->setText(QStringLiteral("추가"));
+    }
+}
+
+void CDDayEditWnd::Layout()
+{
+    titleEdit->setGeometry(TITLE_RECT);
+    yearEdit->setGeometry(YEAR_RECT);
+    monthCombo->setGeometry(MONTH_RECT);
+    dayCombo->setGeometry(DAY_RECT);
+    solarRadio->setGeometry(SOLAR_RECT);
+    lunarRadio->setGeometry(LUNAR_RECT);
+    repeatCheck->setGeometry(REPEAT_RECT);
+    typeCombo->setGeometry(TYPE_RECT);
+    alarmCheck->setGeometry(ALARM_RECT);
+    alarmDatePicker->setGeometry(ALARM_DATE_RECT);
+    alarmTimeCombo->setGeometry(ALARM_TIME_RECT);
+    memoEdit->setGeometry(MEMO_RECT);
+    okButton->setGeometry(OK_RECT);
+    cancelButton->setGeometry(CANCEL_RECT);
+    deleteButton->setGeometry(DELETE_RECT);
+}
+
+void CDDayEditWnd::FillControls()
+{
+    if (store) {
+        std::set<QString> types;
+        store->GetTypes(types);
+        for (const QString& type : types)
+            typeCombo->addItem(type);
+    }
+    typeCombo->model()->sort(0);
+    for (int month = 1; month <= 12; ++month)
+        monthCombo->addItem(QString::number(month));
+    for (int day = 1; day <= 31; ++day)
+        dayCombo->addItem(QString::number(day));
+    alarmTimeCombo->addItems(AlarmTimeTexts());
+
+    // An editable box shows its first entry once it has one; a new form starts empty.
+    for (QComboBox* combo : {typeCombo, monthCombo, dayCombo, alarmTimeCombo}) {
+        combo->setCurrentIndex(-1);
+        combo->clearEditText();
+    }
+
+    lunarRadio->setChecked(false);
+    solarRadio->setChecked(true);
+    repeatCheck->setChecked(true);
+    alarmCheck->setChecked(false);
+
+    const DDayItem* item = store ? store->GetItem(editIndex) : nullptr;
+    if (!item)
+        return;
+
+    titleEdit->setText(item->title);
+    ShowInCombo(typeCombo, item->type);
+    if (item->lunar)
+        lunarRadio->setChecked(true);
+    if (!item->repeat)
+        repeatCheck->setChecked(false);
+    if (item->year >= MIN_YEAR && item->year <= MAX_YEAR)
+        yearEdit->setText(QString::number(item->year));
+    if (item->month >= 1 && item->month <= 12)
+        monthCombo->setEditText(QString::number(item->month));
+    if (item->day >= 1 && item->day <= 31)
+        dayCombo->setEditText(QString::number(item->day));
+
+    if (item->alarm) {
+        alarmCheck->setChecked(true);
+        const unsigned date = unsigned(item->alarmDate);
+        const unsigned y = date / 10000;
+        const unsigned m = (date - y * 10000) / 100;
+        const unsigned d = date - y * 10000 - m * 100;
+        // A hand-edited file may hold no date here; the record still opens, at today.
+        const QDate alarmDate = y <= 9999 ? QDate(int(y), int(m), int(d)) : QDate();
+        const bool shown = alarmDate.isValid() && alarmDate >= alarmDatePicker->minimumDate()
+                           && alarmDate <= alarmDatePicker->maximumDate();
+        alarmDatePicker->setDate(shown ? alarmDate : (store ? store->Today() : QDate::currentDate()));
+        ShowInCombo(alarmTimeCombo, FormatAlarmTime(item->alarmTime));
+    } else {
+        alarmCheck->setChecked(false);
+        ShowInCombo(alarmTimeCombo, FormatAlarmTime(DEFAULT_ALARM_HOUR_MINUTE));
+    }
+
+    if (!item->memo.isEmpty())
+        memoEdit->setPlainText(item->memo);
+}
+
+bool CDDayEditWnd::ReadInput(DDayItem& record)
+{
+    auto reject = [](QWidget* control) {
+        control->setFocus();
+        return false;
+    };
+
+    DDayItem item;
+    item.repeat = repeatCheck->isChecked();
+
+    // Characters a plan file cannot carry never reach the store.
+    const QString title = StripXmlForbidden(titleEdit->text()).trimmed();
+    if (title.isEmpty())
+        return reject(titleEdit);
+    item.title = title;
+
+    const QString type = StripXmlForbidden(typeCombo->currentText()).trimmed();
+    if (type.isEmpty())
+        return reject(typeCombo);
+    item.type = type;
+
+    // Each number is checked whole before it goes into its 16-bit field.
+    const qint64 year = TextToInt(yearEdit->text());
+    if (year >= MIN_YEAR && year <= MAX_YEAR)
+        item.year = quint16(year);
+    else if (!item.repeat)
+        return reject(yearEdit);
+    else
+        item.year = 0;
+
+    const qint64 month = TextToInt(monthCombo->currentText());
+    if (month < 1 || month > 12)
+        return reject(monthCombo);
+    item.month = quint16(month);
+
+    const qint64 day = TextToInt(dayCombo->currentText());
+    if (day < 1 || day > 31)
+        return reject(dayCombo);
+    item.day = quint16(day);
+
+    item.lunar = !solarRadio->isChecked();
+
+    if (alarmCheck->isChecked()) {
+        const QDate date = alarmDatePicker->date();
+        item.alarmDate = date.year() * 10000 + date.month() * 100 + date.day();
+        item.alarmTime = ParseAlarmTime(alarmTimeCombo->currentText());
+        item.alarm = true;
+    } else {
+        item.alarmDate = 0;
+        item.alarmTime = 0;
+        item.alarm = false;
+    }
+
+    const QString memo = StripXmlForbidden(memoEdit->toPlainText());
+    if (!memo.isEmpty())
+        item.memo = memo;
+
+    record = item;
+    return true;
+}
+
+void CDDayEditWnd::OnCommand(int id)
+{
+    if (!editSink || !store)
+        return;
+    switch (id) {
+    case OK_BUTTON_ID:
+        ConfirmInput();
+        break;
+    case CANCEL_BUTTON_ID:
+        editSink->OnEditClosed(EditCancelled);
+        break;
+    case DELETE_BUTTON_ID:
+        AskDelete();
+        break;
+    default:
+        break;
+    }
+}
+
+// The sink is told last: its receiver may dispose of this window.
+void CDDayEditWnd::ConfirmInput()
+{
+    DDayItem record;
+    if (!ReadInput(record)) {
+        ShowMessageBox(this, INPUT_REJECTED_TEXT, APP_TITLE, QMessageBox::Ok);
+        return;
+    }
+    if (mode == ModeEdit) {
+        DDayItem* stored = store->GetItem(editIndex);
+        if (!stored)
+            return;
+        *stored = record;
+        store->CalcDDay(*stored);
+        editSink->OnEditClosed(EditUpdated);
+    } else {
+        store->AddItem(record);
+        editSink->OnEditClosed(EditAdded);
+    }
+}
+
+void CDDayEditWnd::AskDelete()
+{
+    // A new record has nothing to delete; the hidden button can still be pressed by key.
+    if (mode != ModeEdit || !store->GetItem(editIndex))
+        return;
+    const QPointer<CDDayEditWnd> self(this);
+    const QMessageBox::StandardButton answer = ShowMessageBox(
+        this, DELETE_QUESTION_TEXT, DELETE_CAPTION, QMessageBox::Yes | QMessageBox::No);
+    // The panel may have closed the editor while the question was open.
+    if (!self || !editSink)
+        return;
+    if (answer == QMessageBox::Yes && store->GetItem(editIndex))
+        store->DeleteItem(editIndex);
+    editSink->OnEditClosed(EditDeleteAsked);
+}
+
+void CDDayEditWnd::OnYearChanged(const QString& text)
+{
+    if (text.size() < YEAR_ADVANCE_CHARS)
+        return;
+    const qint64 year = TextToInt(text);
+    if (year >= MIN_YEAR && year <= MAX_YEAR)
+        monthCombo->setFocus();
+    else
+        yearEdit->clear();
+}
+
+void CDDayEditWnd::OnMonthEdited(const QString& text)
+{
+    if (text.size() < MONTH_ADVANCE_CHARS)
+        return;
+    const qint64 month = TextToInt(text);
+    if (month >= 1 && month <= 12) {
+        ShowInCombo(monthCombo, QString::number(month));
+        dayCombo->setFocus();
+    } else {
+        monthCombo->clearEditText();
+    }
+}
+
+std::array<QWidget*, 10> CDDayEditWnd::FocusCycle() const
+{
+    return {titleEdit,  yearEdit,  monthCombo, dayCombo,     solarRadio,
+            lunarRadio, typeCombo, okButton,   cancelButton, deleteButton};
+}
+
+int CDDayEditWnd::CycleIndexOf(const QWidget* focus) const
+{
+    if (!focus || !titleEdit)
+        return -1;
+    const std::array<QWidget*, 10> cycle = FocusCycle();
+    for (size_t i = 0; i < cycle.size(); ++i) {
+        if (cycle[i] == focus || cycle[i]->isAncestorOf(focus))
+            return int(i);
+    }
+    return -1;
+}
+
+bool CDDayEditWnd::focusNextPrevChild(bool next)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus))
+        return QWidget::focusNextPrevChild(next);
+    const int at = CycleIndexOf(focus);
+    // Controls outside the cycle keep the focus; Qt's own chain must not move it either.
+    if (at >= 0) {
+        const std::array<QWidget*, 10> cycle = FocusCycle();
+        const int count = int(cycle.size());
+        cycle[(at + (next ? 1 : count - 1)) % count]->setFocus(next ? Qt::TabFocusReason
+                                                                   : Qt::BacktabFocusReason);
+    }
+    return true;
+}
+
+bool CDDayEditWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && (focus == typeCombo || typeCombo->isAncestorOf(focus))) {
+                // Posted, so the key is done with before the form may be closed.
+                QMetaObject::invokeMethod(
+                    this, [this] { OnCommand(OK_BUTTON_ID); }, Qt::QueuedConnection);
+                return true;
+            }
+            if (CycleIndexOf(focus) >= 0) {
+                focusNextPrevChild(true);
+                return true;
+            }
+        }
+    } else if (event->type() == QEvent::FocusIn && (watched == titleEdit || watched == yearEdit)) {
+        auto* edit = static_cast<QLineEdit*>(watched);
+        edit->selectAll();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CDDayEditWnd::paintEvent(QPaintEvent*)
+{
+    GraphicsFromDC painter(this);
+    painter.fillRect(rect(), bkBrush);
+
+    CRectBtn caption;
+    caption.AddButton(CAPTION_BUTTON_ID, mode == ModeEdit ? QStringLiteral("기념일 편집")
+                                                          : QStringLiteral("기념일 추가"));
+    caption.SetButtonRect(CAPTION_BUTTON_ID, QRect(0, 0, width(), CAPTION_HEIGHT));
+    caption.DrawAll(painter);
+
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const QFontMetrics metrics(font);
+    auto label = [&](const QString& text, int top, int bottom) {
+        const QRect cell(20, top, metrics.horizontalAdvance(text), bottom - top);
+        painter.drawText(cell, Qt::TextSingleLine | Qt::AlignCenter, text);
+    };
+    label(QStringLiteral("타이틀"), 50, 50 + metrics.height());
+    label(QStringLiteral("기념일종류"), 160, 185);
+    label(QStringLiteral("메모"), 220, 245);
+
+    if (!yearEdit || !monthCombo || !dayCombo || !solarRadio)
+        return;
+    auto suffix = [&](const QWidget* control, const QString& text) {
+        const QRect at = control->geometry();
+        const QRect cell(at.x() + at.width() + 1, at.y(), SUFFIX_WIDTH, at.height());
+        painter.drawText(cell, Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignVCenter, text);
+    };
+    suffix(yearEdit, QStringLiteral("년"));
+    suffix(monthCombo, QStringLiteral("월"));
+    suffix(dayCombo, QStringLiteral("일"));
+
+    const QRect year = yearEdit->geometry();
+    const QRect solar = solarRadio->geometry();
+    const int left = year.x() - 10;
+    const int top = year.y() - 10;
+    const int bottom = solar.y() + solar.height() + 5;
+    DrawFrameRect(painter, QRect(left, top, DATE_FRAME_RIGHT - left, bottom - top),
+                  DATE_FRAME_COLOR);
+}
