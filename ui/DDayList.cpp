@@ -1,0 +1,363 @@
+#include "DDayList.h"
+
+#include "DataMgr.h"
+#include "Drawing.h"
+#include "MessageBox.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPen>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const QString APP_TITLE = QStringLiteral("Wendaly");
+constexpr int WHEEL_NOTCH = 120;
+
+// Text boxes of a row, relative to the slot's left and top (GDI boxes: right/bottom excluded).
+constexpr int DATE_COLUMN = 70;   // year and date column width
+constexpr int HEADLINE_RIGHT = 270;
+constexpr int UPPER_LINE = 14;    // height of the year and headline line
+
+QRect Box(int left, int top, int right, int bottom)
+{
+    return QRect(left, top, right - left, bottom - top);
+}
+
+} // namespace
+
+CDDayList::CDDayList(QWidget* parent)
+    : QWidget(parent)
+    , smallFont(CreateUiFont(-12))
+    , largeFont(CreateUiFont(-20))
+    , mediumFont(CreateUiFont(-16))
+    , innerRect(0, 0, 0, 0)
+{
+    setObjectName(QStringLiteral("DDayList"));
+    // Hover without polling: move events with no button down, and leaveEvent.
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    // paintEvent covers every pixel itself.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    buttons.AddButton(EDIT_BUTTON_ID, QStringLiteral("편집"));
+}
+
+CDDayList::~CDDayList() = default;
+
+int CDDayList::Count() const
+{
+    return store ? int(store->GetCount()) : 0;
+}
+
+std::optional<QRect> CDDayList::GetRowRect(int index) const
+{
+    const int k = index - firstVisible;
+    if (k < 0)
+        return std::nullopt;
+    const int top = ROW_LEFT + ROW_STEP * k;
+    // Only the first slot exists regardless of the list's height.
+    if (k >= 1 && top > innerRect.y() + innerRect.height())
+        return std::nullopt;
+    const int right = innerRect.x() + innerRect.width() - 2;
+    return Box(ROW_LEFT, top, right, top + ROW_HEIGHT);
+}
+
+int CDDayList::HitTestRow(const QPoint& point) const
+{
+    for (int index = firstVisible;; ++index) {
+        const std::optional<QRect> slot = GetRowRect(index);
+        if (!slot)
+            return -1;
+        if (CRectBtn::RectContains(*slot, point))
+            return index;
+    }
+}
+
+RowTexts CDDayList::RowTextsFor(const DDayItem& item)
+{
+    RowTexts texts;
+    texts.year = {QStringLiteral("%1년").arg(int(item.nextYear), 4), TEXT_COLOR};
+    const QString days = QString::number(item.daysLeft);
+    // One-pass arg() so a category containing "%1" is shown as typed.
+    texts.headline.text =
+        item.lunar ? QStringLiteral("%1 (%2 일) (음 %3/%4)")
+                         .arg(item.type, days, QString::number(item.month),
+                              QString::number(item.day))
+                   : QStringLiteral("%1 (%2 일)").arg(item.type, days);
+    texts.headline.color = TEXT_COLOR;
+    texts.date = {QStringLiteral("%1/%2").arg(int(item.nextMonth)).arg(int(item.nextDay)),
+                  DATE_COLOR};
+    const QRgb titleColor = item.daysLeft < 0   ? TITLE_PAST_COLOR
+                            : item.daysLeft <= 4 ? TITLE_SOON_COLOR
+                                                 : TITLE_COLOR;
+    texts.title = {item.title, titleColor};
+    return texts;
+}
+
+QRect CDDayList::EditButtonRect(const QRect& slot)
+{
+    const int right = slot.x() + slot.width();
+    return Box(right - 70, slot.y() + 5, right - 20, slot.y() + 35);
+}
+
+void CDDayList::PlaceEditButton()
+{
+    const std::optional<QRect> slot =
+        hoverIndex >= 0 && hoverIndex < Count() ? GetRowRect(hoverIndex) : std::nullopt;
+    buttons.SetButtonRect(EDIT_BUTTON_ID, slot ? EditButtonRect(*slot) : QRect(0, 0, 0, 0));
+}
+
+void CDDayList::DrawRow(QPainter& painter, const QRect& slot, int index)
+{
+    const int innerBottom = innerRect.y() + innerRect.height();
+    QRect clip = slot;
+    if (clip.y() + clip.height() > innerBottom)
+        clip.setHeight(std::max(0, innerBottom - clip.y()));
+
+    painter.save();
+    painter.setClipRect(clip, Qt::IntersectClip);
+
+    const bool isItem = index >= 0 && index < Count();
+    const bool highlighted = index == hoverIndex;
+    if (highlighted) {
+        FillGradientRect(painter, slot, HIGHLIGHT_TOP, HIGHLIGHT_BOTTOM);
+        DrawFrameRect(painter, slot, HIGHLIGHT_FRAME);
+        if (!isItem)
+            DrawCenteredText(painter, slot, QStringLiteral("(클릭시 신규 추가)"), NEW_HINT_COLOR,
+                             NEW_HINT_POINTS);
+    } else {
+        painter.fillRect(slot, QColor::fromRgba(FILL_COLOR));
+    }
+
+    if (isItem) {
+        const DDayItem* item = store->GetItem(index);
+        const RowTexts texts = RowTextsFor(*item);
+        const int l = slot.x();
+        const int t = slot.y();
+        const int r = slot.x() + slot.width();
+        const int centred = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine;
+        const int leftAligned = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+        const auto draw = [&painter](const QFont& font, const RowLine& line, const QRect& box,
+                                     int flags) {
+            painter.setFont(font);
+            painter.setPen(QColor::fromRgba(line.color));
+            painter.drawText(box, flags, line.text);
+        };
+        draw(smallFont, texts.year, Box(l, t, l + DATE_COLUMN, t + UPPER_LINE), centred);
+        draw(smallFont, texts.headline,
+             Box(l + DATE_COLUMN, t, l + HEADLINE_RIGHT, t + UPPER_LINE), leftAligned);
+        draw(largeFont, texts.date, Box(l, t + UPPER_LINE, l + DATE_COLUMN, t + ROW_HEIGHT),
+             centred);
+        draw(mediumFont, texts.title,
+             Box(l + DATE_COLUMN, t + UPPER_LINE, r - 2, t + ROW_HEIGHT), leftAligned);
+
+        if (highlighted) {
+            buttons.SetButtonRect(EDIT_BUTTON_ID, EditButtonRect(slot));
+            buttons.DrawAll(painter);
+        }
+    }
+    painter.restore();
+}
+
+void CDDayList::paintEvent(QPaintEvent* /*event*/)
+{
+    GraphicsFromDC painter(this);
+    const QRect client = rect();
+    painter.fillRect(client, QColor::fromRgba(FILL_COLOR));
+
+    const int right = client.x() + client.width();
+    const int bottom = client.y() + client.height();
+    painter.setPen(QPen(QColor::fromRgba(BORDER_COLOR), 1.0));
+    const QPoint border[] = {{client.x(), client.y()}, {right - 1, client.y()},
+                             {right - 1, bottom - 1},  {client.x(), bottom - 1},
+                             {client.x(), client.y()}};
+    painter.drawPolyline(border, 5);
+
+    if (innerRect.width() <= 0 || innerRect.height() <= 0)
+        return;
+    painter.fillRect(innerRect, QColor::fromRgba(FILL_COLOR));
+    for (int index = firstVisible;; ++index) {
+        const std::optional<QRect> slot = GetRowRect(index);
+        if (!slot)
+            break;
+        DrawRow(painter, *slot, index);
+    }
+}
+
+void CDDayList::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (editor)
+        editor->setGeometry(rect());
+    innerRect = rect().adjusted(MARGIN, MARGIN, -MARGIN, -MARGIN);
+}
+
+void CDDayList::RepaintSlot(int index)
+{
+    if (index < 0)
+        return;
+    if (const std::optional<QRect> slot = GetRowRect(index))
+        update(*slot);
+}
+
+void CDDayList::mouseMoveEvent(QMouseEvent* event)
+{
+    const int hit = HitTestRow(event->position().toPoint());
+    if (hit >= 0 && hit != hoverIndex) {
+        const int old = std::exchange(hoverIndex, hit);
+        RepaintSlot(old);
+        RepaintSlot(hoverIndex);
+        PlaceEditButton();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void CDDayList::leaveEvent(QEvent* event)
+{
+    const int old = std::exchange(hoverIndex, -1);
+    RepaintSlot(old);
+    PlaceEditButton();
+    QWidget::leaveEvent(event);
+}
+
+void CDDayList::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && sink) {
+        const QPoint point = event->position().toPoint();
+        const int index = HitTestRow(point);
+        if (index < 0 || index >= Count()) {
+            OpenEditor(index);
+        } else {
+            // The button is only where it is painted: on the highlighted row.
+            PlaceEditButton();
+            if (buttons.HitTest(point) == EDIT_BUTTON_ID)
+                OpenEditor(index);
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void CDDayList::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second click of a double click does nothing (QWidget would treat it as a press).
+    event->accept();
+}
+
+void CDDayList::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta == WHEEL_NOTCH)
+        ScrollBy(-1);
+    else if (delta == -WHEEL_NOTCH)
+        ScrollBy(+1);
+    event->accept();
+}
+
+void CDDayList::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        OpenEditor(hoverIndex);
+        break;
+    case Qt::Key_End:
+        ScrollBy(Count());
+        break;
+    case Qt::Key_Home:
+        ScrollBy(-Count());
+        break;
+    case Qt::Key_Up:
+        ScrollBy(-1);
+        break;
+    case Qt::Key_Down:
+        ScrollBy(+1);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void CDDayList::ScrollBy(int delta)
+{
+    const int count = Count();
+    int next = firstVisible + delta;
+    if (next >= count)
+        next = count - 1;
+    if (next < 0)
+        next = 0;
+    if (next == firstVisible)
+        return;
+    firstVisible = next;
+    UpdateHoverFromCursor();
+    PlaceEditButton();
+    update();
+}
+
+void CDDayList::UpdateHoverFromCursor()
+{
+    const int hit = HitTestRow(mapFromGlobal(QCursor::pos()));
+    if (hit >= 0)
+        hoverIndex = hit;
+}
+
+void CDDayList::ResetView()
+{
+    firstVisible = 0;
+    PlaceEditButton();
+    update();
+}
+
+void CDDayList::OpenEditor(int index)
+{
+    if (!editor) {
+        auto created = std::make_unique<CDDayEditWnd>(this);
+        created->editSink = this;
+        created->store = store;
+        created->mode = index < 0 || index >= Count() ? ModeAdd : ModeEdit;
+        created->editIndex = index;
+        created->Create();
+        editor = std::move(created);
+    }
+    editor->setGeometry(rect());
+    editor->show();
+    editor->raise();
+}
+
+void CDDayList::OnEditClosed(int result)
+{
+    if (editor) {
+        // Called from inside the editor's own button handler: it must outlive this call.
+        CDDayEditWnd* closing = editor.release();
+        closing->hide();
+        closing->deleteLater();
+    }
+    if (result != EditCancelled && store) {
+        store->SortByDays();
+        if (!store->SavePlan()) {
+            // The records stay in memory; the next completed edit writes them all again.
+            ShowReport(this,
+                       QStringLiteral("기념일 파일을 저장하지 못했습니다. 다음 변경 때 다시 "
+                                      "저장합니다.\n%1")
+                           .arg(store->SaveError()),
+                       APP_TITLE);
+        }
+        const QString backup = store->TakeBackupNotice();
+        if (!backup.isEmpty()) {
+            ShowReport(this,
+                       QStringLiteral("읽을 수 없던 원래 파일을 %1 에 보관했습니다.")
+                           .arg(QDir::toNativeSeparators(backup)),
+                       APP_TITLE);
+        }
+        ResetView();
+    }
+    setFocus(Qt::OtherFocusReason);
+}
