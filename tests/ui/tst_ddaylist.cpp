@@ -138,6 +138,14 @@ DDayItem Solar(const QString& title, int month, int day, const QString& type = "
     return item;
 }
 
+QStringList Titles(const CDataMgr& store)
+{
+    QStringList titles;
+    for (unsigned i = 0; i < store.GetCount(); ++i)
+        titles << store.GetItem(int(i))->title;
+    return titles;
+}
+
 // A store on TODAY in its own folder (empty lunar table: no lunar date is found), and the
 // list on it inside a host, so the mouse can leave the list and stay in the window.
 struct Fixture
@@ -181,16 +189,8 @@ struct Fixture
     QRect Slot(int index) const { return list->GetRowRect(index).value_or(QRect()); }
     QPoint InSlot(int index) const { return Slot(index).topLeft() + QPoint(10, 10); }
 
-    QStringList StoredTitles() const
-    {
-        CDataMgr reread(dir.filePath(QStringLiteral("lunartosolar.txt")), planPath,
-                        [] { return TODAY; });
-        reread.LoadPlan();
-        QStringList titles;
-        for (unsigned i = 0; i < reread.GetCount(); ++i)
-            titles << reread.GetItem(int(i))->title;
-        return titles;
-    }
+    // The titles of the plan file on disk, in file order.
+    QStringList StoredTitles() const;
 
     QTemporaryDir dir;
     QString planPath;
@@ -199,6 +199,24 @@ struct Fixture
     QWidget host;
     ProbeList* list = nullptr;
 };
+
+QStringList Fixture::StoredTitles() const
+{
+    CDataMgr reread(dir.filePath(QStringLiteral("lunartosolar.txt")), planPath,
+                    [] { return TODAY; });
+    reread.LoadPlan();
+    return Titles(reread);
+}
+
+// Highlights the record's row and clicks its edit button.
+CDDayEditWnd* OpenWithEditButton(Fixture& f, int index)
+{
+    const QRect slot = f.Slot(index);
+    QTest::mouseMove(f.list, slot.topLeft() + QPoint(10, 10));
+    QTest::mouseClick(f.list, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(slot.x() + slot.width() - 40, slot.y() + 20));
+    return f.list->Editor();
+}
 
 void Wheel(QWidget* widget, int delta)
 {
@@ -222,6 +240,16 @@ int CountColor(const QImage& image, const QRect& box, QRgb color)
         for (int x = box.left(); x <= box.right(); ++x)
             n += (image.pixel(x, y) | 0xFF000000) == (color | 0xFF000000);
     return n;
+}
+
+// An editor control by its id (its objectName).
+template <typename T>
+T* Control(QWidget* editor, int id)
+{
+    T* control = editor->findChild<T*>(QString::number(id));
+    if (!control)
+        qFatal("editor control %d missing", id);
+    return control;
 }
 
 QString Hex(QRgb color)
@@ -271,8 +299,10 @@ private slots:
     void enterOpensHighlighted();
 
     void addThroughEditor();
+    void editThroughEditor();
     void cancelWritesNothing();
-    void deleteAnsweredNo();
+    void deleteAsked_data();
+    void deleteAsked();
     void failedSaveIsReported();
     void backupNoticeShownOnce();
 };
@@ -767,17 +797,103 @@ void TestDDayList::enterOpensHighlighted()
 
 void TestDDayList::addThroughEditor()
 {
-    QSKIP("editor not available yet");
+    Fixture f(2); // "기념 0" in 1 day, "기념 1" in 11 days
+    QVERIFY(f.Show());
+    f.list->ScrollBy(1);
+    const QPoint emptySlot = f.InSlot(2);
+    QTest::mouseMove(f.list, emptySlot);
+    QTest::mouseClick(f.list, Qt::LeftButton, Qt::NoModifier, emptySlot);
+    QPointer<CDDayEditWnd> editor = f.list->Editor();
+    QVERIFY(editor);
+    QCOMPARE(editor->mode, int(ModeAdd));
+
+    auto* title = Control<QLineEdit>(editor, CDDayEditWnd::TITLE_EDIT_ID);
+    title->insert(QStringLiteral("새 기념일"));
+    Control<QComboBox>(editor, CDDayEditWnd::MONTH_COMBO_ID)->setEditText(QStringLiteral("3"));
+    Control<QComboBox>(editor, CDDayEditWnd::DAY_COMBO_ID)->setEditText(QStringLiteral("5"));
+    Control<QComboBox>(editor, CDDayEditWnd::TYPE_COMBO_ID)->setEditText(QStringLiteral("가족"));
+    Control<QPushButton>(editor, CDDayEditWnd::OK_BUTTON_ID)->click();
+
+    QVERIFY(!f.list->Editor());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!editor);
+    const QStringList sorted = {"기념 0", "새 기념일", "기념 1"};
+    QCOMPARE(Titles(*f.store), sorted);
+    QCOMPARE(f.StoredTitles(), sorted);
+    QCOMPARE(f.list->firstVisible, 0);
+    QCOMPARE(f.host.focusWidget(), f.list);
+}
+
+void TestDDayList::editThroughEditor()
+{
+    Fixture f(3); // in 1, 11 and 21 days
+    QVERIFY(f.Show());
+    QPointer<CDDayEditWnd> editor = OpenWithEditButton(f, 0);
+    QVERIFY(editor);
+    QCOMPARE(editor->mode, int(ModeEdit));
+    QCOMPARE(editor->editIndex, 0);
+    Control<QComboBox>(editor, CDDayEditWnd::DAY_COMBO_ID)->setEditText(QStringLiteral("25"));
+    Control<QPushButton>(editor, CDDayEditWnd::OK_BUTTON_ID)->click();
+
+    QVERIFY(!f.list->Editor());
+    const QStringList sorted = {"기념 1", "기념 2", "기념 0"}; // 3/25 is now 24 days away
+    QCOMPARE(Titles(*f.store), sorted);
+    QCOMPARE(f.StoredTitles(), sorted);
 }
 
 void TestDDayList::cancelWritesNothing()
 {
-    QSKIP("editor not available yet");
+    Fixture f(3);
+    QVERIFY(f.Show());
+    f.list->ScrollBy(1);
+    QPointer<CDDayEditWnd> editor = OpenWithEditButton(f, 1);
+    QVERIFY(editor);
+    Control<QLineEdit>(editor, CDDayEditWnd::TITLE_EDIT_ID)->insert(QStringLiteral(" 바뀜"));
+    Control<QPushButton>(editor, CDDayEditWnd::CANCEL_BUTTON_ID)->click();
+
+    QVERIFY(!f.list->Editor());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!editor);
+    QVERIFY(!QFile::exists(f.planPath));
+    QCOMPARE(f.list->firstVisible, 1);
+    QCOMPARE(Titles(*f.store), QStringList({"기념 0", "기념 1", "기념 2"}));
+    QCOMPARE(f.host.focusWidget(), f.list);
 }
 
-void TestDDayList::deleteAnsweredNo()
+void TestDDayList::deleteAsked_data()
 {
-    QSKIP("editor not available yet");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("titles");
+
+    QTest::newRow("answered No: saved, nothing removed")
+        << int(QMessageBox::No) << QStringList{"기념 0", "기념 1", "기념 2"};
+    QTest::newRow("answered Yes: removed and saved")
+        << int(QMessageBox::Yes) << QStringList{"기념 0", "기념 2"};
+}
+
+void TestDDayList::deleteAsked()
+{
+    QFETCH(int, answer);
+    QFETCH(QStringList, titles);
+
+    Fixture f(3);
+    QVERIFY(f.Show());
+    QStringList asked;
+    SetMessageAnswererForTest([&](const QString& text, const QString&) {
+        asked << text;
+        return QMessageBox::StandardButton(answer);
+    });
+    QPointer<CDDayEditWnd> editor = OpenWithEditButton(f, 1);
+    QVERIFY(editor);
+    f.list->ScrollBy(1); // the reset after the edit must bring the view back to the top
+    Control<QPushButton>(editor, CDDayEditWnd::DELETE_BUTTON_ID)->click();
+
+    QCOMPARE(asked.size(), 1); // the question only: no save report
+    QVERIFY(!f.list->Editor());
+    QCOMPARE(Titles(*f.store), titles);
+    QVERIFY(QFile::exists(f.planPath));
+    QCOMPARE(f.StoredTitles(), titles);
+    QCOMPARE(f.list->firstVisible, 0);
 }
 
 void TestDDayList::failedSaveIsReported()
