@@ -1,19 +1,30 @@
 // CMainFrame: the never-shown owner of the program's visible panel; when the panel is gone,
-// the program ends.
+// the program ends. It also keeps the program alone on its data folder.
 #pragma once
 
+#include <QLocalServer>
+#include <QLockFile>
 #include <QObject>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class CMainFrame : public QObject
 {
 public:
+    // Makes the program's panel when none was given with SetPanel().
+    using PanelMaker = std::function<std::unique_ptr<QWidget>()>;
+
     explicit CMainFrame(QObject* parent = nullptr);
     ~CMainFrame() override;
 
-    // Creates and shows the panel window; false when there is no panel to show.
+    // Set once by the program's entry point; without one, Create() needs SetPanel().
+    static void SetPanelMaker(PanelMaker maker);
+
+    // Creates and shows the panel window; false when there is no panel to show. A panel the
+    // frame makes itself needs the data folder to itself: when another program holds it, that
+    // program is asked to raise its panel and the result is false.
     bool Create();
 
     // Takes the panel. Its destruction, or PostClose(), ends the event loop.
@@ -24,9 +35,20 @@ public:
     // close handling (saving the settings) finishes first.
     void PostClose();
 
+    // Takes the data folder `dataDir` (ending in the separator) for this program: false only
+    // when another program holds it. Then a later start on the same folder raises our panel.
+    bool ClaimDataFolder(const QString& dataDir);
+    // Asks the program holding `dataDir` to raise its panel; false when none answered.
+    static bool RaiseRunningProgram(const QString& dataDir);
+    // The local socket name of the program that holds `dataDir`.
+    static QString InstanceName(const QString& dataDir);
+
 private:
     void OnPanelDestroyed();
+    void RaisePanel();
 
     std::unique_ptr<QWidget> panel;
     QMetaObject::Connection panelDestroyed;
+    std::unique_ptr<QLockFile> instanceLock;
+    QLocalServer instanceServer;
 };

@@ -1,0 +1,139 @@
+// CDDayWnd: the program's visible window — a frameless, semi-transparent tool panel with a
+// caption of five drawn buttons, the anniversary list in its body and the settings page.
+#pragma once
+
+#include "DDayList.h"
+#include "DataMgr.h"
+#include "RectBtn.h"
+#include "SettingWnd.h"
+
+#include <QDate>
+#include <QPoint>
+#include <QRect>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+class AppSettings;
+class QMenu;
+
+class CDDayWnd : public QWidget, public IDayListSink, public ISettingSink
+{
+public:
+    static constexpr int CLOSE_BUTTON_ID = 1;
+    static constexpr int PIN_BUTTON_ID = 2;
+    static constexpr int SETTING_BUTTON_ID = 3;
+    static constexpr int NEW_BUTTON_ID = 4;
+    static constexpr int FILTER_BUTTON_ID = 6;
+
+    static constexpr int CAPTION_HEIGHT = 22;
+    static constexpr int MARGIN = 5;
+    static constexpr int GRIP_SIZE = 5;
+    static constexpr QRect FIRST_RUN_RECT = QRect(300, 50, 300, 340);
+    static constexpr QSize MINI_SIZE = QSize(200, 22);
+    static constexpr QSize EXPANDED_SIZE = QSize(300, 340);
+    static constexpr int TRANSPARENCY_CEILING = 95;
+
+    static constexpr int MENU_ALL_COMMAND = 100;
+    static constexpr int MENU_FIRST_TYPE_COMMAND = 101;
+
+    static constexpr QRgb BACKGROUND_TOP = 0xFF808080;
+    static constexpr QRgb BACKGROUND_BOTTOM = 0xFF000000;
+    static constexpr QRgb FRAME_COLOR = 0xFFC0C080;
+    static constexpr QRgb GRIP_COLOR = 0xFFF5F5F5;
+
+    static inline const QString PINNED_TEXT = QStringLiteral("△");
+    static inline const QString UNPINNED_TEXT = QStringLiteral("▽");
+
+    enum MouseMode { MouseMove = 0, MouseResize = 1, MouseIdle = 2 };
+
+    // The store reads the lunar table now; nothing else is read before Create(). `settings`
+    // must outlive the panel; the clock gives "today" to the store and to the date watch.
+    explicit CDDayWnd(AppSettings& settings, CDataMgr::Clock clock = {});
+    ~CDDayWnd() override;
+
+    // Loads the settings and the plan, applies filter, z-order, pin, transparency and the
+    // saved placement (first-run placement when none is saved or it lies on no screen).
+    // Does not show the panel.
+    void Create();
+
+    void OnListNotify(int code) override;
+    // Applies a transparency percent, capped at the ceiling; below 0 counts as 0.
+    void OnTransparencyChanged(int value) override;
+    void OnSettingClosed() override;
+
+    // The category menu as the filter button shows it; each action applies its command when
+    // triggered.
+    std::unique_ptr<QMenu> BuildCategoryMenu();
+    // 0 = dismissed, MENU_ALL_COMMAND = no filter, MENU_FIRST_TYPE_COMMAND + n = the n-th
+    // category in sorted order.
+    void ApplyMenuCommand(int command);
+
+    // Recounts every record when today is not the day the counts were made for.
+    void CheckDate();
+
+    // What the caption would show: the rectangle of each button for a client width.
+    static QRect CaptionButtonRect(int id, int clientWidth);
+    bool InResizeGrip(const QPoint& point) const;
+
+    bool IsTopmost() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+    bool IsSettingOpen() const { return !settingWnd.isHidden(); }
+    bool IsDragging() const { return dragging; }
+    MouseMode Mode() const { return mouseMode; }
+    QDate CountedDate() const { return countedDate; }
+    // The applied alpha, 0..255.
+    int Alpha() const { return alpha; }
+
+    CDataMgr& Store() { return store; }
+    CDDayList& List() { return list; }
+    CSettingWnd& SettingWnd() { return settingWnd; }
+    const CRectBtn& Buttons() const { return buttons; }
+    QTimer& MidnightTimer() { return midnightTimer; }
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void LayoutChildren();
+    void OnCloseButton();
+    void OnPinButton();
+    void OpenSettingPage();
+    void StartDrag(const QPoint& point, const QPoint& globalPoint);
+    void ToggleMini();
+    // Topmost while pinned, and while collapsed (a strip must not get lost behind windows).
+    void ApplyZOrder();
+    void SetTopmost(bool on);
+    void UpdateCursor();
+    void ArmMidnightTimer();
+    // Stores placement and filter in the settings and writes them, once.
+    void SaveSettings();
+    // A press that a child (list, settings page) let through is not a press on the panel.
+    bool IsOnChild(const QPoint& point) const;
+
+    AppSettings& settings;
+    QRect savedPlacement; // the expanded rectangle captured at the last collapse
+    CDataMgr store;
+    QRect listRect;
+    CDDayList list;
+    CSettingWnd settingWnd;
+    QPoint dragAnchor;    // global position of the last drag step
+    bool dragging = false;
+    MouseMode mouseMode = MouseIdle;
+    CRectBtn buttons;
+    int alpha = 255;
+    QTimer midnightTimer;
+    QDate countedDate;
+    bool created = false;
+    bool saved = false;
+};
