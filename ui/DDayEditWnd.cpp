@@ -175,8 +175,16 @@ void CDDayEditWnd::CreateControls()
 
     connect(yearEdit, &QLineEdit::textChanged, this, &CDDayEditWnd::OnYearChanged);
     connect(monthCombo->lineEdit(), &QLineEdit::textEdited, this, &CDDayEditWnd::OnMonthEdited);
-    connect(monthCombo, &QComboBox::activated, this, [this] { dayCombo->setFocus(); });
-    connect(dayCombo, &QComboBox::activated, this, [this] { solarRadio->setFocus(); });
+    // A pick from the list moves on. Qt also reports "activated" when a box whose text
+    // matches an entry loses the focus; that one is no pick and must not pull the focus back.
+    connect(monthCombo, &QComboBox::activated, this, [this] {
+        if (monthCombo->hasFocus())
+            dayCombo->setFocus();
+    });
+    connect(dayCombo, &QComboBox::activated, this, [this] {
+        if (dayCombo->hasFocus())
+            solarRadio->setFocus();
+    });
     connect(okButton, &QPushButton::clicked, this, [this] { OnCommand(OK_BUTTON_ID); });
     connect(cancelButton, &QPushButton::clicked, this, [this] { OnCommand(CANCEL_BUTTON_ID); });
     connect(deleteButton, &QPushButton::clicked, this, [this] { OnCommand(DELETE_BUTTON_ID); });
@@ -436,11 +444,18 @@ bool CDDayEditWnd::focusNextPrevChild(bool next)
         return QWidget::focusNextPrevChild(next);
     const int at = CycleIndexOf(focus);
     // Controls outside the cycle keep the focus; Qt's own chain must not move it either.
-    if (at >= 0) {
-        const std::array<QWidget*, 10> cycle = FocusCycle();
-        const int count = int(cycle.size());
-        cycle[(at + (next ? 1 : count - 1)) % count]->setFocus(next ? Qt::TabFocusReason
-                                                                   : Qt::BacktabFocusReason);
+    if (at < 0)
+        return true;
+    // A hidden member (the delete button of a new record) can take no focus in Qt; stepping
+    // onto it would make that key do nothing, so the step goes on to the next shown one.
+    const std::array<QWidget*, 10> cycle = FocusCycle();
+    const int count = int(cycle.size());
+    for (int step = 1; step < count; ++step) {
+        QWidget* target = cycle[(at + (next ? step : count - step)) % count];
+        if (!target->isHidden() && target->isEnabled()) {
+            target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            break;
+        }
     }
     return true;
 }

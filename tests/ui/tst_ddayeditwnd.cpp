@@ -1,0 +1,828 @@
+// The anniversary editor: defaults and shown records, reading and checking the form, the
+// three commands against a real store, typing aids, the focus cycle and the painted parts.
+#include "DDayEditWnd.h"
+
+#include "DataMgr.h"
+#include "MessageBox.h"
+#include "RectBtn.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+Q_DECLARE_METATYPE(DDayItem)
+
+namespace {
+
+const QDate TODAY(2024, 3, 15);
+const QString REJECTED = QStringLiteral("입력 데이터를 확인하시기 바랍니다.");
+const QString DELETE_QUESTION = QStringLiteral("기념일을 삭제하시겠습니까?");
+
+struct RecordingSink : IDDayEditSink
+{
+    std::vector<int> results;
+    void OnEditClosed(int result) override { results.push_back(result); }
+};
+
+struct Message
+{
+    QString text;
+    QString caption;
+};
+
+DDayItem Record(const QString& title, const QString& type, int year, int month, int day)
+{
+    DDayItem item;
+    item.title = title;
+    item.type = type;
+    item.year = quint16(year);
+    item.month = quint16(month);
+    item.day = quint16(day);
+    return item;
+}
+
+QStringList Titles(const CDataMgr& store)
+{
+    QStringList titles;
+    for (unsigned i = 0; i < store.GetCount(); ++i)
+        titles << store.GetItem(int(i))->title;
+    return titles;
+}
+
+QStringList Entries(const QComboBox* combo)
+{
+    QStringList entries;
+    for (int i = 0; i < combo->count(); ++i)
+        entries << combo->itemText(i);
+    return entries;
+}
+
+} // namespace
+
+class TestDDayEditWnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void addModeDefaults();
+    void editModeShowsRecord_data();
+    void editModeShowsRecord();
+
+    void readInput_data();
+    void readInput();
+    void alarmFields_data();
+    void alarmFields();
+
+    void confirmEditReplacesRecordWithoutSorting();
+    void confirmAddAddsAndListsNewCategory();
+    void deleteQuestion_data();
+    void deleteQuestion();
+    void deleteInAddModeDoesNothing();
+    void cancelChangesNothing();
+    void noSinkDoesNothing();
+
+    void yearTyping_data();
+    void yearTyping();
+    void monthTyping_data();
+    void monthTyping();
+    void pickFromListMovesOn_data();
+    void pickFromListMovesOn();
+    void focusSelectsAll_data();
+    void focusSelectsAll();
+    void focusCycle_data();
+    void focusCycle();
+    void keysOutsideCycleKeepFocus_data();
+    void keysOutsideCycleKeepFocus();
+    void enterInCategoryBoxConfirms_data();
+    void enterInCategoryBoxConfirms();
+
+    void painting_data();
+    void painting();
+
+private:
+    void OpenEditor(int mode, int index);
+    template <class T> T* Control(int id) const
+    {
+        T* control = editor->findChild<T*>(QString::number(id));
+        if (!control)
+            qFatal("no control %d", id);
+        return control;
+    }
+    // Fills every box with an input that confirms.
+    void FillValidForm();
+    QWidget* Focus() const { return QApplication::focusWidget(); }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<CDataMgr> store;
+    std::unique_ptr<CDDayEditWnd> editor;
+    RecordingSink sink;
+    std::vector<Message> messages;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+};
+
+void TestDDayEditWnd::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestDDayEditWnd::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    store = std::make_unique<CDataMgr>(QStringLiteral(WENDALY_SOURCE_DIR "/resources/lunartosolar.txt"),
+                                       dir->filePath(QStringLiteral("wendal.xml")),
+                                       [] { return TODAY; });
+    sink = RecordingSink();
+    messages.clear();
+    answer = QMessageBox::Ok;
+    SetMessageAnswererForTest([this](const QString& text, const QString& caption) {
+        messages.push_back({text, caption});
+        return answer;
+    });
+}
+
+void TestDDayEditWnd::cleanup()
+{
+    editor.reset();
+    store.reset();
+    SetMessageAnswererForTest({});
+}
+
+void TestDDayEditWnd::OpenEditor(int mode, int index)
+{
+    editor = std::make_unique<CDDayEditWnd>();
+    editor->editSink = &sink;
+    editor->store = store.get();
+    editor->mode = mode;
+    editor->editIndex = index;
+    editor->Create();
+    editor->resize(300, 340);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+}
+
+void TestDDayEditWnd::FillValidForm()
+{
+    Control<QLineEdit>(200)->setText(QStringLiteral("생일"));
+    Control<QLineEdit>(201)->setText(QStringLiteral("2000"));
+    Control<QComboBox>(202)->setEditText(QStringLiteral("5"));
+    Control<QComboBox>(203)->setEditText(QStringLiteral("20"));
+    Control<QComboBox>(206)->setEditText(QStringLiteral("가족"));
+}
+
+void TestDDayEditWnd::addModeDefaults()
+{
+    DDayItem one = Record(QStringLiteral("a"), QStringLiteral("회사"), 2000, 1, 1);
+    DDayItem two = Record(QStringLiteral("b"), QStringLiteral("가족"), 2000, 1, 1);
+    store->AddItem(one);
+    store->AddItem(two);
+    OpenEditor(ModeAdd, -1);
+
+    QVERIFY(Control<QRadioButton>(204)->isChecked());
+    QVERIFY(!Control<QRadioButton>(205)->isChecked());
+    QVERIFY(Control<QCheckBox>(208)->isChecked());
+    QVERIFY(!Control<QCheckBox>(209)->isChecked());
+    QCOMPARE(Control<QDateEdit>(210)->date(), TODAY);
+    QCOMPARE(Control<QLineEdit>(200)->text(), QString());
+    QCOMPARE(Control<QLineEdit>(201)->text(), QString());
+    for (int id : {202, 203, 206, 211})
+        QCOMPARE(Control<QComboBox>(id)->currentText(), QString());
+    QCOMPARE(Control<QPlainTextEdit>(207)->toPlainText(), QString());
+
+    QVERIFY(Control<QPushButton>(214)->isHidden());
+    QCOMPARE(Control<QPushButton>(212)->text(), QStringLiteral("추가"));
+    QCOMPARE(Focus(), Control<QLineEdit>(200));
+
+    QCOMPARE(Entries(Control<QComboBox>(206)), QStringList({"가족", "회사"}));
+    QCOMPARE(Control<QComboBox>(202)->count(), 12);
+    QCOMPARE(Control<QComboBox>(203)->itemText(30), QStringLiteral("31"));
+    QCOMPARE(Control<QComboBox>(211)->count(), 48);
+    QCOMPARE(Control<QLineEdit>(200)->geometry(), QRect(90, 50, 190, 23));
+    QCOMPARE(Control<QPushButton>(214)->geometry(), QRect(160, 308, 60, 25));
+}
+
+void TestDDayEditWnd::editModeShowsRecord_data()
+{
+    QTest::addColumn<DDayItem>("item");
+    QTest::addColumn<QString>("yearText");
+    QTest::addColumn<QDate>("pickerDate");
+    QTest::addColumn<QString>("timeText");
+
+    DDayItem plain = Record(QStringLiteral("결혼기념일"), QStringLiteral("가족"), 2013, 5, 20);
+    plain.memo = QStringLiteral("꽃\n케이크");
+    QTest::newRow("no alarm shows 9 a.m.") << plain << "2013" << TODAY << "오전 9:00";
+
+    DDayItem noYear = plain;
+    noYear.year = 0;
+    QTest::newRow("year 0 leaves the year box empty") << noYear << "" << TODAY << "오전 9:00";
+
+    DDayItem alarm = plain;
+    alarm.alarm = true;
+    alarm.alarmDate = 20240520;
+    alarm.alarmTime = 1330;
+    QTest::newRow("alarm on the grid") << alarm << "2013" << QDate(2024, 5, 20) << "오후 13:30";
+
+    DDayItem offGrid = alarm;
+    offGrid.alarmTime = 1203; // its text begins the entry "오후 12:30"
+    QTest::newRow("alarm off the grid shows its own text")
+        << offGrid << "2013" << QDate(2024, 5, 20) << "오후 12:3";
+
+    DDayItem noDate = alarm;
+    noDate.alarmDate = 20241341;
+    QTest::newRow("alarm date that is no date opens at today")
+        << noDate << "2013" << TODAY << "오후 13:30";
+
+    DDayItem lunarOneOff = plain;
+    lunarOneOff.lunar = true;
+    lunarOneOff.repeat = false;
+    QTest::newRow("lunar, not repeating") << lunarOneOff << "2013" << TODAY << "오전 9:00";
+}
+
+void TestDDayEditWnd::editModeShowsRecord()
+{
+    QFETCH(DDayItem, item);
+    QFETCH(QString, yearText);
+    QFETCH(QDate, pickerDate);
+    QFETCH(QString, timeText);
+
+    DDayItem other = Record(QStringLiteral("x"), QStringLiteral("가족사진"), 2000, 1, 1);
+    store->AddItem(other);
+    store->AddItem(item);
+    const int index = Titles(*store).indexOf(item.title);
+    OpenEditor(ModeEdit, index);
+
+    QCOMPARE(Control<QLineEdit>(200)->text(), item.title);
+    QCOMPARE(Control<QComboBox>(206)->currentText(), item.type);
+    QCOMPARE(Control<QLineEdit>(201)->text(), yearText);
+    QCOMPARE(Control<QComboBox>(202)->currentText(), QString::number(item.month));
+    QCOMPARE(Control<QComboBox>(203)->currentText(), QString::number(item.day));
+    QCOMPARE(Control<QRadioButton>(205)->isChecked(), item.lunar);
+    QCOMPARE(Control<QRadioButton>(204)->isChecked(), !item.lunar);
+    QCOMPARE(Control<QCheckBox>(208)->isChecked(), item.repeat);
+    QCOMPARE(Control<QCheckBox>(209)->isChecked(), item.alarm);
+    QCOMPARE(Control<QDateEdit>(210)->date(), pickerDate);
+    QCOMPARE(Control<QComboBox>(211)->currentText(), timeText);
+    QCOMPARE(Control<QPlainTextEdit>(207)->toPlainText(), item.memo);
+    QVERIFY(!Control<QPushButton>(214)->isHidden());
+    QCOMPARE(Control<QPushButton>(212)->text(), QStringLiteral("확인"));
+    QCOMPARE(Focus(), Control<QLineEdit>(200));
+}
+
+void TestDDayEditWnd::readInput_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("year");
+    QTest::addColumn<QString>("month");
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<int>("failAt"); // 0: accepted
+    QTest::addColumn<DDayItem>("stored");
+
+    const DDayItem none;
+    auto stored = [](const QString& title, int year, int month, int day, bool repeat,
+                     const QString& memo = QString()) {
+        DDayItem item = Record(title, QStringLiteral("가족"), year, month, day);
+        item.repeat = repeat;
+        item.memo = memo;
+        return item;
+    };
+
+    QTest::newRow("blank title") << "   " << "가족" << "2000" << "5" << "20" << true << "" << 200 << none;
+    QTest::newRow("title of forbidden characters only")
+        << "\x01\x02" << "가족" << "2000" << "5" << "20" << true << "" << 200 << none;
+    QTest::newRow("blank category") << "a" << " \t " << "2000" << "5" << "20" << true << "" << 206 << none;
+    QTest::newRow("year 1850 without repeat") << "a" << "가족" << "1850" << "5" << "20" << false << "" << 201 << none;
+    QTest::newRow("year 2050 without repeat") << "a" << "가족" << "2050" << "5" << "20" << false << "" << 201 << none;
+    QTest::newRow("short year without repeat") << "a" << "가족" << "185" << "5" << "20" << false << "" << 201 << none;
+    QTest::newRow("month 0") << "a" << "가족" << "2000" << "0" << "20" << true << "" << 202 << none;
+    QTest::newRow("month 13") << "a" << "가족" << "2000" << "13" << "20" << true << "" << 202 << none;
+    QTest::newRow("month 65537 wraps to no month")
+        << "a" << "가족" << "2000" << "65537" << "20" << true << "" << 202 << none;
+    QTest::newRow("day 0") << "a" << "가족" << "2000" << "5" << "0" << true << "" << 203 << none;
+    QTest::newRow("day 32") << "a" << "가족" << "2000" << "5" << "32" << true << "" << 203 << none;
+    QTest::newRow("day empty") << "a" << "가족" << "2000" << "5" << "" << true << "" << 203 << none;
+    QTest::newRow("day 65537 wraps to no day")
+        << "a" << "가족" << "2000" << "5" << "65537" << true << "" << 203 << none;
+    QTest::newRow("first failure wins: blank title and bad day")
+        << "" << "가족" << "2000" << "5" << "99" << true << "" << 200 << none;
+
+    QTest::newRow("year 1851 accepted") << "a" << "가족" << "1851" << "5" << "20" << false << ""
+                                        << 0 << stored("a", 1851, 5, 20, false);
+    QTest::newRow("year 2049 accepted") << "a" << "가족" << "2049" << "5" << "20" << false << ""
+                                        << 0 << stored("a", 2049, 5, 20, false);
+    QTest::newRow("year 1850 with repeat stored as 0") << "a" << "가족" << "1850" << "5" << "20"
+                                                       << true << "" << 0 << stored("a", 0, 5, 20, true);
+    QTest::newRow("no year with repeat") << "a" << "가족" << "" << "5" << "20" << true << ""
+                                         << 0 << stored("a", 0, 5, 20, true);
+    QTest::newRow("day 31 in February") << "a" << "가족" << "2001" << "2" << "31" << true << ""
+                                        << 0 << stored("a", 2001, 2, 31, true);
+    QTest::newRow("number with blanks and trailing text")
+        << "a" << "가족" << "2001" << " 07월" << "+9" << true << "" << 0 << stored("a", 2001, 7, 9, true);
+    QTest::newRow("title and category trimmed, memo kept")
+        << "  생일  " << " 가족 " << "2001" << "5" << "20" << true << "  첫 줄\n둘째 줄  "
+        << 0 << stored("생일", 2001, 5, 20, true, "  첫 줄\n둘째 줄  ");
+    QTest::newRow("forbidden characters dropped")
+        << "생\x01일" << "가족" << "2001" << "5" << "20" << true << "메\x0b모\uFFFF"
+        << 0 << stored("생일", 2001, 5, 20, true, "메모");
+}
+
+void TestDDayEditWnd::readInput()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, type);
+    QFETCH(QString, year);
+    QFETCH(QString, month);
+    QFETCH(QString, day);
+    QFETCH(bool, repeat);
+    QFETCH(QString, memo);
+    QFETCH(int, failAt);
+    QFETCH(DDayItem, stored);
+
+    OpenEditor(ModeAdd, -1);
+    Control<QLineEdit>(200)->setText(title);
+    Control<QComboBox>(206)->setEditText(type);
+    Control<QLineEdit>(201)->setText(year);
+    Control<QComboBox>(202)->setEditText(month);
+    Control<QComboBox>(203)->setEditText(day);
+    Control<QCheckBox>(208)->setChecked(repeat);
+    Control<QPlainTextEdit>(207)->setPlainText(memo);
+    Control<QLineEdit>(200)->setFocus();
+
+    QTest::mouseClick(Control<QPushButton>(212), Qt::LeftButton);
+
+    if (failAt != 0) {
+        QCOMPARE(Focus(), Control<QWidget>(failAt));
+        QCOMPARE(messages.size(), size_t(1));
+        QCOMPARE(messages[0].text, REJECTED);
+        QCOMPARE(messages[0].caption, QStringLiteral("Wendaly"));
+        QVERIFY(sink.results.empty());
+        QCOMPARE(store->GetCount(), 0u);
+        QCOMPARE(Control<QLineEdit>(200)->text(), title); // the form keeps the input
+        return;
+    }
+    QVERIFY(messages.empty());
+    QCOMPARE(sink.results, std::vector<int>{EditAdded});
+    QCOMPARE(store->GetCount(), 1u);
+    const DDayItem* item = store->GetItem(0);
+    QCOMPARE(item->title, stored.title);
+    QCOMPARE(item->type, stored.type);
+    QCOMPARE(item->year, stored.year);
+    QCOMPARE(item->month, stored.month);
+    QCOMPARE(item->day, stored.day);
+    QCOMPARE(item->repeat, stored.repeat);
+    QCOMPARE(item->lunar, false);
+    QCOMPARE(item->memo, stored.memo);
+    QCOMPARE(item->alarm, false);
+}
+
+void TestDDayEditWnd::alarmFields_data()
+{
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<int>("alarmDate");
+    QTest::addColumn<int>("alarmTime");
+
+    QTest::newRow("checked, afternoon") << true << QDate(2024, 12, 25) << "오후 13:30" << 20241225 << 1330;
+    QTest::newRow("checked, typed time") << true << QDate(1999, 1, 2) << "오전 7:05" << 19990102 << 705;
+    QTest::newRow("checked, empty time is midnight") << true << QDate(2024, 4, 1) << "" << 20240401 << 0;
+    QTest::newRow("unchecked ignores the boxes") << false << QDate(2024, 4, 1) << "오후 13:30" << 0 << 0;
+}
+
+void TestDDayEditWnd::alarmFields()
+{
+    QFETCH(bool, checked);
+    QFETCH(QDate, date);
+    QFETCH(QString, time);
+    QFETCH(int, alarmDate);
+    QFETCH(int, alarmTime);
+
+    OpenEditor(ModeAdd, -1);
+    FillValidForm();
+    Control<QCheckBox>(209)->setChecked(checked);
+    Control<QDateEdit>(210)->setDate(date);
+    Control<QComboBox>(211)->setEditText(time);
+
+    DDayItem item;
+    QVERIFY(editor->ReadInput(item));
+    QCOMPARE(item.alarm, checked);
+    QCOMPARE(item.alarmDate, alarmDate);
+    QCOMPARE(item.alarmTime, alarmTime);
+}
+
+void TestDDayEditWnd::confirmEditReplacesRecordWithoutSorting()
+{
+    DDayItem first = Record(QStringLiteral("가까운"), QStringLiteral("가족"), 2000, 3, 20);
+    first.memo = QStringLiteral("지울 메모");
+    first.alarm = true;
+    first.alarmDate = 20240319;
+    first.alarmTime = 900;
+    DDayItem second = Record(QStringLiteral("먼"), QStringLiteral("회사"), 2000, 4, 14);
+    store->AddItem(first);
+    store->AddItem(second);
+    QCOMPARE(Titles(*store), QStringList({"가까운", "먼"}));
+
+    OpenEditor(ModeEdit, 0);
+    Control<QLineEdit>(200)->setText(QStringLiteral("바뀐"));
+    Control<QComboBox>(202)->setEditText(QStringLiteral("12"));
+    Control<QComboBox>(203)->setEditText(QStringLiteral("25"));
+    Control<QComboBox>(206)->setEditText(QStringLiteral("회사"));
+    Control<QPlainTextEdit>(207)->clear();
+    Control<QCheckBox>(209)->setChecked(false);
+    QTest::mouseClick(Control<QPushButton>(212), Qt::LeftButton);
+
+    QCOMPARE(sink.results, std::vector<int>{EditUpdated});
+    QCOMPARE(Titles(*store), QStringList({"바뀐", "먼"})); // in place, not re-sorted
+    const DDayItem* item = store->GetItem(0);
+    QCOMPARE(item->type, QStringLiteral("회사"));
+    QCOMPARE(item->month, quint16(12));
+    QCOMPARE(item->day, quint16(25));
+    QCOMPARE(item->memo, QString());
+    QCOMPARE(item->alarm, false);
+    QCOMPARE(item->alarmDate, 0);
+    QCOMPARE(item->nextYear, quint16(2024));
+    QCOMPARE(item->nextMonth, quint16(12));
+    QCOMPARE(item->nextDay, quint16(25));
+    QCOMPARE(item->daysLeft, qint32(TODAY.daysTo(QDate(2024, 12, 25))));
+}
+
+void TestDDayEditWnd::confirmAddAddsAndListsNewCategory()
+{
+    DDayItem old = Record(QStringLiteral("옛"), QStringLiteral("회사"), 2000, 1, 1);
+    store->AddItem(old);
+    OpenEditor(ModeAdd, -1);
+    FillValidForm();
+    Control<QComboBox>(206)->setEditText(QStringLiteral(" 여행 "));
+    Control<QRadioButton>(205)->setChecked(true);
+    QTest::mouseClick(Control<QPushButton>(212), Qt::LeftButton);
+
+    QCOMPARE(sink.results, std::vector<int>{EditAdded});
+    QCOMPARE(store->GetCount(), 2u);
+    const int added = int(Titles(*store).indexOf(QStringLiteral("생일")));
+    QVERIFY(added >= 0);
+    QVERIFY(store->GetItem(added)->lunar);
+    QCOMPARE(store->GetItem(added)->type, QStringLiteral("여행"));
+
+    OpenEditor(ModeAdd, -1);
+    QCOMPARE(Entries(Control<QComboBox>(206)), QStringList({"여행", "회사"}));
+}
+
+void TestDDayEditWnd::deleteQuestion_data()
+{
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<QStringList>("left");
+
+    QTest::newRow("yes deletes") << int(QMessageBox::Yes) << QStringList({"b"});
+    QTest::newRow("no keeps") << int(QMessageBox::No) << QStringList({"a", "b"});
+}
+
+void TestDDayEditWnd::deleteQuestion()
+{
+    QFETCH(int, reply);
+    QFETCH(QStringList, left);
+
+    DDayItem a = Record(QStringLiteral("a"), QStringLiteral("t"), 2000, 3, 20);
+    DDayItem b = Record(QStringLiteral("b"), QStringLiteral("t"), 2000, 4, 20);
+    store->AddItem(a);
+    store->AddItem(b);
+    OpenEditor(ModeEdit, 0);
+    answer = QMessageBox::StandardButton(reply);
+    QTest::mouseClick(Control<QPushButton>(214), Qt::LeftButton);
+
+    QCOMPARE(messages.size(), size_t(1));
+    QCOMPARE(messages[0].text, DELETE_QUESTION);
+    QCOMPARE(messages[0].caption, QStringLiteral("삭제확인"));
+    QCOMPARE(sink.results, std::vector<int>{EditDeleteAsked});
+    QCOMPARE(Titles(*store), left);
+}
+
+void TestDDayEditWnd::deleteInAddModeDoesNothing()
+{
+    DDayItem a = Record(QStringLiteral("a"), QStringLiteral("t"), 2000, 3, 20);
+    store->AddItem(a);
+    OpenEditor(ModeAdd, -1);
+    Control<QLineEdit>(200)->setText(QStringLiteral("입력 중"));
+    answer = QMessageBox::Yes;
+
+    editor->OnCommand(CDDayEditWnd::DELETE_BUTTON_ID);
+
+    QVERIFY(messages.empty());
+    QVERIFY(sink.results.empty());
+    QCOMPARE(Titles(*store), QStringList({"a"}));
+    QCOMPARE(Control<QLineEdit>(200)->text(), QStringLiteral("입력 중"));
+}
+
+void TestDDayEditWnd::cancelChangesNothing()
+{
+    DDayItem a = Record(QStringLiteral("a"), QStringLiteral("t"), 2000, 3, 20);
+    store->AddItem(a);
+    OpenEditor(ModeEdit, 0);
+    Control<QLineEdit>(200)->setText(QStringLiteral("typed"));
+    Control<QComboBox>(203)->setEditText(QStringLiteral("1"));
+    QTest::mouseClick(Control<QPushButton>(213), Qt::LeftButton);
+
+    QCOMPARE(sink.results, std::vector<int>{EditCancelled});
+    QVERIFY(messages.empty());
+    QCOMPARE(Titles(*store), QStringList({"a"}));
+    QCOMPARE(store->GetItem(0)->day, quint16(20));
+}
+
+void TestDDayEditWnd::noSinkDoesNothing()
+{
+    DDayItem a = Record(QStringLiteral("a"), QStringLiteral("t"), 2000, 3, 20);
+    store->AddItem(a);
+    OpenEditor(ModeEdit, 0);
+    editor->editSink = nullptr;
+    answer = QMessageBox::Yes;
+    Control<QLineEdit>(200)->clear(); // would be rejected with a message if read
+
+    for (int id : {212, 213, 214})
+        QTest::mouseClick(Control<QPushButton>(id), Qt::LeftButton);
+    Control<QComboBox>(206)->setFocus();
+    QTest::keyClick(Focus(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+
+    QVERIFY(messages.empty());
+    QVERIFY(sink.results.empty());
+    QCOMPARE(Titles(*store), QStringList({"a"}));
+}
+
+void TestDDayEditWnd::yearTyping_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("focusAt");
+
+    QTest::newRow("valid year moves to the month box") << "2013" << "2013" << 202;
+    QTest::newRow("three digits wait") << "201" << "201" << 201;
+    QTest::newRow("1800 clears") << "1800" << "" << 201;
+    QTest::newRow("2050 clears") << "2050" << "" << 201;
+    QTest::newRow("letters are refused") << "2a0b" << "20" << 201;
+}
+
+void TestDDayEditWnd::yearTyping()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    QFETCH(int, focusAt);
+
+    OpenEditor(ModeAdd, -1);
+    QTest::keyClick(Focus(), Qt::Key_Tab);
+    QCOMPARE(Focus(), Control<QWidget>(201));
+    QTest::keyClicks(Focus(), typed);
+    QCOMPARE(Control<QLineEdit>(201)->text(), text);
+    QCOMPARE(Focus(), Control<QWidget>(focusAt));
+}
+
+void TestDDayEditWnd::monthTyping_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("focusAt");
+
+    QTest::newRow("one digit waits") << "1" << "1" << 202;
+    QTest::newRow("12 selects and moves to the day box") << "12" << "12" << 203;
+    QTest::newRow("01 selects 1") << "01" << "1" << 203;
+    QTest::newRow("13 clears") << "13" << "" << 202;
+    QTest::newRow("00 clears") << "00" << "" << 202;
+}
+
+void TestDDayEditWnd::monthTyping()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    QFETCH(int, focusAt);
+
+    OpenEditor(ModeAdd, -1);
+    auto* month = Control<QComboBox>(202);
+    month->setFocus();
+    QTest::keyClicks(Focus(), typed);
+    QCOMPARE(month->currentText(), text);
+    if (focusAt == 203)
+        QCOMPARE(month->currentIndex(), text.toInt() - 1);
+    QCOMPARE(Focus(), Control<QWidget>(focusAt));
+}
+
+void TestDDayEditWnd::pickFromListMovesOn_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("next");
+    QTest::addColumn<QString>("picked");
+    QTest::newRow("month to day") << 202 << 203 << "2";
+    QTest::newRow("day to solar") << 203 << 204 << "2";
+}
+
+void TestDDayEditWnd::pickFromListMovesOn()
+{
+    QFETCH(int, id);
+    QFETCH(int, next);
+    QFETCH(QString, picked);
+
+    OpenEditor(ModeAdd, -1);
+    auto* combo = Control<QComboBox>(id);
+    combo->setFocus();
+    combo->setCurrentIndex(0);
+    combo->showPopup();
+    QTest::keyClick(combo->view(), Qt::Key_Down);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    QTRY_VERIFY(!combo->view()->isVisible());
+    QCOMPARE(combo->currentText(), picked);
+    QCOMPARE(Focus(), Control<QWidget>(next));
+}
+
+void TestDDayEditWnd::focusSelectsAll_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("title") << 200 << "결혼기념일";
+    QTest::newRow("year") << 201 << "2013";
+}
+
+void TestDDayEditWnd::focusSelectsAll()
+{
+    QFETCH(int, id);
+    QFETCH(QString, text);
+
+    DDayItem a = Record(QStringLiteral("결혼기념일"), QStringLiteral("가족"), 2013, 5, 20);
+    store->AddItem(a);
+    OpenEditor(ModeEdit, 0);
+    auto* edit = Control<QLineEdit>(id);
+    edit->deselect();
+    Control<QWidget>(207)->setFocus();
+    edit->setFocus();
+    QCOMPARE(Focus(), edit);
+    QCOMPARE(edit->selectedText(), text);
+}
+
+void TestDDayEditWnd::focusCycle_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QList<int>>("order");
+
+    const QList<int> forward = {201, 202, 203, 204, 205, 206, 212, 213, 214, 200, 201};
+    const QList<int> backward = {214, 213, 212, 206, 205, 204, 203, 202, 201, 200, 214};
+    QTest::newRow("edit, Tab") << int(ModeEdit) << int(Qt::Key_Tab) << int(Qt::NoModifier) << forward;
+    QTest::newRow("edit, Shift+Tab")
+        << int(ModeEdit) << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << backward;
+    // The hidden delete button is stepped over.
+    QTest::newRow("add, Tab") << int(ModeAdd) << int(Qt::Key_Tab) << int(Qt::NoModifier)
+                              << QList<int>{201, 202, 203, 204, 205, 206, 212, 213, 200, 201};
+    QTest::newRow("add, Shift+Tab") << int(ModeAdd) << int(Qt::Key_Backtab) << int(Qt::ShiftModifier)
+                                    << QList<int>{213, 212, 206, 205, 204, 203, 202, 201, 200, 213};
+    QTest::newRow("edit, Enter up to the category box")
+        << int(ModeEdit) << int(Qt::Key_Return) << int(Qt::NoModifier)
+        << QList<int>{201, 202, 203, 204, 205, 206};
+}
+
+void TestDDayEditWnd::focusCycle()
+{
+    QFETCH(int, mode);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QList<int>, order);
+
+    DDayItem a = Record(QStringLiteral("a"), QStringLiteral("t"), 2000, 3, 20);
+    store->AddItem(a);
+    OpenEditor(mode, mode == ModeEdit ? 0 : -1);
+    QCOMPARE(Focus(), Control<QWidget>(200));
+    for (int id : order) {
+        QTest::keyClick(Focus(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(Focus(), Control<QWidget>(id));
+    }
+    QVERIFY(sink.results.empty());
+}
+
+void TestDDayEditWnd::keysOutsideCycleKeepFocus_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("key");
+
+    for (int id : {207, 208, 209, 210, 211}) {
+        QTest::addRow("Tab in %d", id) << id << int(Qt::Key_Tab);
+        QTest::addRow("Enter in %d", id) << id << int(Qt::Key_Return);
+    }
+}
+
+void TestDDayEditWnd::keysOutsideCycleKeepFocus()
+{
+    QFETCH(int, id);
+    QFETCH(int, key);
+
+    OpenEditor(ModeAdd, -1);
+    Control<QWidget>(id)->setFocus();
+    QCOMPARE(Focus(), Control<QWidget>(id));
+    QTest::keyClick(Focus(), Qt::Key(key));
+    QCoreApplication::processEvents();
+    QCOMPARE(Focus(), Control<QWidget>(id));
+    QVERIFY(sink.results.empty());
+}
+
+void TestDDayEditWnd::enterInCategoryBoxConfirms_data()
+{
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("valid form is added") << true;
+    QTest::newRow("invalid form is rejected") << false;
+}
+
+void TestDDayEditWnd::enterInCategoryBoxConfirms()
+{
+    QFETCH(bool, valid);
+
+    OpenEditor(ModeAdd, -1);
+    FillValidForm();
+    if (!valid)
+        Control<QComboBox>(203)->setEditText(QStringLiteral("32"));
+    auto* type = Control<QComboBox>(206);
+    type->setFocus();
+    QTest::keyClick(Focus(), Qt::Key_Return);
+    QVERIFY(sink.results.empty()); // posted, not run inside the key press
+    QCoreApplication::processEvents();
+
+    if (valid) {
+        QCOMPARE(sink.results, std::vector<int>{EditAdded});
+        QCOMPARE(Titles(*store), QStringList({"생일"}));
+        QCOMPARE(type->count(), 0); // Enter never inserts the typed text as an entry
+    } else {
+        QVERIFY(sink.results.empty());
+        QCOMPARE(messages.size(), size_t(1));
+        QCOMPARE(messages[0].text, REJECTED);
+        QCOMPARE(Focus(), Control<QWidget>(203));
+        QCOMPARE(store->GetCount(), 0u);
+    }
+}
+
+void TestDDayEditWnd::painting_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("edit") << int(ModeEdit) << "기념일 편집";
+    QTest::newRow("add") << int(ModeAdd) << "기념일 추가";
+}
+
+void TestDDayEditWnd::painting()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, caption);
+
+    DDayItem a = Record(QStringLiteral("a"), QStringLiteral("t"), 2000, 3, 20);
+    store->AddItem(a);
+    OpenEditor(mode, mode == ModeEdit ? 0 : -1);
+    const QImage shot = editor->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shot.size(), QSize(300, 340));
+
+    const QRgb back = qRgb(252, 227, 132);
+    const QRgb frame = qRgb(70, 130, 180);
+    QCOMPARE(shot.pixel(5, 200), back);
+    QCOMPARE(shot.pixel(295, 335), back);
+
+    QImage band(300, CDDayEditWnd::CAPTION_HEIGHT, QImage::Format_RGB32);
+    band.fill(Qt::magenta);
+    {
+        QPainter painter(&band);
+        CRectBtn::DrawButton(painter, band.rect(), caption, false);
+    }
+    QCOMPARE(shot.copy(0, 0, 300, CDDayEditWnd::CAPTION_HEIGHT), band);
+
+    // The date frame: outline of (10, 80) to (279, 147), background on both sides of it.
+    for (const QPoint& p : {QPoint(10, 100), QPoint(279, 100), QPoint(150, 80), QPoint(150, 147),
+                            QPoint(10, 80), QPoint(279, 147)})
+        QCOMPARE(shot.pixel(p), frame);
+    for (const QPoint& p : {QPoint(9, 100), QPoint(11, 100), QPoint(280, 100), QPoint(278, 100),
+                            QPoint(250, 79), QPoint(250, 81), QPoint(250, 148), QPoint(250, 146)})
+        QCOMPARE(shot.pixel(p), back);
+
+    // Something dark is painted in the suffix cells "년", "월", "일".
+    for (int left : {61, 121, 181}) {
+        bool ink = false;
+        for (int x = left; x < left + 20 && !ink; ++x)
+            for (int y = 90; y < 113 && !ink; ++y)
+                ink = qGray(shot.pixel(x, y)) < 100;
+        QVERIFY2(ink, qPrintable(QStringLiteral("no suffix at x %1").arg(left)));
+    }
+}
+
+QTEST_MAIN(TestDDayEditWnd)
+#include "tst_ddayeditwnd.moc"
