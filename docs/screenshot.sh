@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Makes docs/screenshot.png: the program with a few anniversaries, under its own X server.
+# Usage: docs/screenshot.sh [build folder]   (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/wendaly-shot.XXXXXX")
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || { echo "timed out: $*" >&2; exit 1; }
+        sleep 0.1
+    done
+}
+
+Xvfb -displayfd 3 -screen 0 1024x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+wait_until 10 test -s "$work/display"
+export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb
+mkdir -m 700 "$work/run"
+export HOME="$work" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
+
+mkdir "$work/prog"
+cp "$build/wendaly" "$build/lunartosolar.txt" "$work/prog/"
+year=$(date +%Y)
+cat >"$work/prog/wendal.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<WENDALY>
+    <DDAY/>
+    <anniversary>
+        <item title="결혼기념일" year="2015" month="$(date -d '+12 days' +%-m)" day="$(date -d '+12 days' +%-d)" type="가족" LUNAR="0" repeat="1" alarm="0" alarmdate="0" alarmtime="0"/>
+        <item title="어머니 생신" year="0" month="3" day="15" type="가족" LUNAR="1" repeat="1" alarm="0" alarmdate="0" alarmtime="0"/>
+        <item title="민수 생일" year="1994" month="$(date -d '+2 days' +%-m)" day="$(date -d '+2 days' +%-d)" type="친구" LUNAR="0" repeat="1" alarm="0" alarmdate="0" alarmtime="0"/>
+        <item title="여권 갱신" year="$(date -d '+45 days' +%Y)" month="$(date -d '+45 days' +%-m)" day="$(date -d '+45 days' +%-d)" type="할 일" LUNAR="0" repeat="0" alarm="0" alarmdate="0" alarmtime="0"/>
+        <item title="첫 출근" year="$((year - 3))" month="3" day="2" type="기록" LUNAR="0" repeat="0" alarm="0" alarmdate="0" alarmtime="0"/>
+    </anniversary>
+</WENDALY>
+XML
+
+(cd "$work/prog" && exec ./wendaly) 2>/dev/null &
+pid=$!
+pids+=("$pid")
+window=
+found() { window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1) && [ -n "$window" ]; }
+wait_until 15 found
+xdotool mousemove 1 1
+sleep 1 # let the first paint settle; nothing to poll for on a still picture
+eval "$(xdotool getwindowgeometry --shell "$window")"
+import -window root "$work/root.png"
+convert "$work/root.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage docs/screenshot.png
+echo "docs/screenshot.png: ${WIDTH}x${HEIGHT}"
