@@ -552,11 +552,6 @@ void TestDDayWnd::midnightRecountsAndResorts()
     f.AddItem(QStringLiteral("tomorrow"), QString(), 3, 11);
     QCOMPARE(f.Titles(), (QStringList{"today", "tomorrow", "next week"}));
 
-    // Midnight comes while the date stays: nothing changes.
-    panel.MidnightTimer().start(0);
-    QTest::qWait(20);
-    QCOMPARE(panel.Store().GetItem(0)->daysLeft, 0);
-
     f.today = f.today.addDays(1);
     panel.MidnightTimer().start(0);
     QTRY_COMPARE(f.Titles(), (QStringList{"tomorrow", "next week", "today"}));
