@@ -1,11 +1,13 @@
 #include "PlanFile.h"
 
 #include <QFile>
+#include <QIODevice>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -56,6 +58,61 @@ DDayItem ItemFromAttributes(const QXmlStreamAttributes& attributes)
     return item;
 }
 
+// Hands the reader its source a tag at a time: every read ends just after a '>'. The reader
+// throws away the whole piece of input in which it meets bytes that are not valid in the
+// document's encoding, and stops there; fed whole blocks, it would lose the records read
+// before the fault in the same block too.
+class TagPieces final : public QIODevice
+{
+public:
+    explicit TagPieces(QIODevice& source)
+        : source(source)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override
+    {
+        return block.size() - at + source.bytesAvailable() + QIODevice::bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        // Every read but the last holds at least MIN_PIECE bytes, so it always decodes to some
+        // text: a read that decodes to none looks like the end of the input to the reader.
+        if (block.size() - at < MIN_PIECE && !source.atEnd()) {
+            block = block.mid(at) + source.read(BLOCK_SIZE);
+            at = 0;
+        }
+        if (at == block.size())
+            return 0;
+        qsizetype close = block.indexOf('>', at + MIN_PIECE - 1);
+        // The reader decodes its first read again in the encoding the XML declaration names,
+        // so that read must reach past the declaration: to the '>' after the one ending it.
+        if (first && close >= 0)
+            close = block.indexOf('>', close + 1);
+        first = false;
+        const qsizetype end = close < 0 ? block.size() : close + 1;
+        const qint64 n = qMin(maxSize, qint64(end - at));
+        std::memcpy(data, block.constData() + at, size_t(n));
+        at += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    static constexpr qint64 BLOCK_SIZE = 64 * 1024;
+    // Four bytes complete a character of any encoding the reader knows.
+    static constexpr qsizetype MIN_PIECE = 4;
+
+    QIODevice& source;
+    QByteArray block;
+    qsizetype at = 0;
+    bool first = true;
+};
+
 QString Flag(bool on)
 {
     return on ? QStringLiteral("1") : QStringLiteral("0");
@@ -73,7 +130,8 @@ PlanReadResult ReadPlanDocument(const QString& path, const std::function<void(DD
     if (file.size() == 0)
         return {PlanReadStatus::Complete, {}};
 
-    QXmlStreamReader xml(&file);
+    TagPieces pieces(file);
+    QXmlStreamReader xml(&pieces);
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::DTD:
@@ -83,6 +141,16 @@ PlanReadResult ReadPlanDocument(const QString& path, const std::function<void(DD
         case QXmlStreamReader::StartElement:
             if (xml.name() == u"item")
                 onItem(ItemFromAttributes(xml.attributes()));
+            break;
+        case QXmlStreamReader::Invalid:
+            // Input left over means the reader stopped at bytes it could not decode.
+            if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && !pieces.atEnd()) {
+                return {PlanReadStatus::Incomplete,
+                        QStringLiteral("content not valid in the document's encoding at line "
+                                       "%1, column %2")
+                            .arg(xml.lineNumber())
+                            .arg(xml.columnNumber())};
+            }
             break;
         default:
             break;

@@ -195,6 +195,10 @@ void TestPlanFile::reading_data()
                                       << QStringList{"a"} << false;
     QTest::newRow("NUL byte") << head + "<item title=\"a\"/>" + QByteArray(1, '\0') + tail
                               << QStringList{"a"} << false;
+    QTest::newRow("bytes that are not UTF-8 keep the items before them")
+        << head + "<item title=\"a\"/><item title=\"b\"/><item title=\"\xC3(\"/>"
+                  "<item title=\"c\"/>" + tail
+        << QStringList{"a", "b"} << false;
     QTest::newRow("not XML at all") << QByteArray("hello") << QStringList{} << false;
 }
 
