@@ -196,9 +196,11 @@ bool WritePlanDocument(const QString& path, const std::list<DDayItem>& items, QS
     }
     xml.writeEndDocument(); // closes anniversary and the root
     if (xml.hasError()) {
+        // The reason the device gave (a full disk, say), not that of the cancel.
+        const QString reason = file.errorString();
         file.cancelWriting();
         if (error)
-            *error = file.errorString();
+            *error = reason;
         return false;
     }
     if (!file.commit()) {

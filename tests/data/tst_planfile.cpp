@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+
 #include <unistd.h>
 
 namespace {
@@ -381,6 +383,8 @@ void TestPlanFile::failedSaveIsReportedAndOldFileKept()
     const bool saved = store.SavePlan();
     QVERIFY(!saved);
     QVERIFY(!store.SaveError().isEmpty());
+    if (root) // the user is told why
+        QVERIFY2(store.SaveError().contains(qt_error_string(ENOSPC)), qPrintable(store.SaveError()));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), original);
