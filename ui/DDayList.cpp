@@ -26,9 +26,22 @@ constexpr int DATE_COLUMN = 70;   // year and date column width
 constexpr int HEADLINE_RIGHT = 270;
 constexpr int UPPER_LINE = 14;    // height of the year and headline line
 
+// A row is a few hundred pixels wide. Laying out more of a text than could ever show there
+// only costs time: a megabyte-long title took half a second a repaint, and came out garbled.
+constexpr qsizetype SHOWN_TEXT_MAX = 512;
+
 QRect Box(int left, int top, int right, int bottom)
 {
     return QRect(left, top, right - left, bottom - top);
+}
+
+QString Shown(const QString& text)
+{
+    if (text.size() <= SHOWN_TEXT_MAX)
+        return text;
+    // Never half of a surrogate pair.
+    return text.left(text.at(SHOWN_TEXT_MAX - 1).isHighSurrogate() ? SHOWN_TEXT_MAX - 1
+                                                                    : SHOWN_TEXT_MAX);
 }
 
 } // namespace
@@ -88,16 +101,16 @@ RowTexts CDDayList::RowTextsFor(const DDayItem& item)
     // One-pass arg() so a category containing "%1" is shown as typed.
     texts.headline.text =
         item.lunar ? QStringLiteral("%1 (%2 일) (음 %3/%4)")
-                         .arg(item.type, days, QString::number(item.month),
+                         .arg(Shown(item.type), days, QString::number(item.month),
                               QString::number(item.day))
-                   : QStringLiteral("%1 (%2 일)").arg(item.type, days);
+                   : QStringLiteral("%1 (%2 일)").arg(Shown(item.type), days);
     texts.headline.color = TEXT_COLOR;
     texts.date = {QStringLiteral("%1/%2").arg(int(item.nextMonth)).arg(int(item.nextDay)),
                   DATE_COLOR};
     const QRgb titleColor = item.daysLeft < 0   ? TITLE_PAST_COLOR
                             : item.daysLeft <= 4 ? TITLE_SOON_COLOR
                                                  : TITLE_COLOR;
-    texts.title = {item.title, titleColor};
+    texts.title = {Shown(item.title), titleColor};
     return texts;
 }
 
