@@ -53,7 +53,11 @@ void CDataMgr::LoadLunarTable()
 
 bool CDataMgr::CalcDDay(DDayItem& item) const
 {
-    const QDate today = clock();
+    return CalcDDay(item, clock());
+}
+
+bool CDataMgr::CalcDDay(DDayItem& item, const QDate& today) const
+{
     const int y0 = today.year();
     qint32 days = 0;
 
@@ -111,8 +115,9 @@ bool CDataMgr::ReadPlanFile(const QString& path)
 {
     items.clear();
     view.clear();
-    const PlanReadResult result = ReadPlanDocument(path, [this](DDayItem&& item) {
-        CalcDDay(item);
+    const QDate today = clock();
+    const PlanReadResult result = ReadPlanDocument(path, [this, &today](DDayItem&& item) {
+        CalcDDay(item, today);
         items.push_back(std::move(item));
     });
     readStatus = result.status;
@@ -211,16 +216,24 @@ void CDataMgr::GetTypes(std::set<QString>& types) const
 
 void CDataMgr::SortByDays()
 {
-    // std::list::sort is stable: equal counts keep their order.
-    items.sort([](const DDayItem& a, const DDayItem& b) {
-        return quint32(a.daysLeft) < quint32(b.daysLeft);
-    });
+    // Sorting the keys beside the nodes and then relinking the nodes in that order beats
+    // std::list::sort, whose merges chase node pointers all over the heap. The nodes stay
+    // where they are, and the sort is stable: equal counts keep their order.
+    std::vector<std::pair<quint32, Position>> order;
+    order.reserve(items.size());
+    for (auto it = items.begin(); it != items.end(); ++it)
+        order.emplace_back(quint32(it->daysLeft), it);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& entry : order)
+        items.splice(items.end(), items, entry.second);
     SetFilter(filterOn, filterText);
 }
 
 void CDataMgr::RecountAll()
 {
+    const QDate today = clock();
     for (DDayItem& item : items)
-        CalcDDay(item);
+        CalcDDay(item, today);
     SortByDays();
 }

@@ -83,6 +83,9 @@ public:
 private:
     using Position = std::list<DDayItem>::iterator;
 
+    // CalcDDay against a given today: a whole pass over the records reads the clock once, so
+    // every record is counted against the same day.
+    bool CalcDDay(DDayItem& item, const QDate& today) const;
     bool KeepBackupIfNeeded();
 
     std::list<DDayItem> items;
