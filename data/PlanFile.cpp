@@ -165,6 +165,55 @@ PlanReadResult ReadPlanDocument(const QString& path, const std::function<void(DD
     return {PlanReadStatus::Complete, {}};
 }
 
+namespace {
+
+// Gathers the writer's many small pieces (a name, a quote, a value) and hands the file whole
+// blocks: every write to a file device costs far more than the few bytes the writer gives it.
+class BlockWriter final : public QIODevice
+{
+public:
+    explicit BlockWriter(QIODevice& target)
+        : target(target)
+        , block(BLOCK_SIZE, Qt::Uninitialized)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+    // Writes what is gathered; false once a write to the target has failed.
+    bool Flush()
+    {
+        if (used > 0) {
+            failed = failed || target.write(block.constData(), used) != used;
+            used = 0;
+        }
+        return !failed;
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (used + size > BLOCK_SIZE && !Flush())
+            return -1;
+        if (size > BLOCK_SIZE) {
+            failed = failed || target.write(data, size) != size;
+            return failed ? -1 : size;
+        }
+        std::memcpy(block.data() + used, data, size_t(size));
+        used += size;
+        return size;
+    }
+
+private:
+    static constexpr qint64 BLOCK_SIZE = 64 * 1024;
+    QIODevice& target;
+    QByteArray block;
+    qint64 used = 0;
+    bool failed = false;
+};
+
+} // namespace
+
 bool WritePlanDocument(const QString& path, const std::list<DDayItem>& items, QString* error)
 {
     QSaveFile file(path);
@@ -173,7 +222,8 @@ bool WritePlanDocument(const QString& path, const std::list<DDayItem>& items, QS
             *error = file.errorString();
         return false;
     }
-    QXmlStreamWriter xml(&file);
+    BlockWriter blocks(file);
+    QXmlStreamWriter xml(&blocks);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("WENDALY"));
@@ -195,7 +245,7 @@ bool WritePlanDocument(const QString& path, const std::list<DDayItem>& items, QS
         xml.writeAttribute(QStringLiteral("alarmtime"), QString::number(item.alarmTime));
     }
     xml.writeEndDocument(); // closes anniversary and the root
-    if (xml.hasError()) {
+    if (xml.hasError() || !blocks.Flush()) {
         // The reason the device gave (a full disk, say), not that of the cancel.
         const QString reason = file.errorString();
         file.cancelWriting();
