@@ -22,6 +22,18 @@ bool IsAtoiBlank(char c)
 // atoi over at most `len` bytes, saturating instead of overflowing.
 int AtoiField(const char* p, qsizetype len)
 {
+    // Every field of the shipped table is eight digits: no blanks, sign or overflow to mind.
+    if (len == 8) {
+        unsigned value = 0;
+        bool digits = true;
+        for (int i = 0; i < 8; ++i) {
+            const unsigned digit = unsigned(static_cast<unsigned char>(p[i])) - '0';
+            digits = digits && digit <= 9;
+            value = value * 10 + digit;
+        }
+        if (digits)
+            return int(value);
+    }
     const char* end = p + len;
     while (p < end && IsAtoiBlank(*p))
         ++p;
