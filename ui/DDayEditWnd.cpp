@@ -109,7 +109,16 @@ CDDayEditWnd::CDDayEditWnd(QWidget* parent)
     setObjectName(QStringLiteral("DDayEdit"));
 }
 
-CDDayEditWnd::~CDDayEditWnd() = default;
+CDDayEditWnd::~CDDayEditWnd()
+{
+    // The controls outlive this part of the object (QWidget deletes them later) and still
+    // emit focus and activation signals and events as they go: none may reach the editor.
+    const QList<QWidget*> controls = findChildren<QWidget*>();
+    for (QWidget* control : controls) {
+        control->removeEventFilter(this);
+        disconnect(control, nullptr, this, nullptr);
+    }
+}
 
 void CDDayEditWnd::Create()
 {
