@@ -3,13 +3,9 @@
 #include "AppSettings.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QFileInfo>
-#include <QLocalSocket>
+#include <QFile>
 
 namespace {
-
-constexpr int RAISE_TIMEOUT_MS = 2000;
 
 CMainFrame::PanelMaker& ProgramPanelMaker()
 {
@@ -22,11 +18,10 @@ CMainFrame::PanelMaker& ProgramPanelMaker()
 CMainFrame::CMainFrame(QObject* parent)
     : QObject(parent)
 {
-    connect(&instanceServer, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = instanceServer.nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            socket->disconnectFromServer();
-        }
+    connect(&raiseWatch, &QFileSystemWatcher::fileChanged, this, [this](const QString& path) {
+        // An editor that replaced the file ends the watch on the old one; watch the new one.
+        if (!raiseWatch.files().contains(path) && QFile::exists(path))
+            raiseWatch.addPath(path);
         RaisePanel();
     });
 }
@@ -35,6 +30,11 @@ CMainFrame::~CMainFrame()
 {
     // Destroying our own panel is the end of the program anyway; no second quit.
     disconnect(panelDestroyed);
+    const QStringList watched = raiseWatch.files();
+    if (!watched.isEmpty()) {
+        raiseWatch.removePaths(watched);
+        QFile::remove(watched.first());
+    }
 }
 
 void CMainFrame::SetPanelMaker(PanelMaker maker)
@@ -87,36 +87,27 @@ bool CMainFrame::ClaimDataFolder(const QString& dataDir)
     }
     instanceLock = std::move(lock);
 
-    const QString name = InstanceName(dataDir);
-    instanceServer.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!instanceServer.listen(name)) {
-        // We hold the lock, so a socket left under that name is a crashed run's.
-        QLocalServer::removeServer(name);
-        instanceServer.listen(name);
+    // We hold the lock, so whatever the raise file holds is a crashed run's: start it empty.
+    const QString raisePath = RaiseFilePath(dataDir);
+    QFile raiseFile(raisePath);
+    if (raiseFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        raiseFile.close();
+        raiseWatch.addPath(raisePath);
     }
     return true;
 }
 
 bool CMainFrame::RaiseRunningProgram(const QString& dataDir)
 {
-    QLocalSocket socket;
-    socket.connectToServer(InstanceName(dataDir));
-    if (!socket.waitForConnected(RAISE_TIMEOUT_MS))
+    QFile raiseFile(RaiseFilePath(dataDir));
+    if (!raiseFile.exists() || !raiseFile.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
-    socket.write("raise\n");
-    socket.waitForBytesWritten(RAISE_TIMEOUT_MS);
-    socket.disconnectFromServer();
-    return true;
+    return raiseFile.write("\n", 1) == 1;
 }
 
-QString CMainFrame::InstanceName(const QString& dataDir)
+QString CMainFrame::RaiseFilePath(const QString& dataDir)
 {
-    QString folder = QFileInfo(dataDir).canonicalFilePath();
-    if (folder.isEmpty())
-        folder = dataDir;
-    const QByteArray hash =
-        QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return QStringLiteral("wendaly-") + QString::fromLatin1(hash.left(32));
+    return dataDir + QStringLiteral("wendal.raise");
 }
 
 void CMainFrame::OnPanelDestroyed()

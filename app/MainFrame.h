@@ -2,7 +2,7 @@
 // the program ends. It also keeps the program alone on its data folder.
 #pragma once
 
-#include <QLocalServer>
+#include <QFileSystemWatcher>
 #include <QLockFile>
 #include <QObject>
 #include <QWidget>
@@ -38,10 +38,11 @@ public:
     // Takes the data folder `dataDir` (ending in the separator) for this program: false only
     // when another program holds it. Then a later start on the same folder raises our panel.
     bool ClaimDataFolder(const QString& dataDir);
-    // Asks the program holding `dataDir` to raise its panel; false when none answered.
+    // Asks the program holding `dataDir` to raise its panel; false when none can be asked.
     static bool RaiseRunningProgram(const QString& dataDir);
-    // The local socket name of the program that holds `dataDir`.
-    static QString InstanceName(const QString& dataDir);
+    // The file through which later starts ask the program holding `dataDir` to raise its
+    // panel: they touch it, the holder watches it.
+    static QString RaiseFilePath(const QString& dataDir);
 
 private:
     void OnPanelDestroyed();
@@ -50,5 +51,5 @@ private:
     std::unique_ptr<QWidget> panel;
     QMetaObject::Connection panelDestroyed;
     std::unique_ptr<QLockFile> instanceLock;
-    QLocalServer instanceServer;
+    QFileSystemWatcher raiseWatch; // inotify: costs nothing while nobody touches the file
 };

@@ -1,6 +1,7 @@
 #include "MainFrame.h"
 
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -33,6 +34,7 @@ private slots:
     void panelDestroyedEndsTheProgram();
     void postCloseEndsTheProgramAfterTheHandler();
     void frameDestroysItsPanelWithoutQuitting();
+    void oneProgramPerDataFolder();
 };
 
 void TestMainFrame::initTestCase()
@@ -91,6 +93,33 @@ void TestMainFrame::frameDestroysItsPanelWithoutQuitting()
     QVERIFY(panel.isNull());
     // No exit was posted: the loop runs until the watchdog ends it.
     QCOMPARE(RunLoop(50, 7), 7);
+}
+
+void TestMainFrame::oneProgramPerDataFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString dataDir = dir.path() + u'/';
+    QVERIFY(!CMainFrame::RaiseRunningProgram(dataDir)); // nobody to ask yet
+
+    auto first = std::make_unique<CMainFrame>();
+    first->SetPanel(std::make_unique<QWidget>());
+    QVERIFY(first->ClaimDataFolder(dataDir));
+    QVERIFY(!first->Panel()->isVisible());
+
+    CMainFrame second;
+    QVERIFY(!second.ClaimDataFolder(dataDir));
+    QVERIFY(CMainFrame::RaiseRunningProgram(dataDir));
+    QTRY_VERIFY(first->Panel()->isVisible()); // the running program raised its panel
+
+    first->Panel()->hide();
+    QVERIFY(CMainFrame::RaiseRunningProgram(dataDir)); // and does so every time
+    QTRY_VERIFY(first->Panel()->isVisible());
+
+    // Once the first has ended, the folder is free and there is nobody left to raise.
+    first.reset();
+    QVERIFY(!CMainFrame::RaiseRunningProgram(dataDir));
+    QVERIFY(second.ClaimDataFolder(dataDir));
 }
 
 QTEST_MAIN(TestMainFrame)
