@@ -1,0 +1,248 @@
+// Timings of the data core: loading the lunar table, and reading, counting, sorting and
+// saving plan files of 1,000 to 100,000 records. The plan files are generated once per run
+// in a temporary folder, with the mix a real user's file has: yearly solar dates, one-off
+// dates, lunar dates, Korean titles and categories, some memos and alarms.
+#include "DataMgr.h"
+#include "LunarTable.h"
+#include "PlanFile.h"
+
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+
+namespace {
+
+const QString TABLE_PATH = QStringLiteral(WENDALY_LUNAR_TABLE);
+const QDate TODAY(2026, 12, 22);
+
+QDate FixedToday()
+{
+    return TODAY;
+}
+
+[[noreturn]] void Fail(const char* what, const QString& detail = {})
+{
+    std::fprintf(stderr, "%s %s\n", what, qPrintable(detail));
+    std::exit(1);
+}
+
+const QTemporaryDir& WorkDir()
+{
+    static const QTemporaryDir dir;
+    if (!dir.isValid())
+        Fail("no temporary folder:", dir.errorString());
+    return dir;
+}
+
+std::list<DDayItem> MakeItems(int count)
+{
+    static const QString titles[] = {
+        QStringLiteral("어머니 생신"), QStringLiteral("아버지 생신"), QStringLiteral("결혼기념일"),
+        QStringLiteral("할머니 제사"), QStringLiteral("첫 만남"), QStringLiteral("건강검진"),
+        QStringLiteral("제주도 여행"), QStringLiteral("자동차 보험 갱신"), QStringLiteral("조카 돌잔치"),
+        QStringLiteral("Project deadline")};
+    static const QString types[] = {QStringLiteral("생일"), QStringLiteral("기념일"),
+                                    QStringLiteral("제사"), QStringLiteral("일정"),
+                                    QStringLiteral("여행"), QStringLiteral("건강")};
+    static const QString memos[] = {QStringLiteral("저녁 예약하기"),
+                                    QStringLiteral("꽃집에 미리 주문\n케이크는 초콜릿으로"),
+                                    QStringLiteral("큰집에서 모임, 오전 10시"),
+                                    QStringLiteral("서류: 신분증, 보험증")};
+
+    std::mt19937 random(20261222);
+    auto pick = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    std::list<DDayItem> items;
+    for (int i = 0; i < count; ++i) {
+        DDayItem item;
+        const int kind = pick(0, 99);
+        item.month = quint16(pick(1, 12));
+        if (kind < 45) { // yearly solar: birthdays and anniversaries
+            item.year = quint16(pick(0, 4) == 0 ? 0 : pick(1940, 2025));
+            item.day = quint16(pick(1, 31));
+        } else if (kind < 70) { // one-off solar: appointments, trips
+            item.year = quint16(pick(2020, 2030));
+            item.day = quint16(pick(1, 28));
+            item.repeat = false;
+        } else { // lunar: birthdays of the elders, memorial rites
+            item.year = quint16(pick(1930, 2000));
+            item.day = quint16(pick(1, 30));
+            item.lunar = true;
+        }
+        item.title = titles[pick(0, 9)] + QStringLiteral(" %1").arg(i);
+        item.type = types[pick(0, 5)];
+        if (pick(0, 9) < 3)
+            item.memo = memos[pick(0, 3)];
+        if (pick(0, 9) < 2) {
+            item.alarm = true;
+            item.alarmDate = 20270000 + item.month * 100 + qMin<int>(item.day, 28);
+            item.alarmTime = pick(0, 23) * 100 + pick(0, 5) * 10;
+        }
+        items.push_back(item);
+    }
+    return items;
+}
+
+// The plan file of `count` records, written once by the writer under test.
+QString PlanFile(int count)
+{
+    static std::map<int, QString> files;
+    auto found = files.find(count);
+    if (found != files.end())
+        return found->second;
+    const QString path = WorkDir().filePath(QStringLiteral("plan-%1.xml").arg(count));
+    QString error;
+    if (!WritePlanDocument(path, MakeItems(count), &error))
+        Fail("cannot write the plan file:", error);
+    files.emplace(count, path);
+    return path;
+}
+
+std::unique_ptr<CDataMgr> LoadedStore(int count, const QString& planPath = {})
+{
+    auto store = std::make_unique<CDataMgr>(TABLE_PATH, planPath, &FixedToday);
+    if (store->Table().empty())
+        Fail("no lunar table at", TABLE_PATH);
+    if (!store->ReadPlanFile(PlanFile(count)) || store->GetCount() != unsigned(count))
+        Fail("the plan file did not read back:", store->ReadError());
+    return store;
+}
+
+void BM_StoreConstruction(benchmark::State& state)
+{
+    const QString noPlan = WorkDir().filePath(QStringLiteral("none.xml"));
+    for (auto _ : state) {
+        CDataMgr store(TABLE_PATH, noPlan, &FixedToday);
+        benchmark::DoNotOptimize(store.Table().size());
+    }
+}
+
+void BM_LunarTableLoadFile(benchmark::State& state)
+{
+    for (auto _ : state) {
+        LunarTable table;
+        LoadLunarTableFile(TABLE_PATH, table);
+        benchmark::DoNotOptimize(table.size());
+    }
+}
+
+void BM_ParseLunarTable(benchmark::State& state)
+{
+    QFile file(TABLE_PATH);
+    if (!file.open(QIODevice::ReadOnly))
+        Fail("no lunar table at", TABLE_PATH);
+    const QByteArray text = file.readAll();
+    std::optional<LunarTable> table;
+    size_t rows = 0;
+    for (auto _ : state) {
+        table.emplace();
+        ParseLunarTable(text, *table);
+        rows = table->size();
+        benchmark::DoNotOptimize(rows);
+        state.PauseTiming(); // the parse alone: freeing the map is not part of it
+        table.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(rows));
+}
+
+// ReadPlanFile: parse, count every record, build the view.
+void BM_ReadPlanFile(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QString path = PlanFile(count);
+    auto store = LoadedStore(count);
+    for (auto _ : state) {
+        store->ReadPlanFile(path);
+        benchmark::DoNotOptimize(store->GetCount());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// The XML reader alone, records handed to a sink that drops them.
+void BM_ReadPlanDocument(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QString path = PlanFile(count);
+    for (auto _ : state) {
+        int seen = 0;
+        ReadPlanDocument(path, [&seen](DDayItem&& item) {
+            benchmark::DoNotOptimize(item.title.size());
+            ++seen;
+        });
+        benchmark::DoNotOptimize(seen);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// CalcDDay over every record, as after a change of date (no sort).
+void BM_CalcDDayAll(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    auto store = LoadedStore(count);
+    for (auto _ : state) {
+        for (unsigned i = 0; i < store->GetCount(); ++i)
+            store->CalcDDay(*store->GetItem(int(i)));
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// SortByDays of the records in file order, as after start-up's LoadPlan.
+void BM_SortByDays(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QString path = PlanFile(count);
+    auto store = LoadedStore(count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        store->ReadPlanFile(path);
+        state.ResumeTiming();
+        store->SortByDays();
+        benchmark::DoNotOptimize(store->GetItem(0));
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// SavePlan (WritePlanFile through a save file on disk) of the sorted records.
+void BM_SavePlan(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QString target = WorkDir().filePath(QStringLiteral("save-%1.xml").arg(count));
+    auto store = LoadedStore(count, target);
+    store->SortByDays();
+    for (auto _ : state) {
+        if (!store->SavePlan())
+            Fail("save failed:", store->SaveError());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["bytes"] = double(QFile(target).size());
+}
+
+void PlanSizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(BM_StoreConstruction)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LunarTableLoadFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseLunarTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPlanFile)->Apply(PlanSizes);
+BENCHMARK(BM_ReadPlanDocument)->Apply(PlanSizes);
+BENCHMARK(BM_CalcDDayAll)->Apply(PlanSizes);
+BENCHMARK(BM_SortByDays)->Apply(PlanSizes);
+BENCHMARK(BM_SavePlan)->Apply(PlanSizes);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,165 @@
+// Feeds arbitrary bytes to the lunar-table loader and counts lunar records against the
+// table it gives. The parse is compared with a plain reading of the row format, and every
+// lunar count with the search it stands for: the first lunar year from the year before
+// today's that places the date today or later.
+#include "DataMgr.h"
+#include "FuzzSupport.h"
+#include "LunarTable.h"
+
+#include <QDate>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool IsTrim(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\n' || c == '\r';
+}
+
+quint32 Field(const std::string& line, size_t from, size_t length)
+{
+    return quint32(int(std::strtol(line.substr(from, length).c_str(), nullptr, 10)));
+}
+
+using Rows = std::map<quint32, quint32>;
+
+// Rows split at any run of CR/LF, trimmed, first eight characters lunar, from the tenth up to
+// eight characters solar; the first row of a lunar date wins.
+Rows Reference(const QByteArray& bytes)
+{
+    Rows table;
+    const std::string text = bytes.toStdString();
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        while (!line.empty() && IsTrim(line.front()))
+            line.erase(line.begin());
+        while (!line.empty() && IsTrim(line.back()))
+            line.pop_back();
+        if (line.size() >= 9)
+            table.emplace(Field(line, 0, 8), Field(line, 9, 8));
+        at = end + 1;
+    }
+    return table;
+}
+
+const std::array<QDate, 3> TODAYS = {QDate(2026, 2, 10), QDate(1900, 1, 1), QDate(2031, 6, 1)};
+QDate today;
+
+struct Next
+{
+    quint16 year, month, day;
+    qint32 days;
+    bool ok;
+    bool operator==(const Next&) const = default;
+};
+
+Next Expected(const Rows& table, const DDayItem& item)
+{
+    constexpr Next notFound{2029, 12, 30, DDAY_UNKNOWN, true};
+    if (item.month > 99 || item.day > 99)
+        return notFound;
+    const quint16 lastYear = table.empty() ? 0 : quint16(table.rbegin()->first / 10000);
+    const quint32 firstYear = quint32(today.year() - 1);
+    const quint32 giveUp = std::max(2029u, quint32(lastYear));
+    const quint32 monthDay = item.month * 100u + item.day;
+    // Rows of this month and day come in ascending lunar years, as the keys do.
+    for (const auto& [lunar, solar] : table) {
+        if (lunar % 10000 != monthDay || lunar / 10000 < firstYear || lunar / 10000 > giveUp)
+            continue;
+        const auto sy = quint16(solar / 10000);
+        const auto sm = quint16(solar / 100 % 100);
+        const auto sd = quint16(solar % 100);
+        const QDate first(sy, sm, 1);
+        if (sm < 1 || sm > 12 || sd < 1 || sd > 31 || !first.isValid())
+            return {item.year, item.month, item.day, DDAY_UNKNOWN, false};
+        const qint64 days = today.daysTo(first.addDays(sd - 1));
+        if (days >= 0)
+            return {sy, sm, sd, qint32(days), true};
+    }
+    return notFound;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+
+    LunarTable parsed;
+    ParseLunarTable(bytes, parsed);
+    const Rows reference = Reference(bytes);
+    FUZZ_CHECK(parsed.size() == reference.size()
+               && std::equal(parsed.begin(), parsed.end(), reference.begin(),
+                             [](const auto& a, const auto& b) {
+                                 return a.first == b.first && a.second == b.second;
+                             }));
+
+    // Parsing again into a filled table adds nothing: the first row of a date wins.
+    LunarTable twice = parsed;
+    ParseLunarTable(bytes, twice);
+    FUZZ_CHECK(twice == parsed);
+
+    // Nor does it matter whether the rows come in one piece or two.
+    const qsizetype cut = bytes.indexOf('\n', bytes.size() / 2);
+    if (cut >= 0) {
+        LunarTable pieces;
+        ParseLunarTable(bytes.left(cut), pieces);
+        ParseLunarTable(bytes.mid(cut), pieces);
+        FUZZ_CHECK(pieces == parsed);
+    }
+    for (const auto& [lunar, solar] : reference)
+        FUZZ_CHECK(parsed.find(lunar) != parsed.end() && parsed.find(lunar)->second == solar);
+    const quint32 probe = quint32(size) * 7919u; // mostly a date the table lacks
+    FUZZ_CHECK((parsed.find(probe) != parsed.end()) == (reference.count(probe) == 1));
+
+    const QString tablePath = fuzz::WorkPath(QStringLiteral("lunartosolar.txt"));
+    fuzz::WriteBytes(tablePath, bytes);
+    CDataMgr store(tablePath, QString(), [] { return today; });
+    FUZZ_CHECK(store.Table() == parsed);
+
+    // A row of a far year makes every search for a missing date walk up to that year; keep
+    // such inputs cheap so that the fuzzer spends its time on the others.
+    const bool farYear = !parsed.empty() && parsed.rbegin()->first / 10000 > 3000;
+    const size_t todays = farYear ? 1 : TODAYS.size();
+
+    // The dates of the first rows (so that lookups hit), and a few fixed ones.
+    std::vector<std::pair<quint16, quint16>> dates = {{1, 1}, {12, 30}, {0, 0}, {2, 29}};
+    for (auto row = parsed.begin(); row != parsed.end() && dates.size() < (farYear ? 5u : 8u); ++row)
+        dates.emplace_back(quint16(row->first / 100 % 100), quint16(row->first % 100));
+
+    for (size_t t = 0; t < todays; ++t) {
+        const QDate day = TODAYS[t];
+        today = day;
+        for (const auto& [month, dayOfMonth] : dates) {
+            DDayItem item;
+            item.lunar = true;
+            item.year = 1999;
+            item.month = month;
+            item.day = dayOfMonth;
+            item.repeat = (month & 1) != 0; // no effect on a lunar record
+            const bool ok = store.CalcDDay(item);
+            const Next got{item.nextYear, item.nextMonth, item.nextDay, item.daysLeft, ok};
+            const Next want = Expected(reference, item);
+            if (!(got == want)) {
+                std::fprintf(stderr, "today %s lunar %d-%d: got %d-%d-%d %d %d, want %d-%d-%d %d %d\n",
+                             qPrintable(day.toString(Qt::ISODate)), month, dayOfMonth,
+                             got.year, got.month, got.day, got.days, got.ok,
+                             want.year, want.month, want.day, want.days, want.ok);
+                std::abort();
+            }
+        }
+    }
+    return 0;
+}
