@@ -1,0 +1,256 @@
+# Shared by the e2e scripts: a temporary world (program folder, HOME and XDG folders), an X
+# server of its own, and the steps a user takes, driven with xdotool. Source it, then call
+# e2e_begin. Every wait is bounded; a failure prints the program's log and ends the script.
+
+SKIP=77
+
+# Exits with the skip code when a tool is missing.
+require_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit "$SKIP"; }
+    done
+}
+
+# Runs the calling script again in a mount namespace of its own, so that the mounts it makes
+# vanish with it however it ends. Call before anything else, with the script's arguments.
+enter_mount_namespace() {
+    [ -n "${WENDALY_E2E_NAMESPACE:-}" ] && return 0
+    export WENDALY_E2E_NAMESPACE=1
+    if [ "$(id -u)" -eq 0 ] && unshare -m --propagation private true 2>/dev/null; then
+        exec unshare -m --propagation private bash "$0" "$@"
+    fi
+    if unshare -Urm --propagation private true 2>/dev/null; then
+        exec unshare -Urm --propagation private bash "$0" "$@"
+    fi
+    echo "SKIP: no mount namespace can be made here (unshare -m and unshare -Urm both fail)"
+    exit "$SKIP"
+}
+
+mounts=()
+# Ends what the script started and is still its child (a child's id cannot be reused until it
+# is waited for), undoes its mounts and removes its folders.
+cleanup() {
+    local pid i
+    for pid in $(jobs -p); do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
+        umount "${mounts[i]}" 2>/dev/null || umount -l "${mounts[i]}" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+
+fail() {
+    local log
+    echo "FAIL: $*" >&2
+    if [ -n "${x_server:-}" ] && exited "$x_server"; then
+        echo "(the X server on $DISPLAY has ended)" >&2
+    fi
+    for log in "$work"/*.log; do
+        [ -s "$log" ] && { echo "--- $log" >&2; tail -n 50 "$log" >&2; }
+    done
+    exit 1
+}
+
+# Runs the command until it succeeds or the seconds run out.
+wait_until() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+# Starts an X server of our own and points $DISPLAY at it. Other X servers on this machine
+# come and go: a display number is taken at random, away from the low ones they take first,
+# and used only once our server holds it and a client has reached it.
+start_x_server() {
+    local attempt display server deadline
+    for attempt in 1 2 3 4 5 6 7 8 9 10; do
+        display=$((100 + RANDOM % 900))
+        # Without -noreset the server resets whenever its last client leaves, and refuses
+        # the program connecting in that moment (our xdotool calls come and go all the time).
+        Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp -noreset 2>>"$work/xvfb.log" &
+        server=$!
+        deadline=$((SECONDS + 10))
+        while ! exited "$server" && [ "$SECONDS" -lt "$deadline" ]; do
+            # The server's lock names the server that holds the display: ours, not another.
+            if [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$display-lock")" = "$server" ] &&
+                DISPLAY=":$display" xdotool getdisplaygeometry >/dev/null 2>&1; then
+                export DISPLAY=":$display"
+                x_server=$server
+                return 0
+            fi
+            sleep 0.05
+        done
+        kill "$server" 2>/dev/null || true
+        wait "$server" 2>/dev/null || true
+    done
+    fail "no X server could be started"
+}
+
+# Makes the temporary world and starts the X server; sets $work, $prog (the program folder,
+# holding the program and its table) and $DISPLAY.
+# Usage: e2e_begin <wendaly binary> <lunartosolar.txt>
+e2e_begin() {
+    work=$(mktemp -d "${TMPDIR:-/tmp}/wendaly-e2e.XXXXXX")
+    trap cleanup EXIT
+
+    start_x_server
+
+    mkdir -p "$work/prog" "$work/home" "$work/config" "$work/data" "$work/cache" "$work/tmp"
+    mkdir -m 700 "$work/run"
+    cp "$1" "$work/prog/wendaly"
+    cp "$2" "$work/prog/lunartosolar.txt"
+    export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+    export XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
+    export QT_QPA_PLATFORM=xcb
+    unset SESSION_MANAGER
+    prog="$work/prog"
+    # Where the program keeps its data when its own folder will not do.
+    user_data="$XDG_DATA_HOME/Wendaly"
+}
+
+# Starts the program from its folder ($prog unless given); sets $started to its process id.
+start_program() {
+    local dir=${1:-$prog}
+    (cd "$dir" && exec ./wendaly) >>"$work/wendaly.log" 2>&1 &
+    started=$!
+}
+
+visible_window() {
+    window=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n1) && [ -n "$window" ]
+}
+
+panel_shown_or_ended() {
+    visible_window "$1" || { exited "$1" && window=; }
+}
+
+# Sets $window to the program's panel. Usage: find_panel <process> [<seconds>]
+find_panel() {
+    wait_until "${2:-15}" panel_shown_or_ended "$1" || fail "no visible panel for process $1"
+    [ -n "$window" ] || fail "process $1 ended without showing a panel"
+}
+
+# The shown windows of a process other than its panel $window (message boxes), one a line.
+other_windows() {
+    xdotool search --onlyvisible --pid "$1" 2>/dev/null | grep -vx "$window" || true
+}
+
+has_other_window() {
+    [ -n "$(other_windows "$1")" ]
+}
+
+exited() {
+    ! kill -0 "$1" 2>/dev/null
+}
+
+# The colour of one pixel of the panel, as #RRGGBB.
+pixel_is() {
+    local colour
+    colour=$(import -window "$window" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
+             grep -o '#[0-9A-Fa-f]\{6\}' | head -n1)
+    [ "${colour^^}" = "${3^^}" ]
+}
+
+# How many different colours the first row of the list has: one for an empty slot.
+first_row_colours() {
+    import -window "$window" "$work/shot.png"
+    convert "$work/shot.png" -crop 260x38+12+26 +repage -format %k info:
+}
+
+# The first row shows an anniversary: far more colours than the one of an empty slot.
+first_row_shows_record() {
+    [ "$(first_row_colours)" -gt 4 ]
+}
+
+# Panel-relative centres of the caption buttons of a 300-pixel-wide panel.
+click_button() {
+    xdotool mousemove --window "$window" "$1" 11 click 1
+}
+CLOSE_X=285
+NEW_X=185
+EDITOR_COLOUR="#FCE384"
+LIST_COLOUR="#4C96C5"
+
+# Types text as keystrokes. A character the keyboard map lacks is typed by binding it to a
+# spare key for the moment; a program slow to fetch the changed map (a busy machine) would
+# miss it, so those characters go more slowly.
+type_text() {
+    if [[ $1 == *[![:ascii:]]* ]]; then
+        xdotool type --delay 250 "$1"
+    else
+        xdotool type --delay 40 "$1"
+    fi
+}
+
+# Opens the editor with the caption's "N" and types a new solar anniversary as a user would,
+# up to the last Enter, which confirms it (and saves).
+# Usage: type_record <title> [<category> [<last key>]]
+# With a last key of "-" the form is filled but not confirmed.
+type_record() {
+    click_button "$NEW_X"
+    wait_until 5 pixel_is 15 100 "$EDITOR_COLOUR" || fail "the editor did not open"
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    type_text "$1"
+    xdotool key Return
+    type_text "1960"
+    type_text "5"
+    xdotool key Return
+    type_text "8"
+    xdotool key Return Return Return
+    type_text "${2:-family}"
+    [ "${3:-Return}" = - ] || xdotool key "${3:-Return}"
+}
+
+# The editor has closed and the list shows again.
+wait_editor_closed() {
+    xdotool mousemove 20 20
+    wait_until "${1:-10}" pixel_is 15 100 "$LIST_COLOUR" || fail "the editor did not close"
+}
+
+# Ends the program with the caption's "X".
+close_program() {
+    click_button "$CLOSE_X"
+    wait_until 20 exited "$1" || fail "the program did not end after X"
+}
+
+# Writes a plan file of <count> records titled <prefix>0, <prefix>1, ... all on one repeating
+# date, so that the program keeps them in file order. Usage: write_plan <file> <count> [<prefix>]
+write_plan() {
+    {
+        plan_head
+        plan_items "$2" "${3:-r}"
+        plan_tail
+    } >"$1"
+}
+
+plan_head() {
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<WENDALY>\n    <DDAY/>\n    <anniversary>\n'
+}
+
+# <count> item elements titled <prefix>0 ... Usage: plan_items <count> <prefix>
+plan_items() {
+    awk -v n="$1" -v p="$2" 'BEGIN {
+        for (i = 0; i < n; i++)
+            printf "        <item title=\"%s%d\" year=\"2000\" month=\"1\" day=\"1\" type=\"t\" LUNAR=\"0\" repeat=\"1\" alarm=\"0\" alarmdate=\"0\" alarmtime=\"0\"/>\n", p, i
+    }'
+}
+
+plan_tail() {
+    printf '    </anniversary>\n</WENDALY>\n'
+}
+
+# "<status> <records>" of a plan file, as the program's reader sees it.
+plan_summary() {
+    "$plan_check" "$1"
+}
+
+# The titles of a plan file's records, sorted.
+plan_titles() {
+    "$plan_check" "$1" --titles | tail -n +2 | LC_ALL=C sort
+}

@@ -1,0 +1,48 @@
+// Saves the plan file over and over through the store, one record more each time, so that a
+// test can kill it at any moment of a save. Prints "loaded N" once the file is read, then
+// "saving N" before and "saved N" after every save of N records; each line is written out
+// before the program goes on.
+// The records are "r0", "r1", ... on one date, so the file keeps them in the order added.
+#include "DataMgr.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int MAX_SAVES = 100000;
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <wendal.xml>\n", argv[0]);
+        return 2;
+    }
+    // No lunar table: every record is solar.
+    CDataMgr store(QString(), QString::fromLocal8Bit(argv[1]));
+    if (!store.LoadPlan() || store.ReadStatus() == PlanReadStatus::Incomplete) {
+        std::fprintf(stderr, "cannot read the plan: %s\n", qPrintable(store.ReadError()));
+        return 1;
+    }
+    std::printf("loaded %u\n", store.GetCount());
+    std::fflush(stdout);
+    for (int i = 0; i < MAX_SAVES; ++i) {
+        DDayItem item;
+        item.title = QStringLiteral("r%1").arg(store.GetCount());
+        item.year = 2000;
+        item.month = 1;
+        item.day = 1;
+        item.type = QStringLiteral("t");
+        store.AddItem(item);
+        std::printf("saving %u\n", store.GetCount());
+        std::fflush(stdout);
+        if (!store.SavePlan()) {
+            std::fprintf(stderr, "save failed: %s\n", qPrintable(store.SaveError()));
+            return 1;
+        }
+        std::printf("saved %u\n", store.GetCount());
+        std::fflush(stdout);
+    }
+    return 0;
+}
