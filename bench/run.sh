@@ -6,6 +6,7 @@ set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+tools/install-deps
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target wendaly_bench

@@ -17,6 +17,7 @@ EDIT_RUNS=${EDIT_RUNS:-50}
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
+tools/install-deps
 build=${WENDALY_BENCH_BUILD:-build-bench}
 for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
