@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target fuzz_planfile fuzz_lunartable
+cmake --build --preset fuzz --target fuzz_planfile fuzz_lunartable fuzz_panelsettings
 
 out=build-fuzz/fuzz
 # The targets write a file or two per input: keep them in memory where there is a tmpfs.
@@ -19,7 +19,7 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
     export TMPDIR=/dev/shm
 fi
 pids=""
-for target in planfile lunartable; do
+for target in planfile lunartable panelsettings; do
     mkdir -p "$out/corpus-$target" "$out/artifacts-$target"
     dict=""
     if [ -f "tests/fuzz/$target.dict" ]; then
