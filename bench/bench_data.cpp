@@ -5,6 +5,7 @@
 #include "DataMgr.h"
 #include "LunarTable.h"
 #include "PlanFile.h"
+#include "SamplePlan.h"
 
 #include <QDate>
 #include <QFile>
@@ -18,7 +19,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 
 namespace {
 
@@ -44,56 +44,6 @@ const QTemporaryDir& WorkDir()
     return dir;
 }
 
-std::list<DDayItem> MakeItems(int count)
-{
-    static const QString titles[] = {
-        QStringLiteral("어머니 생신"), QStringLiteral("아버지 생신"), QStringLiteral("결혼기념일"),
-        QStringLiteral("할머니 제사"), QStringLiteral("첫 만남"), QStringLiteral("건강검진"),
-        QStringLiteral("제주도 여행"), QStringLiteral("자동차 보험 갱신"), QStringLiteral("조카 돌잔치"),
-        QStringLiteral("Project deadline")};
-    static const QString types[] = {QStringLiteral("생일"), QStringLiteral("기념일"),
-                                    QStringLiteral("제사"), QStringLiteral("일정"),
-                                    QStringLiteral("여행"), QStringLiteral("건강")};
-    static const QString memos[] = {QStringLiteral("저녁 예약하기"),
-                                    QStringLiteral("꽃집에 미리 주문\n케이크는 초콜릿으로"),
-                                    QStringLiteral("큰집에서 모임, 오전 10시"),
-                                    QStringLiteral("서류: 신분증, 보험증")};
-
-    std::mt19937 random(20261222);
-    auto pick = [&random](int low, int high) {
-        return std::uniform_int_distribution<int>(low, high)(random);
-    };
-    std::list<DDayItem> items;
-    for (int i = 0; i < count; ++i) {
-        DDayItem item;
-        const int kind = pick(0, 99);
-        item.month = quint16(pick(1, 12));
-        if (kind < 45) { // yearly solar: birthdays and anniversaries
-            item.year = quint16(pick(0, 4) == 0 ? 0 : pick(1940, 2025));
-            item.day = quint16(pick(1, 31));
-        } else if (kind < 70) { // one-off solar: appointments, trips
-            item.year = quint16(pick(2020, 2030));
-            item.day = quint16(pick(1, 28));
-            item.repeat = false;
-        } else { // lunar: birthdays of the elders, memorial rites
-            item.year = quint16(pick(1930, 2000));
-            item.day = quint16(pick(1, 30));
-            item.lunar = true;
-        }
-        item.title = titles[pick(0, 9)] + QStringLiteral(" %1").arg(i);
-        item.type = types[pick(0, 5)];
-        if (pick(0, 9) < 3)
-            item.memo = memos[pick(0, 3)];
-        if (pick(0, 9) < 2) {
-            item.alarm = true;
-            item.alarmDate = 20270000 + item.month * 100 + qMin<int>(item.day, 28);
-            item.alarmTime = pick(0, 23) * 100 + pick(0, 5) * 10;
-        }
-        items.push_back(item);
-    }
-    return items;
-}
-
 // The plan file of `count` records, written once by the writer under test.
 QString PlanFile(int count)
 {
@@ -103,7 +53,7 @@ QString PlanFile(int count)
         return found->second;
     const QString path = WorkDir().filePath(QStringLiteral("plan-%1.xml").arg(count));
     QString error;
-    if (!WritePlanDocument(path, MakeItems(count), &error))
+    if (!WritePlanDocument(path, SamplePlan(count, TODAY.year()), &error))
         Fail("cannot write the plan file:", error);
     files.emplace(count, path);
     return path;
