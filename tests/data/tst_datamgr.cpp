@@ -1,4 +1,5 @@
 #include "DataMgr.h"
+#include "StoreTitles.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -29,14 +30,6 @@ DDayItem Typed(const QString& title, const QString& type, qint32 daysLeft = 0)
     item.type = type;
     item.daysLeft = daysLeft;
     return item;
-}
-
-QStringList Titles(const CDataMgr& store)
-{
-    QStringList titles;
-    for (unsigned i = 0; i < store.GetCount(); ++i)
-        titles << store.GetItem(int(i))->title;
-    return titles;
 }
 
 } // namespace

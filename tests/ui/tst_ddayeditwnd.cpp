@@ -1,6 +1,7 @@
 // The anniversary editor: defaults and shown records, reading and checking the form, the
 // three commands against a real store, typing aids, the focus cycle and the painted parts.
 #include "DDayEditWnd.h"
+#include "StoreTitles.h"
 
 #include "DataMgr.h"
 #include "MessageBox.h"
@@ -52,14 +53,6 @@ DDayItem Record(const QString& title, const QString& type, int year, int month, 
     item.month = quint16(month);
     item.day = quint16(day);
     return item;
-}
-
-QStringList Titles(const CDataMgr& store)
-{
-    QStringList titles;
-    for (unsigned i = 0; i < store.GetCount(); ++i)
-        titles << store.GetItem(int(i))->title;
-    return titles;
 }
 
 QStringList Entries(const QComboBox* combo)

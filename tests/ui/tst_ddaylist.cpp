@@ -1,6 +1,7 @@
 // The anniversary list: slot geometry and hit tests, painting (pixels and the texts drawn),
 // scrolling, hover repaints, clicks and the editor round trip against a real store.
 #include "DDayList.h"
+#include "StoreTitles.h"
 
 #include "DDayEditWnd.h"
 #include "DataMgr.h"
@@ -136,14 +137,6 @@ DDayItem Solar(const QString& title, int month, int day, const QString& type = "
     item.month = quint16(month);
     item.day = quint16(day);
     return item;
-}
-
-QStringList Titles(const CDataMgr& store)
-{
-    QStringList titles;
-    for (unsigned i = 0; i < store.GetCount(); ++i)
-        titles << store.GetItem(int(i))->title;
-    return titles;
 }
 
 // A store on TODAY in its own folder (empty lunar table: no lunar date is found), and the
