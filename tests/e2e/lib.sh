@@ -3,6 +3,8 @@
 # e2e_begin. Every wait is bounded; a failure prints the program's log and ends the script.
 
 SKIP=77
+# Sanitized builds run several times slower: every bound on a wait is stretched by this.
+SLOWDOWN=${WENDALY_E2E_SLOWDOWN:-1}
 
 # Exits with the skip code when a tool is missing.
 require_tools() {
@@ -54,11 +56,11 @@ fail() {
     exit 1
 }
 
-# Runs the command until it succeeds or the seconds run out.
+# Runs the command until it succeeds or the seconds (times SLOWDOWN) run out.
 wait_until() {
     local seconds=$1
     shift
-    local deadline=$((SECONDS + seconds))
+    local deadline=$((SECONDS + seconds * SLOWDOWN))
     until "$@"; do
         [ "$SECONDS" -lt "$deadline" ] || return 1
         sleep 0.1
