@@ -23,6 +23,7 @@
 #include <QRegularExpressionValidator>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 namespace {
@@ -98,6 +99,9 @@ QComboBox* MakeDropDown(QWidget* parent)
     // A drop-down box only offers its list: typing never completes or adds entries.
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setCompleter(nullptr);
+    // A stored text may be longer than a line edit's default limit; opening and confirming
+    // must not cut it.
+    combo->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
     return combo;
 }
 
@@ -139,6 +143,7 @@ void CDDayEditWnd::CreateControls()
     };
 
     titleEdit = new QLineEdit(this);
+    titleEdit->setMaxLength(std::numeric_limits<int>::max());
     place(titleEdit, TITLE_EDIT_ID);
 
     yearEdit = new QLineEdit(this);

@@ -85,6 +85,7 @@ private slots:
 
     void confirmEditReplacesRecordWithoutSorting();
     void confirmAddAddsAndListsNewCategory();
+    void confirmKeepsLongTexts();
     void deleteQuestion_data();
     void deleteQuestion();
     void deleteInAddModeDoesNothing();
@@ -458,6 +459,20 @@ void TestDDayEditWnd::confirmEditReplacesRecordWithoutSorting()
     QCOMPARE(item->nextMonth, quint16(12));
     QCOMPARE(item->nextDay, quint16(25));
     QCOMPARE(item->daysLeft, qint32(TODAY.daysTo(QDate(2024, 12, 25))));
+}
+
+void TestDDayEditWnd::confirmKeepsLongTexts()
+{
+    // Longer than a line edit's default limit of 32,767 characters.
+    DDayItem item = Record(QString(40000, u'제'), QString(40000, u'k'), 2000, 5, 5);
+    store->AddItem(item);
+    OpenEditor(ModeEdit, 0);
+    Control<QComboBox>(203)->setEditText(QStringLiteral("6"));
+    QTest::mouseClick(Control<QPushButton>(212), Qt::LeftButton);
+    QCOMPARE(sink.results, std::vector<int>{EditUpdated});
+    QCOMPARE(store->GetItem(0)->title.size(), 40000);
+    QCOMPARE(store->GetItem(0)->type.size(), 40000);
+    QCOMPARE(store->GetItem(0)->day, quint16(6));
 }
 
 void TestDDayEditWnd::confirmAddAddsAndListsNewCategory()
