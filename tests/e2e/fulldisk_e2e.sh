@@ -34,11 +34,7 @@ dd if=/dev/zero of="$user_data/filler2" bs=1 2>/dev/null || true
 ls -A "$user_data" | LC_ALL=C sort >"$work/files-full.txt"
 
 type_record "full1"
-wait_until 10 has_other_window "$running" || fail "no message told that the save failed"
-box=$(other_windows "$running" | head -n1)
-[ "$(xdotool getwindowname "$box")" = Wendaly ] ||
-    fail "the window that came up is '$(xdotool getwindowname "$box")', not the program's message"
-exited "$running" && fail "the program ended after a failed save"
+expect_save_failure_shown "$running"
 cmp -s "$plan" "$work/original.xml" || fail "wendal.xml changed on a full disk: $(plan_summary "$plan")"
 ls -A "$user_data" | LC_ALL=C sort | cmp -s - "$work/files-full.txt" ||
     fail "the failed save left files behind: $(ls -A "$user_data")"

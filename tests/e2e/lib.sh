@@ -147,6 +147,17 @@ has_other_window() {
     [ -n "$(other_windows "$1")" ]
 }
 
+# A failed save of process <pid> is shown in the program's own message box, and the program
+# goes on running. Sets $box to that message box.
+expect_save_failure_shown() {
+    wait_until 10 has_other_window "$1" || fail "no message told that the save failed"
+    box=$(other_windows "$1" | head -n1)
+    [ "$(xdotool getwindowname "$box")" = Wendaly ] ||
+        fail "the window that came up is '$(xdotool getwindowname "$box")', not the program's message"
+    exited "$1" && fail "the program ended after a failed save"
+    return 0
+}
+
 exited() {
     ! kill -0 "$1" 2>/dev/null
 }

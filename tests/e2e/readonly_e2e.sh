@@ -67,11 +67,7 @@ start_program
 third=$started
 find_panel "$third"
 type_record "lost"
-wait_until 10 has_other_window "$third" || fail "no message told that the save failed"
-box=$(other_windows "$third" | head -n1)
-[ "$(xdotool getwindowname "$box")" = Wendaly ] ||
-    fail "the window that came up is '$(xdotool getwindowname "$box")', not the program's message"
-exited "$third" && fail "the program ended after a failed save"
+expect_save_failure_shown "$third"
 cmp -s "$prog/wendal.xml" "$work/original.xml" || fail "the read-only wendal.xml changed"
 [ ! -e "$user_data/wendal.xml" ] || fail "the record went to the per-user folder instead"
 echo "PASS"
