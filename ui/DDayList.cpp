@@ -339,6 +339,8 @@ void CDDayList::OpenEditor(int index)
         created->editIndex = index;
         created->Create();
         editor = std::move(created);
+        if (sink)
+            sink->OnListNotify(NotifyEditorOpened);
     }
     editor->setGeometry(rect());
     editor->show();
@@ -373,4 +375,6 @@ void CDDayList::OnEditClosed(int result)
         ResetView();
     }
     setFocus(Qt::OtherFocusReason);
+    if (sink)
+        sink->OnListNotify(NotifyEditorClosed);
 }

@@ -18,13 +18,15 @@
 class CDataMgr;
 class QPainter;
 
-// The list's link to its owner. The list only checks that one is set before reacting to
-// clicks; it never calls it.
+// The list's link to its owner: clicks are ignored while none is set, and the owner hears
+// when the editor opens and when it has closed (after the store was saved).
 struct IDayListSink
 {
     virtual ~IDayListSink() = default;
     virtual void OnListNotify(int code) = 0;
 };
+
+enum ListNotify : int { NotifyEditorOpened = 1, NotifyEditorClosed = 2 };
 
 // One text line of a row as it is painted.
 struct RowLine
