@@ -19,6 +19,10 @@ struct DDayItem
     qint32 alarmDate = 0; // yyyymmdd, 0 when the alarm is off
     qint32 alarmTime = 0; // hhmm on a 24-hour clock, 0 when the alarm is off
 
+    // Given by the store to every record it holds, never stored: how a window keeps hold of
+    // one record while the view is re-filtered or re-sorted under it. 0 = none.
+    quint32 id = 0;
+
     // Computed by CDataMgr::CalcDDay, never stored.
     quint16 nextYear = 0;
     quint16 nextMonth = 0;

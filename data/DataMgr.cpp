@@ -118,6 +118,7 @@ bool CDataMgr::ReadPlanFile(const QString& path)
     const QDate today = clock();
     const PlanReadResult result = ReadPlanDocument(path, [this, &today](DDayItem&& item) {
         CalcDDay(item, today);
+        item.id = NewId();
         items.push_back(std::move(item));
     });
     readStatus = result.status;
@@ -183,6 +184,7 @@ const DDayItem* CDataMgr::GetItem(int index) const
 void CDataMgr::AddItem(DDayItem& item)
 {
     CalcDDay(item);
+    item.id = NewId();
     items.push_back(item);
     SortByDays();
 }
@@ -193,6 +195,58 @@ bool CDataMgr::DeleteItem(int index)
         return false;
     items.erase(view[size_t(index)]);
     view.erase(view.begin() + index);
+    return true;
+}
+
+quint32 CDataMgr::IdAt(int index) const
+{
+    const DDayItem* item = GetItem(index);
+    return item ? item->id : 0;
+}
+
+CDataMgr::Position CDataMgr::FindPosition(quint32 id)
+{
+    if (id == 0)
+        return items.end();
+    return std::find_if(items.begin(), items.end(),
+                        [id](const DDayItem& item) { return item.id == id; });
+}
+
+const DDayItem* CDataMgr::FindItem(quint32 id) const
+{
+    const auto found = const_cast<CDataMgr*>(this)->FindPosition(id);
+    return found == items.end() ? nullptr : &*found;
+}
+
+int CDataMgr::IndexOf(quint32 id) const
+{
+    if (id == 0)
+        return -1;
+    const auto found = std::find_if(view.begin(), view.end(),
+                                    [id](const Position& at) { return at->id == id; });
+    return found == view.end() ? -1 : int(found - view.begin());
+}
+
+bool CDataMgr::UpdateItem(quint32 id, const DDayItem& record)
+{
+    const Position found = FindPosition(id);
+    if (found == items.end())
+        return false;
+    *found = record;
+    found->id = id;
+    CalcDDay(*found);
+    return true;
+}
+
+bool CDataMgr::RemoveItem(quint32 id)
+{
+    const Position found = FindPosition(id);
+    if (found == items.end())
+        return false;
+    const auto inView = std::find(view.begin(), view.end(), found);
+    if (inView != view.end())
+        view.erase(inView);
+    items.erase(found);
     return true;
 }
 

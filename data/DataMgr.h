@@ -1,5 +1,6 @@
 // The store of every anniversary: the records, the lunar table, the category filter and the
-// filtered view ordered by days left, which the windows address by index.
+// filtered view ordered by days left, which the windows address by index (to paint) or by
+// record id (to change a record).
 #pragma once
 
 #include "DDayItem.h"
@@ -52,10 +53,23 @@ public:
     // The pointer stays valid until that record is deleted, or the records re-read or sorted.
     DDayItem* GetItem(int index);
     const DDayItem* GetItem(int index) const;
-    // Counts `item` (its computed fields are filled in), appends a copy and sorts.
+    // Counts `item` (its computed fields are filled in), gives it a new id, appends a copy and
+    // sorts.
     void AddItem(DDayItem& item);
     // Removes the record at view index `index`; false (and nothing changed) when out of range.
     bool DeleteItem(int index);
+
+    // The id of the record at view index `index`, or 0 when index is outside the view.
+    quint32 IdAt(int index) const;
+    // The record with `id` (in the view or not), or nullptr when the store holds none.
+    const DDayItem* FindItem(quint32 id) const;
+    // The view index of the record with `id`, or -1 when it is not in the view.
+    int IndexOf(quint32 id) const;
+    // Replaces the record with `id` by `record` (same id, same place, counted); false and
+    // nothing changed when the store no longer holds it.
+    bool UpdateItem(quint32 id, const DDayItem& record);
+    // Removes the record with `id`; false when the store no longer holds it.
+    bool RemoveItem(quint32 id);
     void SetFilter(bool on, const QString& type);
     // Adds every record's category to `types`; does not empty it first.
     void GetTypes(std::set<QString>& types) const;
@@ -87,11 +101,14 @@ private:
     // every record is counted against the same day.
     bool CalcDDay(DDayItem& item, const QDate& today) const;
     bool KeepBackupIfNeeded();
+    Position FindPosition(quint32 id);
+    quint32 NewId() { return ++lastId; }
 
     std::list<DDayItem> items;
     std::vector<Position> view;
     LunarTable lunarTable;
     quint16 lastLunarYear = 0;
+    quint32 lastId = 0;
     QString lunarTablePath;
     QString planPath;
     Clock clock;

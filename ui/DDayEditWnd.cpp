@@ -32,6 +32,8 @@ const QString APP_TITLE = QStringLiteral("Wendaly");
 const QString INPUT_REJECTED_TEXT = QStringLiteral("입력 데이터를 확인하시기 바랍니다.");
 const QString DELETE_QUESTION_TEXT = QStringLiteral("기념일을 삭제하시겠습니까?");
 const QString DELETE_CAPTION = QStringLiteral("삭제확인");
+const QString VANISHED_TEXT =
+    QStringLiteral("편집하던 기념일이 목록에 더 이상 없어, 입력한 내용을 새 기념일로 추가했습니다.");
 const QString NO_ALARM_TIME_TEXT = QStringLiteral("오전 9:00");
 
 constexpr int MIN_YEAR = 1851;
@@ -254,7 +256,7 @@ void CDDayEditWnd::FillControls()
     repeatCheck->setChecked(true);
     alarmCheck->setChecked(false);
 
-    const DDayItem* item = store ? store->GetItem(editIndex) : nullptr;
+    const DDayItem* item = store ? store->FindItem(editId) : nullptr;
     if (!item)
         return;
 
@@ -381,11 +383,14 @@ void CDDayEditWnd::ConfirmInput()
         return;
     }
     if (mode == ModeEdit) {
-        DDayItem* stored = store->GetItem(editIndex);
-        if (!stored)
+        if (!store->UpdateItem(editId, record)) {
+            // The record went away while it was open: what was typed is kept as a new one,
+            // never written over another record.
+            store->AddItem(record);
+            ShowMessageBox(this, VANISHED_TEXT, APP_TITLE, QMessageBox::Ok);
+            editSink->OnEditClosed(EditAdded);
             return;
-        *stored = record;
-        store->CalcDDay(*stored);
+        }
         editSink->OnEditClosed(EditUpdated);
     } else {
         store->AddItem(record);
@@ -396,16 +401,21 @@ void CDDayEditWnd::ConfirmInput()
 void CDDayEditWnd::AskDelete()
 {
     // A new record has nothing to delete; the hidden button can still be pressed by key.
-    if (mode != ModeEdit || !store->GetItem(editIndex))
+    if (mode != ModeEdit)
         return;
+    // Gone already while it was open: nothing left to ask about or to delete.
+    if (!store->FindItem(editId)) {
+        editSink->OnEditClosed(EditCancelled);
+        return;
+    }
     const QPointer<CDDayEditWnd> self(this);
     const QMessageBox::StandardButton answer = ShowMessageBox(
         this, DELETE_QUESTION_TEXT, DELETE_CAPTION, QMessageBox::Yes | QMessageBox::No);
     // The panel may have closed the editor while the question was open.
     if (!self || !editSink)
         return;
-    if (answer == QMessageBox::Yes && store->GetItem(editIndex))
-        store->DeleteItem(editIndex);
+    if (answer == QMessageBox::Yes)
+        store->RemoveItem(editId);
     editSink->OnEditClosed(EditDeleteAsked);
 }
 

@@ -65,14 +65,15 @@ public:
     IDDayEditSink* editSink = nullptr;
     CDataMgr* store = nullptr;
     int mode = ModeAdd;
-    int editIndex = -1;
+    // The record being edited (CDataMgr record id), held whatever re-sorts the view meanwhile.
+    quint32 editId = 0;
 
     // Builds the fifteen controls at their fixed places, fills them and puts the focus in
     // the title box. Once per object.
     void Create();
 
     // The category, month, day and time lists, the defaults of a new record, then the record
-    // at editIndex when it lies in the store's view.
+    // editId names when the store still holds it.
     void FillControls();
     // Reads the form into `record`; false, with the focus on the first offending control,
     // when the input is rejected.

@@ -336,7 +336,7 @@ void CDDayList::OpenEditor(int index)
         created->editSink = this;
         created->store = store;
         created->mode = index < 0 || index >= Count() ? ModeAdd : ModeEdit;
-        created->editIndex = index;
+        created->editId = store ? store->IdAt(index) : 0;
         created->Create();
         editor = std::move(created);
         if (sink)

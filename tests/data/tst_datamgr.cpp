@@ -57,6 +57,7 @@ private slots:
     void getTypes();
     void addUnderFilter();
     void recountFollowsTheDate();
+    void idsFollowTheirRecords();
 
 private:
     // A store on a fixed date with the given table text; the plan file is never touched.
@@ -376,6 +377,57 @@ void TestDataMgr::recountFollowsTheDate()
     QCOMPARE(Titles(store), (QStringList{"later", "tomorrow"}));
     QCOMPARE(store.GetItem(0)->daysLeft, 1);
     QCOMPARE(store.GetItem(1)->daysLeft, 364);
+}
+
+void TestDataMgr::idsFollowTheirRecords()
+{
+    auto store = MakeStore(QDate(2026, 1, 1));
+    for (int i = 0; i < 4; ++i) {
+        DDayItem item = Solar(0, 1, 2 + i);
+        item.title = QStringLiteral("r%1").arg(i);
+        item.type = i % 2 ? QStringLiteral("생일") : QStringLiteral("기념일");
+        store->AddItem(item);
+        QVERIFY(item.id != 0); // the caller learns the new record's id
+    }
+    const quint32 r1 = store->IdAt(1);
+    const quint32 r2 = store->IdAt(2);
+    QVERIFY(r1 != 0 && r2 != 0 && r1 != r2);
+    QCOMPARE(store->IdAt(4), 0u);
+    QCOMPARE(store->IdAt(-1), 0u);
+
+    // Filtering and sorting move records in the view; the ids stay with them.
+    store->SetFilter(true, QStringLiteral("생일"));
+    QCOMPARE(store->IndexOf(r1), 0);
+    QCOMPARE(store->IndexOf(r2), -1); // held, only not in the view
+    QCOMPARE(store->FindItem(r2)->title, QStringLiteral("r2"));
+
+    DDayItem changed = Solar(0, 12, 31);
+    changed.title = QStringLiteral("r2 changed");
+    changed.type = QStringLiteral("기념일");
+    changed.id = 12345; // a stale id in the value is not taken over
+    QVERIFY(store->UpdateItem(r2, changed));
+    const DDayItem* updated = store->FindItem(r2);
+    QCOMPARE(updated->title, QStringLiteral("r2 changed"));
+    QCOMPARE(updated->id, r2);
+    QCOMPARE(updated->daysLeft, 364); // counted
+    QVERIFY(!store->FindItem(12345));
+
+    QVERIFY(store->RemoveItem(r1));
+    QCOMPARE(store->GetCount(), 1u); // "r3" is the other 생일
+    QVERIFY(!store->RemoveItem(r1));
+    QVERIFY(!store->UpdateItem(r1, changed)); // gone: nothing else is written over
+    QVERIFY(!store->FindItem(0));
+    store->SetFilter(false, {});
+    QCOMPARE(Titles(*store), (QStringList{"r0", "r2 changed", "r3"}));
+
+    // A re-read gives every record a fresh id no earlier record had.
+    QVERIFY(store->SavePlan());
+    QVERIFY(store->LoadPlan());
+    std::set<quint32> ids;
+    for (int i = 0; i < int(store->GetCount()); ++i)
+        ids.insert(store->IdAt(i));
+    QCOMPARE(ids.size(), size_t(3));
+    QVERIFY(!ids.count(0) && !ids.count(r1) && !ids.count(r2));
 }
 
 QTEST_GUILESS_MAIN(TestDataMgr)

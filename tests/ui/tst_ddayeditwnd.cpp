@@ -165,7 +165,7 @@ void TestDDayEditWnd::OpenEditor(int mode, int index)
     editor->editSink = &sink;
     editor->store = store.get();
     editor->mode = mode;
-    editor->editIndex = index;
+    editor->editId = store->IdAt(index);
     editor->Create();
     editor->resize(300, 340);
     editor->show();

@@ -296,6 +296,8 @@ private slots:
     void cancelWritesNothing();
     void deleteAsked_data();
     void deleteAsked();
+    void editorKeepsItsRecord_data();
+    void editorKeepsItsRecord();
     void failedSaveIsReported();
     void backupNoticeShownOnce();
 };
@@ -732,7 +734,7 @@ void TestDDayList::clicks()
     if (!editor)
         return;
     QCOMPARE(editor->mode, mode);
-    QCOMPARE(editor->editIndex, editIndex);
+    QCOMPARE(editor->editId, f.store->IdAt(editIndex));
     QCOMPARE(editor->store, f.store.get());
     QCOMPARE(editor->editSink, static_cast<IDDayEditSink*>(f.list));
     QCOMPARE(editor->parentWidget(), f.list);
@@ -743,7 +745,7 @@ void TestDDayList::clicks()
     f.list->OpenEditor(-1);
     QCOMPARE(f.list->Editor(), editor);
     QCOMPARE(editor->mode, mode);
-    QCOMPARE(editor->editIndex, editIndex);
+    QCOMPARE(editor->editId, f.store->IdAt(editIndex));
 }
 
 void TestDDayList::doubleClickAddsNothing()
@@ -785,7 +787,7 @@ void TestDDayList::enterOpensHighlighted()
     QTest::keyClick(f.list, Qt::Key_Return);
     QVERIFY(f.list->Editor());
     QCOMPARE(f.list->Editor()->mode, mode);
-    QCOMPARE(f.list->Editor()->editIndex, editIndex);
+    QCOMPARE(f.list->Editor()->editId, f.store->IdAt(editIndex));
 }
 
 void TestDDayList::addThroughEditor()
@@ -824,7 +826,7 @@ void TestDDayList::editThroughEditor()
     QPointer<CDDayEditWnd> editor = OpenWithEditButton(f, 0);
     QVERIFY(editor);
     QCOMPARE(editor->mode, int(ModeEdit));
-    QCOMPARE(editor->editIndex, 0);
+    QCOMPARE(editor->editId, f.store->IdAt(0));
     Control<QComboBox>(editor, CDDayEditWnd::DAY_COMBO_ID)->setEditText(QStringLiteral("25"));
     Control<QPushButton>(editor, CDDayEditWnd::OK_BUTTON_ID)->click();
 
@@ -887,6 +889,73 @@ void TestDDayList::deleteAsked()
     QVERIFY(QFile::exists(f.planPath));
     QCOMPARE(f.StoredTitles(), titles);
     QCOMPARE(f.list->firstVisible, 0);
+}
+
+void TestDDayList::editorKeepsItsRecord_data()
+{
+    QTest::addColumn<int>("opened");        // view index whose edit button is clicked
+    QTest::addColumn<QString>("meanwhile"); // what changes the view while the editor is open
+    QTest::addColumn<bool>("remove");       // "삭제" answered Yes, else "확인" with a new title
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<int>("messages");
+
+    // The view before: 기념 0 (1 day), 제주 (6), 기념 1 (11), 기념 2 (21).
+    QTest::newRow("filtered to another category, confirmed")
+        << 0 << "filter" << false << QStringList{"바뀐 기념", "제주", "기념 1", "기념 2"} << 0;
+    QTest::newRow("filtered to another category, deleted")
+        << 0 << "filter" << true << QStringList{"제주", "기념 1", "기념 2"} << 1;
+    QTest::newRow("re-sorted by a new record, confirmed")
+        << 2 << "resort" << false
+        << QStringList{"오늘", "기념 0", "제주", "바뀐 기념", "기념 2"} << 0;
+    QTest::newRow("re-sorted by a new record, deleted")
+        << 2 << "resort" << true << QStringList{"오늘", "기념 0", "제주", "기념 2"} << 1;
+    QTest::newRow("vanished, confirmed: kept as a new record, nothing overwritten")
+        << 2 << "vanish" << false << QStringList{"기념 0", "제주", "바뀐 기념", "기념 2"} << 1;
+    QTest::newRow("vanished, deleted: nothing else goes")
+        << 2 << "vanish" << true << QStringList{"기념 0", "제주", "기념 2"} << 0;
+}
+
+void TestDDayList::editorKeepsItsRecord()
+{
+    QFETCH(int, opened);
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, remove);
+    QFETCH(QStringList, stored);
+    QFETCH(int, messages);
+
+    Fixture f(3);
+    DDayItem trip = Solar(QStringLiteral("제주"), 3, 7, QStringLiteral("여행"));
+    f.store->AddItem(trip);
+    QVERIFY(f.Show());
+    int asked = 0;
+    SetMessageAnswererForTest([&asked](const QString&, const QString&) {
+        ++asked;
+        return QMessageBox::Yes;
+    });
+    QPointer<CDDayEditWnd> editor = OpenWithEditButton(f, opened);
+    QVERIFY(editor);
+
+    if (meanwhile == QLatin1String("filter")) {
+        f.store->SetFilter(true, QStringLiteral("여행"));
+        f.list->ResetView();
+    } else if (meanwhile == QLatin1String("resort")) {
+        DDayItem today = Solar(QStringLiteral("오늘"), 3, 1);
+        f.store->AddItem(today);
+    } else {
+        // As a reload after an outside change would leave it: gone from store and file.
+        QVERIFY(f.store->RemoveItem(f.store->IdAt(opened)));
+        QVERIFY(f.store->SavePlan());
+    }
+
+    if (remove) {
+        Control<QPushButton>(editor, CDDayEditWnd::DELETE_BUTTON_ID)->click();
+    } else {
+        Control<QLineEdit>(editor, CDDayEditWnd::TITLE_EDIT_ID)->setText(QStringLiteral("바뀐 기념"));
+        Control<QPushButton>(editor, CDDayEditWnd::OK_BUTTON_ID)->click();
+    }
+    QVERIFY(!f.list->Editor());
+    QCOMPARE(f.StoredTitles(), stored);
+    QCOMPARE(asked, messages);
 }
 
 void TestDDayList::failedSaveIsReported()
