@@ -19,6 +19,7 @@
 namespace {
 
 const QString APP_TITLE = QStringLiteral("Wendaly");
+const QString NEW_HINT_TEXT = QStringLiteral("(클릭시 신규 추가)");
 constexpr int WHEEL_NOTCH = 120;
 
 // Text boxes of a row, relative to the slot's left and top (GDI boxes: right/bottom excluded).
@@ -142,12 +143,12 @@ void CDDayList::DrawRow(QPainter& painter, const QRect& slot, int index)
     if (highlighted) {
         FillGradientRect(painter, slot, HIGHLIGHT_TOP, HIGHLIGHT_BOTTOM);
         DrawFrameRect(painter, slot, HIGHLIGHT_FRAME);
-        if (!isItem)
-            DrawCenteredText(painter, slot, QStringLiteral("(클릭시 신규 추가)"), NEW_HINT_COLOR,
-                             NEW_HINT_POINTS);
     } else {
         painter.fillRect(slot, QColor::fromRgba(FILL_COLOR));
     }
+    // An empty list says how to begin without waiting for the pointer to find out.
+    if (!isItem && (highlighted || (Count() == 0 && index == 0)))
+        DrawCenteredText(painter, slot, NEW_HINT_TEXT, NEW_HINT_COLOR, NEW_HINT_POINTS);
 
     if (isItem) {
         const DDayItem* item = store->GetItem(index);
@@ -265,12 +266,20 @@ void CDDayList::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CDDayList::wheelEvent(QWheelEvent* event)
 {
-    const int delta = event->angleDelta().y();
-    if (delta == WHEEL_NOTCH)
-        ScrollBy(-1);
-    else if (delta == -WHEEL_NOTCH)
-        ScrollBy(+1);
+    // Touchpads and fine wheels send many small steps: a row for every notch's worth.
+    wheelRemainder += event->angleDelta().y();
+    const int rows = wheelRemainder / WHEEL_NOTCH;
+    wheelRemainder -= rows * WHEEL_NOTCH;
+    if (rows != 0)
+        ScrollBy(-rows);
     event->accept();
+}
+
+int CDDayList::PageRows() const
+{
+    const int innerBottom = innerRect.y() + innerRect.height();
+    const int whole = (innerBottom - ROW_LEFT - ROW_HEIGHT) / ROW_STEP + 1;
+    return std::max(1, whole);
 }
 
 void CDDayList::keyPressEvent(QKeyEvent* event)
@@ -291,6 +300,12 @@ void CDDayList::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Down:
         ScrollBy(+1);
+        break;
+    case Qt::Key_PageUp:
+        ScrollBy(-PageRows());
+        break;
+    case Qt::Key_PageDown:
+        ScrollBy(+PageRows());
         break;
     default:
         QWidget::keyPressEvent(event);

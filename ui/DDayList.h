@@ -115,6 +115,8 @@ protected:
 
 private:
     int Count() const;
+    // How many whole slots the list shows: what PageUp/PageDown scroll by (at least one).
+    int PageRows() const;
     // Re-evaluates the highlight under the cursor after a scroll; no hit leaves it as it was.
     void UpdateHoverFromCursor();
     // Keeps the edit button on the highlighted anniversary's row, nowhere otherwise.
@@ -124,4 +126,5 @@ private:
 
     std::unique_ptr<CDDayEditWnd> editor;
     CRectBtn buttons;
+    int wheelRemainder = 0; // wheel delta not yet worth a row
 };

@@ -36,6 +36,7 @@ struct DrawnText
     QString text;
     QRgb color;
     int pixelSize;
+    QPointF origin; // the baseline's start
 };
 
 // A paint engine that keeps the texts it is given and draws nothing.
@@ -52,9 +53,9 @@ public:
         if (state.state() & QPaintEngine::DirtyPen)
             pen = state.pen();
     }
-    void drawTextItem(const QPointF&, const QTextItem& item) override
+    void drawTextItem(const QPointF& origin, const QTextItem& item) override
     {
-        texts.append({item.text(), pen.color().rgba(), item.font().pixelSize()});
+        texts.append({item.text(), pen.color().rgba(), item.font().pixelSize(), origin});
     }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
     void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
@@ -272,6 +273,8 @@ private slots:
     void highlightPixels_data();
     void highlightPixels();
     void lastSlotCutAtInnerBottom();
+    void emptyListShowsHint_data();
+    void emptyListShowsHint();
     void titleColour_data();
     void titleColour();
     void rowTexts_data();
@@ -453,6 +456,38 @@ void TestDDayList::highlightPixels()
     }
 }
 
+void TestDDayList::emptyListShowsHint_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QList<int>>("hintedSlots"); // top of each slot the hint is drawn in
+
+    QTest::newRow("empty list: first slot, no pointer needed") << 0 << QList<int>{2};
+    QTest::newRow("a record: no hint until an empty slot is hovered") << 1 << QList<int>{};
+}
+
+void TestDDayList::emptyListShowsHint()
+{
+    QFETCH(int, records);
+    QFETCH(QList<int>, hintedSlots);
+
+    Fixture f(records);
+    QVERIFY(f.Show());
+    QCOMPARE(f.list->hoverIndex, -1);
+    RecordingDevice device;
+    f.list->render(&device);
+    QList<int> hinted;
+    for (const DrawnText& drawn : std::as_const(device.engine.texts)) {
+        if (drawn.text == QStringLiteral("(클릭시 신규 추가)")) {
+            QCOMPARE(drawn.color, CDDayList::NEW_HINT_COLOR);
+            hinted << f.list->HitTestRow(QPoint(20, int(drawn.origin.y())));
+        }
+    }
+    QList<int> expected;
+    for (int top : std::as_const(hintedSlots))
+        expected << f.list->HitTestRow(QPoint(20, top + 20));
+    QCOMPARE(hinted, expected);
+}
+
 void TestDDayList::lastSlotCutAtInnerBottom()
 {
     Fixture f;
@@ -594,15 +629,23 @@ void TestDDayList::scrolling_data()
         << 3 << QStringList{"-120", "-120", "-120", "-120"} << 2;
     QTest::newRow("notch up at the top") << 3 << QStringList{"120"} << 0;
     QTest::newRow("down and up again") << 3 << QStringList{"-120", "-120", "120"} << 1;
-    QTest::newRow("240 does not scroll") << 3 << QStringList{"-240"} << 0;
-    QTest::newRow("60 does not scroll") << 3 << QStringList{"-60"} << 0;
-    QTest::newRow("up by 240 does not scroll") << 3 << QStringList{"-120", "240"} << 1;
+    QTest::newRow("240 scrolls two rows") << 3 << QStringList{"-240"} << 2;
+    QTest::newRow("half a notch waits") << 3 << QStringList{"-60"} << 0;
+    QTest::newRow("two halves make a row") << 3 << QStringList{"-60", "-60"} << 1;
+    QTest::newRow("touchpad steps add up")
+        << 5 << QStringList{"-15", "-15", "-30", "-40", "-20", "-100", "-20"} << 2;
+    QTest::newRow("back before a whole row") << 3 << QStringList{"-90", "60", "-60"} << 0;
+    QTest::newRow("up by 240 from the second") << 3 << QStringList{"-120", "240"} << 0;
+    QTest::newRow("PageDown scrolls the two whole slots") << 5 << QStringList{"PgDown"} << 2;
+    QTest::newRow("PageDown stops at the last")
+        << 5 << QStringList{"PgDown", "PgDown", "PgDown"} << 4;
+    QTest::newRow("PageUp from the end") << 5 << QStringList{"End", "PgUp"} << 2;
     QTest::newRow("End from the top") << 3 << QStringList{"End"} << 2;
     QTest::newRow("Home after End") << 3 << QStringList{"End", "Home"} << 0;
     QTest::newRow("Down, Down, Up") << 3 << QStringList{"Down", "Down", "Up"} << 1;
     QTest::newRow("Down past the end") << 3 << QStringList{"Down", "Down", "Down", "Down"} << 2;
     QTest::newRow("Up at the top") << 3 << QStringList{"Up"} << 0;
-    QTest::newRow("other keys do nothing") << 3 << QStringList{"PgDown", "Space"} << 0;
+    QTest::newRow("other keys do nothing") << 3 << QStringList{"Space", "Left"} << 0;
     QTest::newRow("empty view stays at 0")
         << 0 << QStringList{"-120", "End", "Down", "120", "Home", "Up"} << 0;
 }
@@ -617,7 +660,8 @@ void TestDDayList::scrolling()
     QVERIFY(f.Show());
     const QMap<QString, Qt::Key> keys = {{"End", Qt::Key_End},   {"Home", Qt::Key_Home},
                                          {"Up", Qt::Key_Up},     {"Down", Qt::Key_Down},
-                                         {"PgDown", Qt::Key_PageDown}, {"Space", Qt::Key_Space}};
+                                         {"PgDown", Qt::Key_PageDown}, {"PgUp", Qt::Key_PageUp},
+                                         {"Space", Qt::Key_Space}, {"Left", Qt::Key_Left}};
     for (const QString& step : steps) {
         if (keys.contains(step))
             QTest::keyClick(f.list, keys[step]);
