@@ -1,5 +1,7 @@
+#include "DataMgr.h"
 #include "LunarTable.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using Rows = QList<std::pair<quint32, quint32>>;
@@ -13,6 +15,20 @@ Rows Parse(const QByteArray& text)
     return Rows(table.begin(), table.end());
 }
 
+const QString SHIPPED_TABLE = QStringLiteral(WENDALY_SOURCE_DIR "/resources/lunartosolar.txt");
+
+QDate ToDate(quint32 number)
+{
+    return QDate(int(number / 10000), int(number / 100 % 100), int(number % 100));
+}
+
+// The solar date of `lunar` in `table`, or an invalid date when it has no row.
+QDate SolarOf(const LunarTable& table, quint32 lunar)
+{
+    const auto row = table.find(lunar);
+    return row == table.end() ? QDate() : ToDate(row->second);
+}
+
 } // namespace
 
 class TestLunarTable : public QObject
@@ -24,6 +40,8 @@ private slots:
     void rowFormat();
     void missingFile();
     void shippedTable();
+    void noRegularDayInALeapMonth_data();
+    void noRegularDayInALeapMonth();
 };
 
 void TestLunarTable::rowFormat_data()
@@ -75,12 +93,79 @@ void TestLunarTable::missingFile()
 void TestLunarTable::shippedTable()
 {
     LunarTable table;
-    LoadLunarTableFile(QStringLiteral(WENDALY_SOURCE_DIR "/resources/lunartosolar.txt"), table);
+    LoadLunarTableFile(SHIPPED_TABLE, table);
     QCOMPARE(table.begin()->first, 19000101u);
     QCOMPARE(table.rbegin()->first, 20501118u);
     QCOMPARE(table.at(20260101), 20260217u);
     QCOMPARE(table.at(20260815), 20260925u);
     QCOMPARE(table.at(20250601), 20250625u); // the regular month, not its leap month
+}
+
+// A regular month of 29 days followed by a leap month of 30: the 30th exists only in the
+// leap month, and the table has no notion of leap months, so it must have no row for it.
+// A lunar anniversary on that day then falls in the next year whose month has a 30th.
+void TestLunarTable::noRegularDayInALeapMonth_data()
+{
+    QTest::addColumn<quint32>("lunar");
+    QTest::addColumn<QDate>("leapDay"); // the solar date of the leap month's 30th
+
+    QTest::newRow("1906 4/30") << 19060430u << QDate(1906, 6, 21);
+    QTest::newRow("1936 3/30") << 19360330u << QDate(1936, 5, 20);
+    QTest::newRow("1938 7/30") << 19380730u << QDate(1938, 9, 23);
+    QTest::newRow("1941 6/30") << 19410630u << QDate(1941, 8, 22);
+    QTest::newRow("1944 4/30") << 19440430u << QDate(1944, 6, 20);
+    QTest::newRow("1952 5/30") << 19520530u << QDate(1952, 7, 21);
+    QTest::newRow("1955 3/30") << 19550330u << QDate(1955, 5, 21);
+    QTest::newRow("2036 6/30") << 20360630u << QDate(2036, 8, 21);
+    QTest::newRow("2047 5/30") << 20470530u << QDate(2047, 7, 22);
+    QTest::newRow("2050 3/30, no later year in the table") << 20500330u << QDate(2050, 5, 20);
+}
+
+void TestLunarTable::noRegularDayInALeapMonth()
+{
+    QFETCH(quint32, lunar);
+    QFETCH(QDate, leapDay);
+    const quint32 year = lunar / 10000;
+    const quint32 month = lunar / 100 % 100;
+    const quint32 day = lunar % 100;
+
+    LunarTable table;
+    LoadLunarTableFile(SHIPPED_TABLE, table);
+    QVERIFY(!table.empty());
+    // The fixture's leap day is the one before the next regular month begins, thirty days
+    // after the regular month's 29th.
+    const quint32 nextMonthFirst = year * 10000 + (month + 1) * 100 + 1;
+    QCOMPARE(SolarOf(table, nextMonthFirst).addDays(-1), leapDay);
+    QCOMPARE(SolarOf(table, lunar - 1), leapDay.addDays(-30));
+
+    QCOMPARE(SolarOf(table, lunar), QDate()); // no row at all
+
+    // Counted from the regular month's first day, the anniversary skips this year.
+    const QDate today = SolarOf(table, year * 10000 + month * 100 + 1);
+    QVERIFY(today.isValid());
+    QDate expected(2029, 12, 30); // no later year has the day: the not-found answer
+    qint32 daysLeft = DDAY_UNKNOWN;
+    for (auto row = table.begin(); row != table.end(); ++row) {
+        if (row->first / 10000 > year && row->first % 10000 == month * 100 + day) {
+            expected = ToDate(row->second);
+            daysLeft = qint32(today.daysTo(expected));
+            break;
+        }
+    }
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    CDataMgr store(SHIPPED_TABLE, dir.filePath(QStringLiteral("unused.xml")),
+                   [today] { return today; });
+    DDayItem item;
+    item.lunar = true;
+    item.month = quint16(month);
+    item.day = quint16(day);
+    QVERIFY(store.CalcDDay(item));
+    const QDate next(item.nextYear, item.nextMonth, item.nextDay);
+    QVERIFY2(next != leapDay, "counted onto the leap month's day");
+    QCOMPARE(next, expected);
+    QCOMPARE(item.daysLeft, daysLeft);
 }
 
 QTEST_GUILESS_MAIN(TestLunarTable)

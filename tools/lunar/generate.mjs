@@ -5,7 +5,9 @@
 // We walk solar days one at a time and convert each to lunar, so month lengths
 // and leap months come straight from the data and the rows are chronological
 // by construction. Leap-month rows reuse the regular month's key and follow it;
-// the reader keeps the first row per key.
+// the reader keeps the first row per key. A leap month's 30th under a regular
+// month of 29 days gets no row: its key would be the first, so a lookup of a day
+// the regular month does not have would land in the leap month.
 //
 // Usage: node generate.mjs [output-path]
 
@@ -38,6 +40,8 @@ let t = Date.UTC(start.year, start.month - 1, start.day);
 const DAY_MS = 86400000;
 
 const rows = [];
+const written = new Set(); // lunar keys with a row
+const skipped = []; // leap-month days the regular month does not have
 const check = new KoreanLunarCalendar();
 for (;;) {
   const d = new Date(t);
@@ -54,12 +58,24 @@ for (;;) {
     fail(`round trip mismatch at solar ${ymd(solar)}`);
   }
 
-  rows.push(`${ymd(lunar)} ${ymd(solar)}\n`);
   t += DAY_MS;
+  const key = ymd(lunar);
+  if (lunar.intercalation) {
+    if (!check.setLunarDate(lunar.year, lunar.month, lunar.day, false)) {
+      skipped.push(key);
+      continue;
+    }
+    // The regular month's row for this day must already be out, or the leap row would
+    // be the one readers keep.
+    if (!written.has(key)) fail(`leap ${key} comes before its regular month`);
+  }
+  written.add(key);
+  rows.push(`${key} ${ymd(solar)}\n`);
 }
 
 if (rows.length === 0) fail("no rows produced");
 writeFileSync(outPath, rows.join(""), { encoding: "ascii" });
 console.log(`wrote ${rows.length} rows to ${outPath}`);
+console.log(`leap-month days without a regular day, not written: ${skipped.join(" ") || "none"}`);
 console.log(`first: ${rows[0].trimEnd()}`);
 console.log(`last:  ${rows[rows.length - 1].trimEnd()}`);
