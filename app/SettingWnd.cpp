@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -82,6 +83,8 @@ void CSettingWnd::Create(const QRect& rect)
     checkBox->setChecked(AppSettings::Instance().startOn);
     setGeometry(rect);
     show();
+    // Keys reach the page (Escape closes it) rather than the list hidden behind it.
+    slider->setFocus(Qt::OtherFocusReason);
 }
 
 void CSettingWnd::ReportTransparency(int value)
@@ -105,7 +108,12 @@ void CSettingWnd::OnConfirm()
         settings.startOn = false;
         settings.RemoveAutoStartEntry();
     }
-    // The owner destroys this page in reply; let the button's click finish first.
+    PostClosed();
+}
+
+void CSettingWnd::PostClosed()
+{
+    // The owner destroys this page in reply; let the click or key finish first.
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -172,4 +180,15 @@ void CSettingWnd::mouseReleaseEvent(QMouseEvent* event)
             QDesktopServices::openUrl(url);
     }
     event->accept();
+}
+
+void CSettingWnd::keyPressEvent(QKeyEvent* event)
+{
+    // Closes the page as it stands: the start-with-system box is applied only by "확인".
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        PostClosed();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -63,10 +63,13 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ReportTransparency(int value);
     void OnConfirm();
+    // Tells the owner to close the page once the current event is done with.
+    void PostClosed();
 
     QFont font;
     ISettingSink* sink = nullptr;

@@ -2,6 +2,7 @@
 #include "MainFrame.h"
 
 #include "Drawing.h"
+#include "MessageBox.h"
 
 CWendalyApp::CWendalyApp(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -18,6 +19,7 @@ bool CWendalyApp::InitInstance()
     // The frame ends the program when the panel goes, whatever other windows are open.
     setQuitOnLastWindowClosed(false);
     InstallKoreanFontSubstitution();
+    LoadToolkitTranslation();
 
     frame = std::make_unique<CMainFrame>();
     return frame->Create();

@@ -52,9 +52,9 @@ QString PlanFile(int count)
     if (found != files.end())
         return found->second;
     const QString path = WorkDir().filePath(QStringLiteral("plan-%1.xml").arg(count));
-    QString error;
+    PlanSaveError error;
     if (!WritePlanDocument(path, SamplePlan(count, TODAY.year()), &error))
-        Fail("cannot write the plan file:", error);
+        Fail("cannot write the plan file:", error.detail);
     files.emplace(count, path);
     return path;
 }
@@ -173,7 +173,7 @@ void BM_SavePlan(benchmark::State& state)
     store->SortByDays();
     for (auto _ : state) {
         if (!store->SavePlan())
-            Fail("save failed:", store->SaveError());
+            Fail("save failed:", store->SaveError().detail);
     }
     state.SetItemsProcessed(state.iterations() * count);
     state.counters["bytes"] = double(QFile(target).size());

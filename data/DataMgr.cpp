@@ -129,7 +129,7 @@ bool CDataMgr::ReadPlanFile(const QString& path)
 
 bool CDataMgr::WritePlanFile(const QString& path)
 {
-    saveError.clear();
+    saveError = {};
     return WritePlanDocument(path, items, &saveError);
 }
 
@@ -156,7 +156,8 @@ bool CDataMgr::KeepBackupIfNeeded()
     QFile::remove(backup);
     QFile original(planPath);
     if (!original.copy(backup)) {
-        saveError = QStringLiteral("could not keep %1: %2").arg(backup, original.errorString());
+        saveError = {PlanSaveStep::Backup, original.error(),
+                     QStringLiteral("could not keep %1: %2").arg(backup, original.errorString())};
         return false;
     }
     backupKept = true;

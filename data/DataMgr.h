@@ -86,8 +86,8 @@ public:
     // How the last LoadPlan/ReadPlanFile ended, and why when it did not reach the end.
     PlanReadStatus ReadStatus() const { return readStatus; }
     QString ReadError() const { return readError; }
-    // Why the last save failed.
-    QString SaveError() const { return saveError; }
+    // Why the last save failed (step None after a save that worked).
+    const PlanSaveError& SaveError() const { return saveError; }
     // The path of the backup that the last save made, once; empty otherwise.
     QString TakeBackupNotice();
 
@@ -114,7 +114,7 @@ private:
     Clock clock;
     PlanReadStatus readStatus = PlanReadStatus::NotFound;
     QString readError;
-    QString saveError;
+    PlanSaveError saveError;
     bool backupKept = false;
     QString backupNotice;
 };

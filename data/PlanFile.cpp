@@ -214,14 +214,17 @@ private:
 
 } // namespace
 
-bool WritePlanDocument(const QString& path, const std::list<DDayItem>& items, QString* error)
+bool WritePlanDocument(const QString& path, const std::list<DDayItem>& items,
+                       PlanSaveError* error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const auto failed = [&file, error](PlanSaveStep step) {
         if (error)
-            *error = file.errorString();
+            *error = {step, file.error(), file.errorString()};
         return false;
-    }
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(PlanSaveStep::Open);
     BlockWriter blocks(file);
     QXmlStreamWriter xml(&blocks);
     xml.setAutoFormatting(true);
@@ -247,17 +250,12 @@ bool WritePlanDocument(const QString& path, const std::list<DDayItem>& items, QS
     xml.writeEndDocument(); // closes anniversary and the root
     if (xml.hasError() || !blocks.Flush()) {
         // The reason the device gave (a full disk, say), not that of the cancel.
-        const QString reason = file.errorString();
+        failed(PlanSaveStep::Write);
         file.cancelWriting();
-        if (error)
-            *error = reason;
         return false;
     }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    if (!file.commit())
+        return failed(PlanSaveStep::Commit);
     return true;
 }
 

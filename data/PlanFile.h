@@ -4,6 +4,7 @@
 
 #include "DDayItem.h"
 
+#include <QFileDevice>
 #include <QString>
 
 #include <functional>
@@ -27,9 +28,27 @@ struct PlanReadResult
 // declaration ends reading before any record.
 PlanReadResult ReadPlanDocument(const QString& path, const std::function<void(DDayItem&&)>& onItem);
 
+// Which step of a save failed. The windows word it for the user; `detail` is the system's own
+// text (in English), for logs.
+enum class PlanSaveStep {
+    None,
+    Backup, // keeping the old file beside it before the first save after a partial read
+    Open,   // the temporary file beside the plan file could not be made
+    Write,  // writing it failed (see `device`: ResourceError is a full disk)
+    Commit, // it could not be put in place of the old file
+};
+
+struct PlanSaveError
+{
+    PlanSaveStep step = PlanSaveStep::None;
+    QFileDevice::FileError device = QFileDevice::NoError;
+    QString detail;
+};
+
 // Writes `items` atomically (the old file stays whole on any failure). Returns false with
 // `error` set when nothing was written.
-bool WritePlanDocument(const QString& path, const std::list<DDayItem>& items, QString* error);
+bool WritePlanDocument(const QString& path, const std::list<DDayItem>& items,
+                       PlanSaveError* error);
 
 // `text` without the characters XML 1.0 cannot carry (C0 controls other than tab, LF and CR,
 // lone surrogates, U+FFFE and U+FFFF), so that a written file always reads back.

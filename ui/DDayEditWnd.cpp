@@ -113,6 +113,9 @@ CDDayEditWnd::CDDayEditWnd(QWidget* parent)
     : QWidget(parent), font(CreateUiFont(-12)), bkBrush(QColor::fromRgb(BACK_COLOR))
 {
     setObjectName(QStringLiteral("DDayEdit"));
+    // The calendar pop-up and the date box speak Korean with the rest of the form, whatever
+    // the system's language.
+    setLocale(QLocale(QLocale::Korean, QLocale::SouthKorea));
 }
 
 CDDayEditWnd::~CDDayEditWnd()
@@ -488,6 +491,12 @@ bool CDDayEditWnd::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            // As "취소"; an open drop-down or calendar takes its own Escape before this.
+            QMetaObject::invokeMethod(
+                this, [this] { OnCommand(CANCEL_BUTTON_ID); }, Qt::QueuedConnection);
+            return true;
+        }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             QWidget* focus = QApplication::focusWidget();
             if (focus && (focus == typeCombo || typeCombo->isAncestorOf(focus))) {

@@ -1,5 +1,11 @@
 #include "MessageBox.h"
 
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QTranslator>
+#include <QWidget>
+
 #include <utility>
 
 namespace {
@@ -10,7 +16,27 @@ MessageAnswerer& Answerer()
     return answerer;
 }
 
+// Gives the focus back to `widget` and activates its window, if it still exists.
+void RestoreFocus(const QPointer<QWidget>& widget)
+{
+    if (!widget || !widget->isVisible())
+        return;
+    widget->activateWindow();
+    widget->setFocus(Qt::OtherFocusReason);
+}
+
 } // namespace
+
+bool LoadToolkitTranslation()
+{
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::Korean, QLocale::SouthKorea), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
 
 void SetMessageAnswererForTest(MessageAnswerer answerer)
 {
@@ -22,10 +48,16 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const QString& text,
                                            QMessageBox::StandardButtons buttons,
                                            QMessageBox::Icon icon)
 {
-    if (Answerer())
-        return Answerer()(text, caption);
-    QMessageBox box(icon, caption, text, buttons, parent);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    if (Answerer()) {
+        answer = Answerer()(text, caption);
+    } else {
+        QMessageBox box(icon, caption, text, buttons, parent);
+        answer = static_cast<QMessageBox::StandardButton>(box.exec());
+    }
+    RestoreFocus(focus);
+    return answer;
 }
 
 void ShowReport(QWidget* parent, const QString& text, const QString& caption)

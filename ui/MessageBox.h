@@ -17,7 +17,14 @@ using MessageAnswerer =
 // Installs the answerer (an empty one restores the real boxes).
 void SetMessageAnswererForTest(MessageAnswerer answerer);
 
-// Shows a modal message box and returns the button pressed (or the answerer's answer).
+// Loads the toolkit's own Korean texts (the OK/Yes/No of message boxes, the calendar's
+// tooltips), so a Korean interface stays Korean whatever the system's language. False when
+// they are not installed.
+bool LoadToolkitTranslation();
+
+// Shows a modal message box and returns the button pressed (or the answerer's answer). The
+// keyboard focus goes back where it was (the control the message names) once it is closed:
+// without a window manager nobody else gives it back.
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const QString& text,
                                            const QString& caption,
                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok,

@@ -141,7 +141,7 @@ int main(int argc, char** argv)
         sortMs.push_back(double(clock.nsecsElapsed()) / 1e6);
         clock.start();
         if (!store.SavePlan())
-            Fail(QStringLiteral("save failed: ") + store.SaveError());
+            Fail(QStringLiteral("save failed: ") + store.SaveError().detail);
         saveMs.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
 

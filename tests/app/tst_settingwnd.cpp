@@ -77,6 +77,8 @@ private slots:
     void confirm_data();
     void confirm();
     void failedAutoStartWriteIsShown();
+    void escapeClosesAsItStands_data();
+    void escapeClosesAsItStands();
 
     void pixels();
     void creditTurnsRedUnderTheMouse();
@@ -241,6 +243,34 @@ void TestSettingWnd::confirm()
         QVERIFY2(text.contains(QCoreApplication::applicationFilePath()), qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("/somewhere/old")));
     }
+    QVERIFY(messages.isEmpty());
+}
+
+void TestSettingWnd::escapeClosesAsItStands_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("on opening") << QString();
+    QTest::newRow("from the check box") << "box";
+    QTest::newRow("from the confirm button") << "button";
+}
+
+void TestSettingWnd::escapeClosesAsItStands()
+{
+    QFETCH(QString, focus);
+    Open(20);
+    page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    if (focus == QLatin1String("box"))
+        page->CheckBox()->setFocus();
+    else if (focus == QLatin1String("button"))
+        page->ConfirmButton()->setFocus();
+    page->CheckBox()->setChecked(true); // not applied: only "확인" applies it
+    QVERIFY(QApplication::focusWidget());
+    QVERIFY(page->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_COMPARE(sink.closed, 1);
+    QVERIFY(!AppSettings::Instance().startOn);
+    QVERIFY(!QFile::exists(EntryPath()));
     QVERIFY(messages.isEmpty());
 }
 

@@ -266,7 +266,7 @@ void TestDataMgr::sortIsStableAndUnsigned()
     std::list<DDayItem> items;
     for (int i = 0; i < counts.size(); ++i)
         items.push_back(Typed(QStringLiteral("r%1").arg(i), QStringLiteral("t")));
-    QString error;
+    PlanSaveError error;
     QVERIFY(WritePlanDocument(store->PlanPath(), items, &error));
     QVERIFY(store->LoadPlan());
     for (int i = 0; i < counts.size(); ++i)

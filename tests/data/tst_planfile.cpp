@@ -125,8 +125,8 @@ void TestPlanFile::roundTrip()
     items = {a, b, c};
 
     const QString path = dir->filePath(QStringLiteral("wendal.xml"));
-    QString error;
-    QVERIFY2(WritePlanDocument(path, items, &error), qPrintable(error));
+    PlanSaveError error;
+    QVERIFY2(WritePlanDocument(path, items, &error), qPrintable(error.detail));
     PlanReadStatus status;
     const QList<Fields> read = Read(path, &status);
     QCOMPARE(status, PlanReadStatus::Complete);
@@ -382,9 +382,15 @@ void TestPlanFile::failedSaveIsReportedAndOldFileKept()
     }
     const bool saved = store.SavePlan();
     QVERIFY(!saved);
-    QVERIFY(!store.SaveError().isEmpty());
-    if (root) // the user is told why
-        QVERIFY2(store.SaveError().contains(qt_error_string(ENOSPC)), qPrintable(store.SaveError()));
+    QVERIFY(!store.SaveError().detail.isEmpty());
+    if (root) { // the user is told why: the disk is full
+        QCOMPARE(store.SaveError().step, PlanSaveStep::Write);
+        QCOMPARE(store.SaveError().device, QFileDevice::ResourceError);
+        QVERIFY2(store.SaveError().detail.contains(qt_error_string(ENOSPC)),
+                 qPrintable(store.SaveError().detail));
+    } else {
+        QCOMPARE(store.SaveError().step, PlanSaveStep::Open);
+    }
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), original);
@@ -398,7 +404,8 @@ void TestPlanFile::failedSaveIsReportedAndOldFileKept()
     store.SetFilter(false, {});
     while (store.GetCount() > 20) // fits the small file system
         store.DeleteItem(0);
-    QVERIFY2(store.SavePlan(), qPrintable(store.SaveError()));
+    QVERIFY2(store.SavePlan(), qPrintable(store.SaveError().detail));
+    QCOMPARE(store.SaveError().step, PlanSaveStep::None);
     QCOMPARE(Read(path).size(), 20);
 }
 

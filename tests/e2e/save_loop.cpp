@@ -50,7 +50,7 @@ int main(int argc, char** argv)
         QElapsedTimer took;
         took.start();
         if (!store.SavePlan()) {
-            std::fprintf(stderr, "save failed: %s\n", qPrintable(store.SaveError()));
+            std::fprintf(stderr, "save failed: %s\n", qPrintable(store.SaveError().detail));
             return 1;
         }
         std::printf("saved %u %lld\n", store.GetCount(), took.nsecsElapsed() / 1000);

@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     typed.type = QString::fromLatin1(bytes);
     typed.memo = QString::fromUtf8(bytes);
     const QString typedPath = fuzz::WorkPath(QStringLiteral("typed.xml"));
-    QString error;
+    PlanSaveError error;
     FUZZ_CHECK(WritePlanDocument(typedPath, {typed}, &error));
     std::vector<Fields> typedBack;
     const PlanReadResult typedRead = ReadPlanDocument(typedPath, [&typedBack](DDayItem&& item) {

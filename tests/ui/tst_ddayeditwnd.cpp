@@ -90,6 +90,9 @@ private slots:
     void deleteQuestion();
     void deleteInAddModeDoesNothing();
     void cancelChangesNothing();
+    void escapeCancels_data();
+    void escapeCancels();
+    void focusComesBackAfterMessage();
     void noSinkDoesNothing();
 
     void yearTyping_data();
@@ -554,6 +557,58 @@ void TestDDayEditWnd::cancelChangesNothing()
     QVERIFY(messages.empty());
     QCOMPARE(Titles(*store), QStringList({"a"}));
     QCOMPARE(store->GetItem(0)->day, quint16(20));
+}
+
+void TestDDayEditWnd::escapeCancels_data()
+{
+    QTest::addColumn<int>("control");
+    QTest::newRow("title") << int(CDDayEditWnd::TITLE_EDIT_ID);
+    QTest::newRow("category box") << int(CDDayEditWnd::TYPE_COMBO_ID);
+    QTest::newRow("memo") << int(CDDayEditWnd::MEMO_EDIT_ID);
+    QTest::newRow("alarm time box") << int(CDDayEditWnd::ALARM_TIME_COMBO_ID);
+    QTest::newRow("confirm button") << int(CDDayEditWnd::OK_BUTTON_ID);
+}
+
+void TestDDayEditWnd::escapeCancels()
+{
+    QFETCH(int, control);
+    DDayItem a = Record(QStringLiteral("a"), QStringLiteral("t"), 2000, 3, 20);
+    store->AddItem(a);
+    OpenEditor(ModeEdit, 0);
+    Control<QLineEdit>(200)->setText(QStringLiteral("typed"));
+    Control<QWidget>(control)->setFocus();
+    QTest::keyClick(Focus(), Qt::Key_Escape);
+    QTRY_COMPARE(sink.results, std::vector<int>{EditCancelled});
+    QVERIFY(messages.empty());
+    QCOMPARE(store->GetItem(0)->title, QStringLiteral("a"));
+    QVERIFY(!QFile::exists(store->PlanPath()));
+}
+
+void TestDDayEditWnd::focusComesBackAfterMessage()
+{
+    // Without a window manager nothing re-activates the form after a message box: it is
+    // played here by a window that takes the focus and goes, as the box does.
+    QWidget box;
+    SetMessageAnswererForTest([this, &box](const QString& text, const QString& caption) {
+        messages.push_back({text, caption});
+        box.show();
+        box.activateWindow();
+        if (!QTest::qWaitForWindowActive(&box))
+            qWarning("the stand-in box never became active");
+        box.hide();
+        return QMessageBox::Ok;
+    });
+    OpenEditor(ModeAdd, -1);
+    FillValidForm();
+    Control<QComboBox>(203)->clearEditText(); // the day is missing
+    Control<QComboBox>(206)->setFocus();
+    QTest::keyClick(Focus(), Qt::Key_Return); // confirms from the category box
+    QTRY_COMPARE(messages.size(), size_t(1));
+
+    QTRY_COMPARE(Focus(), Control<QWidget>(203));
+    // The keyboard goes on working: Tab steps on through the cycle.
+    QTest::keyClick(Focus(), Qt::Key_Tab);
+    QCOMPARE(Focus(), Control<QWidget>(CDDayEditWnd::SOLAR_RADIO_ID));
 }
 
 void TestDDayEditWnd::noSinkDoesNothing()

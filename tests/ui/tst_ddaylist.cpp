@@ -1016,8 +1016,10 @@ void TestDDayList::failedSaveIsReported()
 
     QCOMPARE(reports.size(), 1);
     QVERIFY2(reports[0].contains(QStringLiteral("저장하지 못했습니다")), qPrintable(reports[0]));
-    QVERIFY(!f.store->SaveError().isEmpty());
-    QVERIFY(reports[0].contains(f.store->SaveError()));
+    // Why, in Korean: the data layer's English text is for logs only.
+    QCOMPARE(f.store->SaveError().step, PlanSaveStep::Open);
+    QVERIFY2(reports[0].contains(QStringLiteral("파일을 만들 수 없습니다")), qPrintable(reports[0]));
+    QVERIFY2(!reports[0].contains(f.store->SaveError().detail), qPrintable(reports[0]));
     QCOMPARE(f.store->GetCount(), 3u); // the records stay for the next save
     QCOMPARE(f.list->firstVisible, 0);
 }

@@ -1,0 +1,66 @@
+// The message helper and the toolkit's Korean texts: buttons and the editor's calendar stay
+// Korean whatever language the system runs in.
+#include "DDayEditWnd.h"
+#include "MessageBox.h"
+
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QtTest>
+
+class TestMessageBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void buttonsAreKorean_data();
+    void buttonsAreKorean();
+    void editorCalendarIsKorean();
+};
+
+void TestMessageBox::initTestCase()
+{
+    // As on a system set to English.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QVERIFY2(LoadToolkitTranslation(), "the toolkit's Korean translation is not installed");
+}
+
+void TestMessageBox::buttonsAreKorean_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("english");
+    QTest::newRow("OK") << int(QMessageBox::Ok) << "OK";
+    QTest::newRow("Yes") << int(QMessageBox::Yes) << "&Yes";
+    QTest::newRow("No") << int(QMessageBox::No) << "&No";
+}
+
+void TestMessageBox::buttonsAreKorean()
+{
+    QFETCH(int, button);
+    QFETCH(QString, english);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Wendaly"), QStringLiteral("?"),
+                    QMessageBox::Ok | QMessageBox::Yes | QMessageBox::No);
+    const QString text = box.button(QMessageBox::StandardButton(button))->text();
+    QVERIFY2(text != english, qPrintable(text));
+    const bool hangul = std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3;
+    });
+    QVERIFY2(hangul, qPrintable(text));
+}
+
+void TestMessageBox::editorCalendarIsKorean()
+{
+    CDDayEditWnd editor;
+    editor.Create();
+    auto* picker = editor.findChild<QDateEdit*>(QString::number(CDDayEditWnd::ALARM_DATE_PICKER_ID));
+    QVERIFY(picker);
+    QCalendarWidget* calendar = picker->calendarWidget();
+    QVERIFY(calendar);
+    QCOMPARE(calendar->locale().language(), QLocale::Korean);
+    // What the pop-up's header shows for March.
+    QCOMPARE(calendar->locale().monthName(3), QStringLiteral("3월"));
+}
+
+QTEST_MAIN(TestMessageBox)
+#include "tst_messagebox.moc"
