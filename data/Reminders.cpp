@@ -1,0 +1,345 @@
+#include "Reminders.h"
+
+#include <QCryptographicHash>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int DEFAULT_ALARM_HOUR = 9;
+// Solar repeats have no end; this only bounds the searches.
+constexpr int LAST_SOLAR_YEAR = 9999;
+// How much of a title, category or memo line a notification carries.
+constexpr int MAX_TEXT = 200;
+
+// y-m-d with a day past the month's end rolled over into the next month, as the store counts;
+// invalid when the month or day is out of range.
+QDate RolledDate(int y, int m, int d)
+{
+    if (m < 1 || m > 12 || d < 1 || d > 31)
+        return {};
+    const QDate first(y, m, 1);
+    if (!first.isValid())
+        return {};
+    return first.addDays(d - 1);
+}
+
+QDate DateOfValue(quint32 value)
+{
+    return RolledDate(int(value / 10000), int(value / 100 % 100), int(value % 100));
+}
+
+int LastLunarYear(const LunarTable& table)
+{
+    return table.empty() ? 0 : int(table.rbegin()->first / 10000);
+}
+
+bool IsYearly(const DDayItem& record)
+{
+    return record.lunar || record.repeat;
+}
+
+// The record's occurrence of "year" y: the solar year of a solar record, the lunar year of a
+// lunar one (whose last months fall in January or February of the next solar year).
+QDate OccurrenceIn(const DDayItem& record, const LunarTable& table, int y)
+{
+    if (!record.lunar)
+        return RolledDate(y, record.month, record.day);
+    if (y < 0 || y > 9999 || record.month > 99 || record.day > 99)
+        return {};
+    const auto found = table.find(quint32(y) * 10000 + record.month * 100u + record.day);
+    return found == table.end() ? QDate() : DateOfValue(found->second);
+}
+
+// The "year" of a repeating record's first occurrence on or after `date`.
+std::optional<int> FirstYearOnOrAfter(const DDayItem& record, const LunarTable& table,
+                                      const QDate& date)
+{
+    if (!record.lunar) {
+        const QDate here = RolledDate(date.year(), record.month, record.day);
+        if (!here.isValid())
+            return {};
+        return here >= date ? date.year() : date.year() + 1;
+    }
+    // A lunar year that a table lacks for a day (a 30th of a short month) is passed over.
+    const int last = LastLunarYear(table);
+    for (int y = date.year() - 1; y <= last; ++y) {
+        const QDate occurrence = OccurrenceIn(record, table, y);
+        if (occurrence.isValid() && occurrence >= date)
+            return y;
+    }
+    return {};
+}
+
+QDateTime LocalDue(const QDate& date, const QTime& time)
+{
+    QDateTime due(date, time);
+    // A time that the clocks skip (a daylight-saving gap) rings as much later as it is into
+    // the day.
+    if (!due.isValid())
+        due = date.startOfDay().addSecs(time.msecsSinceStartOfDay() / 1000);
+    return due;
+}
+
+// When one record's alarm rings: once, or yearly from a first occurrence on.
+struct Series
+{
+    QTime time;
+    bool yearly = false;
+    QDate single;           // once: the day it rings
+    QDate singleOccurrence; // once: the day it is for (invalid when there is none)
+    int firstYear = 0;      // yearly: the "year" of the first occurrence it is for
+    int lastYear = 0;       // yearly: the last "year" that can occur
+    int offset = 0;         // yearly: days before each occurrence
+};
+
+std::optional<Series> SeriesOf(const DDayItem& record, const LunarTable& table)
+{
+    if (!record.alarm)
+        return {};
+    const QDate alarmDay = AlarmDateOf(record.alarmDate);
+    if (!alarmDay.isValid())
+        return {};
+    Series series;
+    series.time = AlarmTimeOfDay(record.alarmTime);
+    series.single = alarmDay;
+    if (!IsYearly(record)) {
+        if (record.year != 0)
+            series.singleOccurrence = RolledDate(record.year, record.month, record.day);
+        return series;
+    }
+    // A repeating record whose occurrences cannot be found still rings at its alarm date.
+    const std::optional<int> first = FirstYearOnOrAfter(record, table, alarmDay);
+    if (!first)
+        return series;
+    series.yearly = true;
+    series.firstYear = *first;
+    series.lastYear = record.lunar ? LastLunarYear(table) : LAST_SOLAR_YEAR;
+    series.offset = int(alarmDay.daysTo(OccurrenceIn(record, table, *first)));
+    return series;
+}
+
+Reminder MakeReminder(const DDayItem& record, const QDateTime& due, const QDate& occurrence)
+{
+    Reminder reminder;
+    reminder.record = record;
+    reminder.due = due;
+    reminder.occurrence = occurrence;
+    reminder.key = ReminderKey(record, due);
+    return reminder;
+}
+
+QString Shortened(const QString& text)
+{
+    return text.size() <= MAX_TEXT ? text : text.left(MAX_TEXT) + QStringLiteral("…");
+}
+
+QString MonthDay(const QDate& date)
+{
+    return QStringLiteral("%1/%2").arg(date.month()).arg(date.day());
+}
+
+} // namespace
+
+QTime AlarmTimeOfDay(qint32 alarmTime)
+{
+    const int hour = alarmTime / 100;
+    const int minute = alarmTime % 100;
+    if (alarmTime < 0 || hour > 23 || minute > 59)
+        return QTime(DEFAULT_ALARM_HOUR, 0);
+    return QTime(hour, minute);
+}
+
+QDate AlarmDateOf(qint32 alarmDate)
+{
+    if (alarmDate <= 0)
+        return {};
+    return DateOfValue(quint32(alarmDate));
+}
+
+std::optional<QDate> OccurrenceOnOrAfter(const DDayItem& record, const LunarTable& table,
+                                         const QDate& date)
+{
+    if (!date.isValid())
+        return {};
+    if (!IsYearly(record)) {
+        const QDate own = record.year == 0 ? QDate()
+                                           : RolledDate(record.year, record.month, record.day);
+        if (!own.isValid() || own < date)
+            return {};
+        return own;
+    }
+    const std::optional<int> year = FirstYearOnOrAfter(record, table, date);
+    if (!year)
+        return {};
+    return OccurrenceIn(record, table, *year);
+}
+
+std::optional<int> AlarmOffsetDays(const DDayItem& record, const LunarTable& table)
+{
+    const QDate alarmDay = AlarmDateOf(record.alarmDate);
+    if (!alarmDay.isValid())
+        return {};
+    if (!IsYearly(record)) {
+        if (record.year == 0)
+            return {};
+        const QDate own = RolledDate(record.year, record.month, record.day);
+        if (!own.isValid())
+            return {};
+        return int(alarmDay.daysTo(own));
+    }
+    const std::optional<QDate> occurrence = OccurrenceOnOrAfter(record, table, alarmDay);
+    if (!occurrence)
+        return {};
+    return int(alarmDay.daysTo(*occurrence));
+}
+
+std::vector<Reminder> RemindersBetween(const std::vector<DDayItem>& records,
+                                       const LunarTable& table, const QDateTime& from,
+                                       const QDateTime& to)
+{
+    std::vector<Reminder> due;
+    if (!from.isValid() || !to.isValid() || to <= from)
+        return due;
+    for (const DDayItem& record : records) {
+        const std::optional<Series> series = SeriesOf(record, table);
+        if (!series)
+            continue;
+        if (!series->yearly) {
+            const QDateTime at = LocalDue(series->single, series->time);
+            if (at > from && at <= to)
+                due.push_back(MakeReminder(record, at, series->singleOccurrence));
+            continue;
+        }
+        // The occurrences whose rings can fall in the window; a lunar year's occurrence may
+        // lie in the next solar year.
+        const int low = std::max(series->firstYear, from.date().addDays(series->offset).year() - 1);
+        const int high = std::min(series->lastYear, to.date().addDays(series->offset).year() + 1);
+        for (int y = low; y <= high; ++y) {
+            const QDate occurrence = OccurrenceIn(record, table, y);
+            if (!occurrence.isValid())
+                continue;
+            const QDateTime at = LocalDue(occurrence.addDays(-series->offset), series->time);
+            if (at > from && at <= to)
+                due.push_back(MakeReminder(record, at, occurrence));
+        }
+    }
+    std::stable_sort(due.begin(), due.end(),
+                     [](const Reminder& a, const Reminder& b) { return a.due < b.due; });
+    const QDateTime late = to.addMSecs(-MISSED_GRACE_MS);
+    for (Reminder& reminder : due)
+        reminder.missed = reminder.due < late;
+    return due;
+}
+
+std::vector<Reminder> RemindersDue(const std::vector<DDayItem>& records, const LunarTable& table,
+                                   const QDateTime& lastChecked, const QDateTime& now)
+{
+    QDateTime from = now.addDays(-MISSED_DAYS);
+    if (lastChecked.isValid() && lastChecked > from)
+        from = std::min(lastChecked, now);
+    return RemindersBetween(records, table, from, now);
+}
+
+std::optional<QDateTime> NextReminderAfter(const std::vector<DDayItem>& records,
+                                           const LunarTable& table, const QDateTime& from)
+{
+    std::optional<QDateTime> next;
+    if (!from.isValid())
+        return next;
+    const auto consider = [&next, &from](const QDateTime& at) {
+        if (at > from && (!next || at < *next))
+            next = at;
+    };
+    for (const DDayItem& record : records) {
+        const std::optional<Series> series = SeriesOf(record, table);
+        if (!series)
+            continue;
+        if (!series->yearly) {
+            consider(LocalDue(series->single, series->time));
+            continue;
+        }
+        const int low = std::max(series->firstYear, from.date().addDays(series->offset).year() - 1);
+        for (int y = low; y <= series->lastYear; ++y) {
+            const QDate occurrence = OccurrenceIn(record, table, y);
+            if (!occurrence.isValid())
+                continue;
+            const QDateTime at = LocalDue(occurrence.addDays(-series->offset), series->time);
+            if (at > from) {
+                consider(at);
+                break;
+            }
+        }
+    }
+    return next;
+}
+
+QString ReminderKey(const DDayItem& record, const QDateTime& due)
+{
+    // One-pass arg(): a "%1" in a title is taken as text.
+    const QString fields = QStringLiteral("%1\x1f%2\x1f%3\x1f%4\x1f%5\x1f%6")
+                               .arg(record.title, record.type, QString::number(record.year),
+                                    QString::number(record.month), QString::number(record.day),
+                                    record.lunar ? QStringLiteral("L") : QStringLiteral("S"));
+    const QByteArray hash = QCryptographicHash::hash(fields.toUtf8(), QCryptographicHash::Sha1);
+    return QString::fromLatin1(hash.toHex().left(16)) + QLatin1Char('-')
+           + due.toString(QStringLiteral("yyyyMMddHHmm"));
+}
+
+QString ReminderBody(const Reminder& reminder, const QDate& today)
+{
+    const DDayItem& record = reminder.record;
+    QStringList lines;
+    if (reminder.missed) {
+        lines << QStringLiteral("놓친 알림 · %1 %2")
+                     .arg(MonthDay(reminder.due.date()),
+                          reminder.due.time().toString(QStringLiteral("HH:mm")));
+    }
+    QStringList parts;
+    if (!record.type.isEmpty())
+        parts << Shortened(record.type);
+    if (reminder.occurrence.isValid()) {
+        // The date as the list shows it: a solar record's own month and day (2/29 even when
+        // it is counted to 3/1), a lunar record's solar date with its lunar one.
+        parts << (record.lunar ? QStringLiteral("%1 (음 %2/%3)")
+                                     .arg(MonthDay(reminder.occurrence))
+                                     .arg(record.month)
+                                     .arg(record.day)
+                               : QStringLiteral("%1/%2").arg(record.month).arg(record.day));
+        parts << QStringLiteral("%1 일").arg(today.daysTo(reminder.occurrence));
+    }
+    if (!parts.isEmpty())
+        lines << parts.join(QStringLiteral(" · "));
+    const QString memoLine = record.memo.section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (!memoLine.isEmpty())
+        lines << Shortened(memoLine);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString AlarmOffsetText(const DDayItem& record, const LunarTable& table)
+{
+    const std::optional<int> offset = AlarmOffsetDays(record, table);
+    if (!offset)
+        return {};
+    const QString when = *offset == 0 ? QStringLiteral("당일")
+                         : *offset > 0 ? QStringLiteral("%1일 전").arg(*offset)
+                                       : QStringLiteral("%1일 후").arg(-*offset);
+    return IsYearly(record) ? QStringLiteral("매년 ") + when : when;
+}
+
+QDate AlarmDateForOffset(const DDayItem& record, const LunarTable& table, const QDate& today,
+                         int daysBefore)
+{
+    if (!today.isValid())
+        return {};
+    if (!IsYearly(record)) {
+        if (record.year == 0)
+            return {};
+        const QDate own = RolledDate(record.year, record.month, record.day);
+        return own.isValid() ? own.addDays(-daysBefore) : QDate();
+    }
+    const std::optional<QDate> occurrence =
+        OccurrenceOnOrAfter(record, table, today.addDays(daysBefore));
+    return occurrence ? occurrence->addDays(-daysBefore) : QDate();
+}
