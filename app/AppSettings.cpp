@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -18,6 +19,7 @@ QString WithSeparator(const QString& dir)
 }
 
 const QString SECTION = QStringLiteral("wendal");
+const QString DATA_FILES[] = {QStringLiteral("wendal.xml"), QStringLiteral("wendal.ini")};
 // The profile read of Filter took at most 99 characters (a 100-character buffer).
 constexpr int FILTER_MAX = 99;
 
@@ -62,21 +64,64 @@ QString AppSettings::DataDir()
     if (!dataDir.isEmpty())
         return dataDir;
     const QString dir = ProgramDir();
-    const bool holdsData = QFileInfo::exists(dir + QStringLiteral("wendal.xml"))
-                           || QFileInfo::exists(dir + QStringLiteral("wendal.ini"));
     // An installed program (bin/ beside share/wendaly/) never keeps data beside itself, even
     // when run by root.
     const bool installed =
         !QFileInfo::exists(dir + QStringLiteral("lunartosolar.txt"))
         && QFileInfo::exists(dir + QStringLiteral("../share/wendaly/lunartosolar.txt"));
-    if (holdsData || (!installed && QFileInfo(dir).isWritable())) {
-        dataDir = dir;
-    } else {
-        const QString userDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        QDir().mkpath(userDir);
-        dataDir = WithSeparator(userDir);
+    // Saving replaces a file through a temporary one beside it: the folder and the files in
+    // it must both be writable.
+    bool holdsData = false;
+    bool writable = !installed && QFileInfo(dir).isWritable();
+    for (const QString& name : DATA_FILES) {
+        const QFileInfo file(dir + name);
+        if (file.exists()) {
+            holdsData = true;
+            writable = writable && file.isWritable();
+        }
     }
+    if (writable) {
+        dataDir = dir;
+        return dataDir;
+    }
+    const QString userDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(userDir);
+    dataDir = WithSeparator(userDir);
+    if (holdsData && !installed)
+        CopyDataFrom(dir);
     return dataDir;
+}
+
+void AppSettings::CopyDataFrom(const QString& dir)
+{
+    // The user's data in a folder that cannot be written (a CD, another user's copy): saved
+    // edits would fail there for ever, so they move on in a copy. A copy made by an earlier
+    // start is the user's newer data and is never replaced.
+    bool copied = false;
+    for (const QString& name : DATA_FILES) {
+        if (QFileInfo::exists(dir + name) && !QFileInfo::exists(dataDir + name)) {
+            QFile copy(dir + name);
+            if (copy.copy(dataDir + name)) {
+                // The copy of a read-only file is read-only too; it is the user's own now.
+                QFile::setPermissions(dataDir + name, QFile::ReadOwner | QFile::WriteOwner);
+                copied = true;
+            }
+        }
+    }
+    if (copied)
+        movedFrom = dir;
+}
+
+QString AppSettings::TakeMovedNotice()
+{
+    if (movedFrom.isEmpty())
+        return {};
+    const QString notice =
+        QStringLiteral("%1 에는 쓸 수 없어, 그곳의 기념일과 설정을 %2 에 복사해 씁니다. 앞으로의 "
+                       "변경은 이 복사본에 저장됩니다.")
+            .arg(QDir::toNativeSeparators(movedFrom), QDir::toNativeSeparators(dataDir));
+    movedFrom.clear();
+    return notice;
 }
 
 QString AppSettings::LunarTablePath()

@@ -15,9 +15,14 @@ public:
 
     // Folder of the program file, ending in the path separator; cached after the first call.
     QString ProgramDir();
-    // Folder of wendal.xml / wendal.ini, ending in the separator: the program folder when it is
-    // writable or already holds the files (portable use), else the per-user data folder.
+    // Folder of wendal.xml / wendal.ini, ending in the separator: the program folder when it and
+    // the files in it can be written (portable use), else the per-user data folder. Files found
+    // in a program folder that cannot be written are copied to the per-user folder first
+    // (unless it holds its own), and TakeMovedNotice says so once.
     QString DataDir();
+    // What the user is to be told after DataDir() moved the data to a copy; empty otherwise
+    // and after the first call.
+    QString TakeMovedNotice();
     // lunartosolar.txt beside the program, else the installed copy.
     QString LunarTablePath();
     QString PlanFilePath() { return DataDir() + QStringLiteral("wendal.xml"); }
@@ -45,6 +50,9 @@ public:
     bool startOn = false;
 
 private:
+    void CopyDataFrom(const QString& dir);
+
     QString programDir;
     QString dataDir;
+    QString movedFrom; // the read-only folder the data were copied from, until told
 };

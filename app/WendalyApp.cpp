@@ -1,6 +1,7 @@
 #include "WendalyApp.h"
 #include "MainFrame.h"
 
+#include "AppSettings.h"
 #include "Drawing.h"
 #include "MessageBox.h"
 
@@ -22,7 +23,12 @@ bool CWendalyApp::InitInstance()
     LoadToolkitTranslation();
 
     frame = std::make_unique<CMainFrame>();
-    return frame->Create();
+    if (!frame->Create())
+        return false;
+    const QString moved = AppSettings::Instance().TakeMovedNotice();
+    if (!moved.isEmpty())
+        ShowReport(nullptr, moved, applicationDisplayName());
+    return true;
 }
 
 int CWendalyApp::ExitInstance(int exitCode)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A program folder that cannot be written (mounted read-only; root ignores permissions):
 # with no data in it the program keeps its data in the per-user folder and writes nothing
-# beside itself; with the user's data already in it, a save fails, says so, and leaves the
-# file as it was.
+# beside itself; with the user's data already in it, they are copied to the per-user folder
+# (said once) and edits go to the copy, never to the original.
 # Usage: readonly_e2e.sh <wendaly binary> <lunartosolar.txt> <plan_check>
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -22,6 +22,10 @@ mount_read_only() {
         echo "SKIP: the read-only mount of $prog can still be written"
         exit "$SKIP"
     fi
+}
+
+no_other_window() {
+    ! has_other_window "$1"
 }
 
 unmount_program_folder() {
@@ -57,7 +61,8 @@ wait_until 10 first_row_shows_record ||
     fail "the record saved in the per-user folder is not shown after a restart"
 close_program "$second"
 
-# The user's data in the read-only folder stay its data: the save fails and says so.
+# The user's data in a read-only folder move on in a copy in the per-user folder: the user is
+# told once, edits land in the copy, the original stays as it was.
 unmount_program_folder
 write_plan "$prog/wendal.xml" 3
 cp "$prog/wendal.xml" "$work/original.xml"
@@ -66,8 +71,26 @@ rm -rf "$user_data"
 start_program
 third=$started
 find_panel "$third"
-type_record "lost"
-expect_save_failure_shown "$third"
+wait_until 10 has_other_window "$third" || fail "nobody was told the data moved to $user_data"
+box=$(other_windows "$third" | head -n1)
+xdotool windowclose "$box" 2>/dev/null || xdotool key --window "$box" Return
+wait_until 10 no_other_window "$third" || fail "the notice about the copy would not close"
+cmp -s "$user_data/wendal.xml" "$work/original.xml" || fail "$user_data/wendal.xml is not a copy of the original"
+type_record "moved"
+wait_until 10 grep -q 'title="moved"' "$user_data/wendal.xml" ||
+    fail "the record is not in the copy $user_data/wendal.xml"
+wait_editor_closed
+[ "$(grep -c '<item ' "$user_data/wendal.xml")" -eq 4 ] || fail "the copy lost records of the original"
+[ -z "$(other_windows "$third")" ] || fail "a message came up after a save that worked"
 cmp -s "$prog/wendal.xml" "$work/original.xml" || fail "the read-only wendal.xml changed"
-[ ! -e "$user_data/wendal.xml" ] || fail "the record went to the per-user folder instead"
+close_program "$third"
+
+# The next start goes on with the copy and says nothing more.
+start_program
+fourth=$started
+find_panel "$fourth"
+sleep 1
+[ -z "$(other_windows "$fourth")" ] || fail "the notice about the copy came up a second time"
+grep -q 'title="moved"' "$user_data/wendal.xml" || fail "the copy was replaced by the original"
+close_program "$fourth"
 echo "PASS"
