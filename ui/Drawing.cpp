@@ -40,7 +40,14 @@ void InstallKoreanFontSubstitution()
         if (families.contains(candidate, Qt::CaseInsensitive))
             installed.append(candidate);
     }
-    QFont::insertSubstitutions(UI_FONT_FACE, installed.isEmpty() ? candidates : installed);
+    if (installed.isEmpty())
+        installed = candidates;
+    // Titles carry emoji (🎂, ❤️): after the Korean face, a colour emoji face rather than
+    // whatever monochrome symbol font the system's fallback would pick.
+    const QString emoji = QStringLiteral("Noto Color Emoji");
+    if (families.contains(emoji, Qt::CaseInsensitive))
+        installed.append(emoji);
+    QFont::insertSubstitutions(UI_FONT_FACE, installed);
 }
 
 QFont CreateUiFont(int height)

@@ -42,6 +42,7 @@ private slots:
     void textLinesNewlines();
     void textPainted();
     void textMissingFaceFallsBack();
+    void emojiRendersInColour();
 };
 
 void TestDrawing::initTestCase()
@@ -265,6 +266,24 @@ void TestDrawing::textMissingFaceFallsBack()
     QCOMPARE(font.pointSize(), 8);
     // Whatever face is chosen, it draws Hangul.
     QVERIFY(QFontMetrics(font).inFont(QChar(0xAC00)));
+}
+
+void TestDrawing::emojiRendersInColour()
+{
+    // A birthday cake in a title: drawn from the colour emoji face, not as a box.
+    QImage image(60, 30, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(CreateUiFont(-16));
+        painter.setPen(Qt::black);
+        painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("생일 🎂"));
+    }
+    int coloured = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            coloured += image.pixelColor(x, y).hsvSaturation() > 80;
+    QVERIFY2(coloured > 20, "no colour emoji drawn: is fonts-noto-color-emoji installed?");
 }
 
 QTEST_MAIN(TestDrawing)
