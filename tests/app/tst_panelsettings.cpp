@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 #include <limits>
 
 namespace {
@@ -93,6 +95,7 @@ private slots:
     void profileInt();
 
     void interruptedWriteKeepsOldFile();
+    void saveReplacesTheFileWhole();
     void failedSaveIsReported();
 
 private:
@@ -360,6 +363,24 @@ void TestPanelSettings::interruptedWriteKeepsOldFile()
     QCOMPARE(ReadAll(IniPath()), old);
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("wendal.ini")});
+}
+
+void TestPanelSettings::saveReplacesTheFileWhole()
+{
+    // A second name for the old file keeps what it holds only if Save puts a new file in its
+    // place; a save that rewrote the old file in place would show through it.
+    const QByteArray old = "[wendal]\nleft=11\n";
+    QVERIFY(WriteAll(IniPath(), old));
+    const QString otherName = dir->filePath(QStringLiteral("old.ini"));
+    QVERIFY2(::link(QFile::encodeName(IniPath()).constData(),
+                    QFile::encodeName(otherName).constData()) == 0,
+             "cannot make a hard link here");
+    CPanelSettings ini;
+    QVERIFY(ini.Load(IniPath()));
+    ini.SetInt(QStringLiteral("wendal"), QStringLiteral("left"), 22);
+    QVERIFY(ini.Save(IniPath()));
+    QCOMPARE(ReadAll(otherName), old);
+    QVERIFY(ReadAll(IniPath()).contains("left=22"));
 }
 
 void TestPanelSettings::failedSaveIsReported()

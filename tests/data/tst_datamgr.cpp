@@ -205,6 +205,13 @@ void TestDataMgr::lunarCount_data()
     QTest::newRow("no table file") << QDate(2026, 1, 1) << QByteArray() << Lunar(3, 1) << fixed
                                    << 9999;
     QTest::newRow("past the table") << QDate(2031, 1, 1) << table << Lunar(3, 1) << fixed << 9999;
+    // The search ends with the table's last year, not at a fixed 2029.
+    const QByteArray longTable = table + "20320301 20320410\n"
+                                         "20400101 20400213\n";
+    QTest::newRow("a later table reaches past 2029")
+        << QDate(2030, 1, 1) << longTable << Lunar(3, 1) << QDate(2032, 4, 10) << 830;
+    QTest::newRow("a year missing before the table's last is skipped")
+        << QDate(2032, 5, 1) << longTable << Lunar(3, 1) << fixed << 9999;
     QTest::newRow("table row that is no date")
         << QDate(2026, 1, 1) << QByteArray("20260101 20261340\n") << Lunar(1, 1)
         << QDate(0, 1, 1) << 9999;
