@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 #include "AutoStart.h"
 #include "PanelSettings.h"
+#include "TextRules.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,15 +29,6 @@ int Clamped(qint64 value)
 {
     return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(),
                                   std::numeric_limits<int>::max()));
-}
-
-QString CutFilter(QString filter)
-{
-    if (filter.size() > FILTER_MAX) {
-        // Never keep half of a surrogate pair.
-        filter.truncate(filter.at(FILTER_MAX - 1).isHighSurrogate() ? FILTER_MAX - 1 : FILTER_MAX);
-    }
-    return filter;
 }
 
 } // namespace
@@ -149,7 +141,7 @@ void AppSettings::LoadPanelSettings()
     startOn = ini.GetInt(SECTION, QStringLiteral("StartOn"), startOn) != 0;
     transparency = ini.GetInt(SECTION, QStringLiteral("Transparency"), transparency);
     isMini = ini.GetInt(SECTION, QStringLiteral("IsMini"), isMini) != 0;
-    filter = CutFilter(ini.GetString(SECTION, QStringLiteral("Filter"), QString()));
+    filter = LeftWhole(ini.GetString(SECTION, QStringLiteral("Filter"), QString()), FILTER_MAX);
 }
 
 bool AppSettings::SavePanelSettings()

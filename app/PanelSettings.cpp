@@ -1,5 +1,7 @@
 #include "PanelSettings.h"
 
+#include "TextRules.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringConverter>
@@ -143,26 +145,8 @@ int CPanelSettings::GetInt(const QString& section, const QString& key, int fallb
     const auto value = Value(section, key);
     if (!value || value->isEmpty())
         return fallback;
-    return ParseProfileInt(*value);
-}
-
-int CPanelSettings::ParseProfileInt(const QString& text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    constexpr qint64 limit = qint64(std::numeric_limits<int>::max()) + 1;
-    qint64 magnitude = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
-        magnitude = std::min(limit, magnitude * 10 + (text[i].unicode() - u'0'));
-    const qint64 value = negative ? -magnitude : magnitude;
-    return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(),
-                                  std::numeric_limits<int>::max()));
+    // The profile functions read a number the way _wtoi does.
+    return LeadingInt(*value, LeadingBlanks::Unicode);
 }
 
 void CPanelSettings::SetString(const QString& section, const QString& key, const QString& value)

@@ -29,7 +29,7 @@ public:
     int GetInt(const QString& section, const QString& key, int fallback) const;
     // Leading blanks, an optional sign, then decimal digits up to the first other character;
     // no digits gives 0, values beyond the int range are clamped.
-    static int ParseProfileInt(const QString& text);
+
 
     // Replaces the first matching key in place, else appends it to its section (a missing
     // section is appended at the end of the document).

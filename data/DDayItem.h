@@ -33,3 +33,8 @@ struct DDayItem
 // The count given to a lunar date the table cannot place, and to a record whose date is not
 // a date at all (kept and shown so the user can fix it).
 inline constexpr qint32 DDAY_UNKNOWN = 9999;
+
+// `text` without the characters XML 1.0 cannot carry (C0 controls other than tab, LF and CR,
+// lone surrogates, U+FFFE and U+FFFF): a record's texts never hold them, so that a written
+// plan file always reads back.
+QString StripXmlForbidden(const QString& text);

@@ -1,37 +1,16 @@
 #include "PlanFile.h"
 
+#include "TextRules.h"
+
 #include <QFile>
 #include <QIODevice>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-#include <climits>
 #include <cstring>
 
 namespace {
-
-// wcstol over the whole text: leading blanks, optional sign, digits up to the first non-digit;
-// out-of-range values saturate as wcstol's do on a 32-bit long.
-qint32 ToLong(QStringView text)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-'))
-        negative = text[i++] == u'-';
-    qint64 value = 0;
-    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        value = value * 10 + (text[i].unicode() - u'0');
-        if (value > qint64(INT_MAX) + 1)
-            value = qint64(INT_MAX) + 1;
-    }
-    if (negative)
-        return qint32(-value);
-    return qint32(qMin(value, qint64(INT_MAX)));
-}
 
 DDayItem ItemFromAttributes(const QXmlStreamAttributes& attributes)
 {
@@ -45,16 +24,16 @@ DDayItem ItemFromAttributes(const QXmlStreamAttributes& attributes)
     };
     DDayItem item;
     item.title = value(QLatin1StringView("title")).toString();
-    item.year = quint16(ToLong(value(QLatin1StringView("year"))));
-    item.month = quint16(ToLong(value(QLatin1StringView("month"))));
-    item.day = quint16(ToLong(value(QLatin1StringView("day"))));
+    item.year = quint16(LeadingInt(value(QLatin1StringView("year"))));
+    item.month = quint16(LeadingInt(value(QLatin1StringView("month"))));
+    item.day = quint16(LeadingInt(value(QLatin1StringView("day"))));
     item.type = value(QLatin1StringView("type")).toString();
     item.lunar = value(QLatin1StringView("LUNAR")) == u"1";
     item.repeat = value(QLatin1StringView("repeat")) != u"0";
     item.memo = value(QLatin1StringView("memo")).toString();
     item.alarm = value(QLatin1StringView("alarm")) == u"1";
-    item.alarmDate = ToLong(value(QLatin1StringView("alarmdate")));
-    item.alarmTime = ToLong(value(QLatin1StringView("alarmtime")));
+    item.alarmDate = LeadingInt(value(QLatin1StringView("alarmdate")));
+    item.alarmTime = LeadingInt(value(QLatin1StringView("alarmtime")));
     return item;
 }
 
@@ -257,42 +236,4 @@ bool WritePlanDocument(const QString& path, const std::list<DDayItem>& items,
     if (!file.commit())
         return failed(PlanSaveStep::Commit);
     return true;
-}
-
-QString StripXmlForbidden(const QString& text)
-{
-    auto allowed = [](const QChar* p, const QChar* end) -> int {
-        // Returns how many code units the character at p spans, or 0 when it is forbidden.
-        const char16_t c = p->unicode();
-        if (QChar::isHighSurrogate(c))
-            return (p + 1 < end && QChar::isLowSurrogate(p[1].unicode())) ? 2 : 0;
-        if (QChar::isLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF)
-            return 0;
-        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
-            return 0;
-        return 1;
-    };
-    const QChar* p = text.constData();
-    const QChar* const end = p + text.size();
-    const QChar* q = p;
-    // Most texts are clean: return them without a copy.
-    while (q < end) {
-        const int n = allowed(q, end);
-        if (n == 0)
-            break;
-        q += n;
-    }
-    if (q == end)
-        return text;
-    QString clean(p, q - p);
-    while (q < end) {
-        const int n = allowed(q, end);
-        if (n == 0) {
-            ++q;
-            continue;
-        }
-        clean.append(q, n);
-        q += n;
-    }
-    return clean;
 }

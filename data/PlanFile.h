@@ -49,7 +49,3 @@ struct PlanSaveError
 // `error` set when nothing was written.
 bool WritePlanDocument(const QString& path, const std::list<DDayItem>& items,
                        PlanSaveError* error);
-
-// `text` without the characters XML 1.0 cannot carry (C0 controls other than tab, LF and CR,
-// lone surrogates, U+FFFE and U+FFFF), so that a written file always reads back.
-QString StripXmlForbidden(const QString& text);

@@ -1,5 +1,7 @@
 #include "AlarmTime.h"
 
+#include "TextRules.h"
+
 #include <QtGlobal>
 
 #include <climits>
@@ -34,36 +36,6 @@ QStringList Tokens(const QString& text)
     return tokens;
 }
 
-bool IsCSpace(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == u' ' || (u >= u'\t' && u <= u'\r');
-}
-
-// The leading decimal integer after optional white space and sign, as _wtoi reads it; 0
-// without digits, clamped to the int range.
-int ToInt(const QString& token)
-{
-    int i = 0;
-    const int n = token.size();
-    while (i < n && IsCSpace(token.at(i)))
-        ++i;
-    bool negative = false;
-    if (i < n && (token.at(i) == u'+' || token.at(i) == u'-')) {
-        negative = token.at(i) == u'-';
-        ++i;
-    }
-    qint64 value = 0;
-    for (; i < n && token.at(i) >= u'0' && token.at(i) <= u'9'; ++i) {
-        value = value * 10 + (token.at(i).unicode() - u'0');
-        if (value > qint64(INT_MAX) + 1)
-            value = qint64(INT_MAX) + 1;
-    }
-    if (negative)
-        value = -value;
-    return int(qBound(qint64(INT_MIN), value, qint64(INT_MAX)));
-}
-
 } // namespace
 
 QString FormatAlarmTime(int value)
@@ -84,14 +56,14 @@ int ParseAlarmTime(const QString& text)
     const bool afternoon = tokens.at(0) == AFTERNOON;
     if (tokens.size() < 2)
         return 0;
-    int hours = ToInt(tokens.at(1));
+    int hours = LeadingInt(tokens.at(1));
     if (hours == 12 && !afternoon)
         hours = 0;
     if (tokens.size() < 3)
         return 0;
     // Wraps as 32-bit arithmetic does instead of overflowing.
     const std::uint32_t result = static_cast<std::uint32_t>(hours) * 100u
-                                 + static_cast<std::uint32_t>(ToInt(tokens.at(2)));
+                                 + static_cast<std::uint32_t>(LeadingInt(tokens.at(2)));
     return static_cast<std::int32_t>(result);
 }
 

@@ -5,8 +5,8 @@
 #include "DataMgr.h"
 #include "Drawing.h"
 #include "MessageBox.h"
-#include "PlanFile.h"
 #include "RectBtn.h"
+#include "TextRules.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -61,27 +61,6 @@ const QRect DELETE_RECT(160, 308, 60, 25);
 
 constexpr int DATE_FRAME_RIGHT = 280; // exclusive
 constexpr int SUFFIX_WIDTH = 20;
-
-// The integer at the start of a text the way the C library reads it (blanks, a sign, then
-// decimal digits; 0 without digits). Saturates instead of overflowing, so a huge number
-// stays out of every range instead of wrapping into one.
-qint64 TextToInt(const QString& text)
-{
-    constexpr qint64 LIMIT = qint64(1) << 40;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < n && (text.at(i) == u'+' || text.at(i) == u'-')) {
-        negative = text.at(i) == u'-';
-        ++i;
-    }
-    qint64 value = 0;
-    for (; i < n && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i)
-        value = std::min(LIMIT, value * 10 + (text.at(i).unicode() - u'0'));
-    return negative ? -value : value;
-}
 
 // Shows `text` in the box: the entry with exactly that text when there is one, else the text
 // itself in the edit field. (A prefix or case-blind match would show, and later store,
@@ -319,7 +298,7 @@ bool CDDayEditWnd::ReadInput(DDayItem& record)
     item.type = type;
 
     // Each number is checked whole before it goes into its 16-bit field.
-    const qint64 year = TextToInt(yearEdit->text());
+    const int year = LeadingInt(yearEdit->text(), LeadingBlanks::Unicode);
     if (year >= MIN_YEAR && year <= MAX_YEAR)
         item.year = quint16(year);
     else if (!item.repeat)
@@ -327,12 +306,12 @@ bool CDDayEditWnd::ReadInput(DDayItem& record)
     else
         item.year = 0;
 
-    const qint64 month = TextToInt(monthCombo->currentText());
+    const int month = LeadingInt(monthCombo->currentText(), LeadingBlanks::Unicode);
     if (month < 1 || month > 12)
         return reject(monthCombo);
     item.month = quint16(month);
 
-    const qint64 day = TextToInt(dayCombo->currentText());
+    const int day = LeadingInt(dayCombo->currentText(), LeadingBlanks::Unicode);
     if (day < 1 || day > 31)
         return reject(dayCombo);
     item.day = quint16(day);
@@ -426,7 +405,7 @@ void CDDayEditWnd::OnYearChanged(const QString& text)
 {
     if (text.size() < YEAR_ADVANCE_CHARS)
         return;
-    const qint64 year = TextToInt(text);
+    const int year = LeadingInt(text, LeadingBlanks::Unicode);
     if (year >= MIN_YEAR && year <= MAX_YEAR)
         monthCombo->setFocus();
     else
@@ -437,7 +416,7 @@ void CDDayEditWnd::OnMonthEdited(const QString& text)
 {
     if (text.size() < MONTH_ADVANCE_CHARS)
         return;
-    const qint64 month = TextToInt(text);
+    const int month = LeadingInt(text, LeadingBlanks::Unicode);
     if (month >= 1 && month <= 12) {
         ShowInCombo(monthCombo, QString::number(month));
         dayCombo->setFocus();

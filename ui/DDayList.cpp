@@ -3,6 +3,7 @@
 #include "DataMgr.h"
 #include "Drawing.h"
 #include "MessageBox.h"
+#include "TextRules.h"
 
 #include <QCursor>
 #include <QDir>
@@ -59,11 +60,7 @@ QRect Box(int left, int top, int right, int bottom)
 
 QString Shown(const QString& text)
 {
-    if (text.size() <= SHOWN_TEXT_MAX)
-        return text;
-    // Never half of a surrogate pair.
-    return text.left(text.at(SHOWN_TEXT_MAX - 1).isHighSurrogate() ? SHOWN_TEXT_MAX - 1
-                                                                    : SHOWN_TEXT_MAX);
+    return LeftWhole(text, SHOWN_TEXT_MAX);
 }
 
 } // namespace

@@ -91,8 +91,6 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void rewriteKeepsForeignLines();
-    void profileInt_data();
-    void profileInt();
 
     void interruptedWriteKeepsOldFile();
     void saveReplacesTheFileWhole();
@@ -318,33 +316,6 @@ void TestPanelSettings::rewriteKeepsForeignLines()
                                             "\n"
                                             "[tail]\n"
                                             "x=y\n"));
-}
-
-void TestPanelSettings::profileInt_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("expected");
-
-    QTest::newRow("plain") << QStringLiteral("300") << 300;
-    QTest::newRow("minus sign") << QStringLiteral("-1580") << -1580;
-    QTest::newRow("plus sign") << QStringLiteral("+7") << 7;
-    QTest::newRow("leading blanks") << QStringLiteral("  \t12") << 12;
-    QTest::newRow("stops at the first non-digit") << QStringLiteral("12px34") << 12;
-    QTest::newRow("no digits") << QStringLiteral("abc") << 0;
-    QTest::newRow("sign without digits") << QStringLiteral("- 5") << 0;
-    QTest::newRow("too large is clamped") << QStringLiteral("99999999999")
-                                          << std::numeric_limits<int>::max();
-    QTest::newRow("too small is clamped") << QStringLiteral("-99999999999")
-                                          << std::numeric_limits<int>::min();
-    QTest::newRow("int minimum exactly") << QStringLiteral("-2147483648")
-                                         << std::numeric_limits<int>::min();
-}
-
-void TestPanelSettings::profileInt()
-{
-    QFETCH(QString, text);
-    QFETCH(int, expected);
-    QCOMPARE(CPanelSettings::ParseProfileInt(text), expected);
 }
 
 void TestPanelSettings::interruptedWriteKeepsOldFile()
