@@ -1,0 +1,160 @@
+#include "ReminderLog.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+const QString APP_FOLDER = QStringLiteral("Wendaly");
+constexpr int FORMAT_VERSION = 1;
+// A log is a few hundred bytes a ring; anything far larger is not ours.
+constexpr qint64 MAX_FILE_SIZE = 4 * 1024 * 1024;
+
+QString AbsoluteFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+QString TimeText(const QDateTime& when)
+{
+    return when.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QDateTime TimeOf(const QJsonValue& value)
+{
+    QDateTime when = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    return when.isValid() ? when.toLocalTime() : QDateTime();
+}
+
+} // namespace
+
+CReminderLog::CReminderLog(const QString& dataFolder, const QString& stateFolder)
+    : dataFolder(AbsoluteFolder(dataFolder))
+{
+    const QByteArray hash =
+        QCryptographicHash::hash(this->dataFolder.toUtf8(), QCryptographicHash::Sha256);
+    filePath = QDir(stateFolder).filePath(
+        QStringLiteral("reminders-%1.json").arg(QString::fromLatin1(hash.toHex().left(16))));
+}
+
+QString CReminderLog::DefaultFolder()
+{
+#ifdef Q_OS_WIN
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(APP_FOLDER);
+#else
+    // Qt 6.4 has no state location of its own; this is the XDG one.
+    QString base;
+    if (QStandardPaths::isTestModeEnabled()) {
+        base = QDir::home().filePath(QStringLiteral(".qttest/state"));
+    } else {
+        base = qEnvironmentVariable("XDG_STATE_HOME");
+        if (base.isEmpty() || QDir::isRelativePath(base))
+            base = QDir::home().filePath(QStringLiteral(".local/state"));
+    }
+    return QDir(base).filePath(APP_FOLDER);
+#endif
+}
+
+bool CReminderLog::Load()
+{
+    lastChecked = QDateTime();
+    rung.clear();
+    error.clear();
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    if (file.size() > MAX_FILE_SIZE) {
+        error = QStringLiteral("%1 is too large to be a reminder log").arg(filePath);
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (!document.isObject()) {
+        error = QStringLiteral("%1: %2").arg(filePath, parseError.errorString());
+        return false;
+    }
+    const QJsonObject root = document.object();
+    lastChecked = TimeOf(root.value(QStringLiteral("lastChecked")));
+    const QJsonArray rings = root.value(QStringLiteral("rung")).toArray();
+    for (const QJsonValue& ring : rings) {
+        const QJsonObject entry = ring.toObject();
+        const QString key = entry.value(QStringLiteral("key")).toString();
+        const QDateTime due = TimeOf(entry.value(QStringLiteral("due")));
+        if (!key.isEmpty() && due.isValid())
+            rung.insert(key, due);
+    }
+    return true;
+}
+
+bool CReminderLog::Save()
+{
+    error.clear();
+    QJsonObject root;
+    root.insert(QStringLiteral("version"), FORMAT_VERSION);
+    root.insert(QStringLiteral("dataFolder"), dataFolder);
+    if (lastChecked.isValid())
+        root.insert(QStringLiteral("lastChecked"), TimeText(lastChecked));
+    // Oldest first, so the file reads as a history and is written the same way every time.
+    std::vector<std::pair<QDateTime, QString>> rings;
+    rings.reserve(size_t(rung.size()));
+    for (auto it = rung.cbegin(); it != rung.cend(); ++it)
+        rings.emplace_back(it.value(), it.key());
+    std::sort(rings.begin(), rings.end());
+    QJsonArray entries;
+    for (const auto& [due, key] : rings)
+        entries.append(
+            QJsonObject{{QStringLiteral("key"), key}, {QStringLiteral("due"), TimeText(due)}});
+    root.insert(QStringLiteral("rung"), entries);
+
+    if (!QDir().mkpath(QFileInfo(filePath).absolutePath())) {
+        error = QStringLiteral("cannot make the folder of %1").arg(filePath);
+        return false;
+    }
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void CReminderLog::Prune(const QDateTime& now)
+{
+    const QDateTime oldest = now.addDays(-KEEP_DAYS);
+    for (auto it = rung.begin(); it != rung.end();) {
+        if (it.value() < oldest)
+            it = rung.erase(it);
+        else
+            ++it;
+    }
+    if (rung.size() <= MAX_KEYS)
+        return;
+    std::vector<std::pair<QDateTime, QString>> rings;
+    rings.reserve(size_t(rung.size()));
+    for (auto it = rung.cbegin(); it != rung.cend(); ++it)
+        rings.emplace_back(it.value(), it.key());
+    std::sort(rings.begin(), rings.end());
+    const size_t drop = rings.size() - size_t(MAX_KEYS);
+    for (size_t i = 0; i < drop; ++i)
+        rung.remove(rings[i].second);
+}
