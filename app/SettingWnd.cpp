@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -102,7 +103,7 @@ void CSettingWnd::OnConfirm()
             settings.WriteAutoStartEntry(QCoreApplication::applicationFilePath());
         if (!settings.startOn) {
             checkBox->setChecked(false);
-            ShowReport(this, AUTO_START_FAILED, QStringLiteral("Wendaly"));
+            ShowReport(this, AUTO_START_FAILED, QGuiApplication::applicationDisplayName());
         }
     } else {
         settings.startOn = false;

@@ -2,6 +2,7 @@
 // start-with-system check box, confirm button, title strip and author credit.
 #pragma once
 
+#include "Drawing.h"
 #include "RectBtn.h"
 
 #include <QColor>
@@ -31,7 +32,7 @@ class CSettingWnd : public QWidget
 public:
     static constexpr int TITLE_BUTTON_ID = 7;
     static constexpr int CREDIT_BUTTON_ID = 9;
-    static constexpr QRgb BACKGROUND = 0xFFFCE384; // RGB(252, 227, 132)
+    static constexpr QRgb BACKGROUND = FORM_BACK_COLOR;
     static inline const QString AUTHOR_PAGE_URL =
         QStringLiteral("https://github.com/wendaly/wendaly");
 

@@ -28,7 +28,6 @@
 
 namespace {
 
-const QString APP_TITLE = QStringLiteral("Wendaly");
 const QString INPUT_REJECTED_TEXT = QStringLiteral("입력 데이터를 확인하시기 바랍니다.");
 const QString DELETE_QUESTION_TEXT = QStringLiteral("기념일을 삭제하시겠습니까?");
 const QString DELETE_CAPTION = QStringLiteral("삭제확인");
@@ -361,7 +360,7 @@ void CDDayEditWnd::ConfirmInput()
 {
     DDayItem record;
     if (!ReadInput(record)) {
-        ShowMessageBox(this, INPUT_REJECTED_TEXT, APP_TITLE, QMessageBox::Ok);
+        ShowMessageBox(this, INPUT_REJECTED_TEXT, QGuiApplication::applicationDisplayName(), QMessageBox::Ok);
         return;
     }
     if (mode == ModeEdit) {
@@ -369,7 +368,7 @@ void CDDayEditWnd::ConfirmInput()
             // The record went away while it was open: what was typed is kept as a new one,
             // never written over another record.
             store->AddItem(record);
-            ShowMessageBox(this, VANISHED_TEXT, APP_TITLE, QMessageBox::Ok);
+            ShowMessageBox(this, VANISHED_TEXT, QGuiApplication::applicationDisplayName(), QMessageBox::Ok);
             editSink->OnEditClosed(EditAdded);
             return;
         }

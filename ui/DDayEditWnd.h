@@ -2,6 +2,8 @@
 // deleted; it changes the store directly and reports each outcome through IDDayEditSink.
 #pragma once
 
+#include "Drawing.h"
+
 #include <QBrush>
 #include <QFont>
 #include <QRgb>
@@ -50,7 +52,7 @@ public:
     static constexpr int DELETE_BUTTON_ID = 214;
 
     static constexpr int CAPTION_HEIGHT = 30;
-    static constexpr QRgb BACK_COLOR = 0xFFFCE384;       // RGB(252,227,132)
+    static constexpr QRgb BACK_COLOR = FORM_BACK_COLOR;
     static constexpr QRgb DATE_FRAME_COLOR = 0xFF4682B4;
     static constexpr int CAPTION_BUTTON_ID = 8;
 

@@ -7,6 +7,7 @@
 
 #include <QCursor>
 #include <QDir>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -19,7 +20,6 @@
 
 namespace {
 
-const QString APP_TITLE = QStringLiteral("Wendaly");
 const QString NEW_HINT_TEXT = QStringLiteral("(클릭시 신규 추가)");
 constexpr int WHEEL_NOTCH = 120;
 
@@ -396,14 +396,14 @@ void CDDayList::OnEditClosed(int result)
                        QStringLiteral("기념일 파일을 저장하지 못했습니다. 다음 변경 때 다시 "
                                       "저장합니다.\n%1")
                            .arg(SaveFailureReason(store->SaveError())),
-                       APP_TITLE);
+                       QGuiApplication::applicationDisplayName());
         }
         const QString backup = store->TakeBackupNotice();
         if (!backup.isEmpty()) {
             ShowReport(this,
                        QStringLiteral("읽을 수 없던 원래 파일을 %1 에 보관했습니다.")
                            .arg(QDir::toNativeSeparators(backup)),
-                       APP_TITLE);
+                       QGuiApplication::applicationDisplayName());
         }
         ResetView();
     }

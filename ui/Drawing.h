@@ -20,6 +20,8 @@ class QWidget;
 
 // The one typeface of the whole interface.
 inline const QString UI_FONT_FACE = QStringLiteral("맑은 고딕");
+// The background of the forms laid over the list: the editor and the settings page.
+inline constexpr QRgb FORM_BACK_COLOR = 0xFFFCE384; // RGB(252, 227, 132)
 
 // Maps "맑은 고딕" to an installed Korean face (Noto Sans CJK KR, NanumGothic, ...) so Hangul
 // renders everywhere. Call once at application start, after the QGuiApplication exists.

@@ -136,6 +136,7 @@ private:
 
 void TestDDayEditWnd::initTestCase()
 {
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Wendaly"));
     QStandardPaths::setTestModeEnabled(true);
 }
 
