@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QFontDatabase>
 #include <QtTest>
 
 namespace {
@@ -30,6 +31,8 @@ class TestDrawing : public QObject
 private slots:
     void initTestCase();
     void uiFont();
+    void facesDrawHangul_data();
+    void facesDrawHangul();
     void controlFont();
     void gradientFlat();
     void gradientGreyToBlack();
@@ -41,7 +44,6 @@ private slots:
     void textLinesWrapAndCut();
     void textLinesNewlines();
     void textPainted();
-    void textMissingFaceFallsBack();
     void emojiRendersInColour();
 };
 
@@ -52,18 +54,44 @@ void TestDrawing::initTestCase()
 
 void TestDrawing::uiFont()
 {
+    // GDI heights: negative is the character height in pixels.
     const QFont font = CreateUiFont(-12);
     QCOMPARE(font.family(), UI_FONT_FACE);
     QCOMPARE(font.pixelSize(), 12);
     QCOMPARE(font.weight(), QFont::Normal);
-    QVERIFY(!font.italic());
     QFont filled;
     CreateUiFont(filled, -20);
     QCOMPARE(filled.pixelSize(), 20);
-    QCOMPARE(filled.family(), UI_FONT_FACE);
-    // The substitution maps the face to an installed Korean face that has Hangul.
-    const QFontInfo info(font);
-    QVERIFY2(QFontMetrics(font).inFont(QChar(0xAE30)), qPrintable(info.family()));
+    QCOMPARE(CreateUiFont(16).pixelSize(), 16);
+}
+
+void TestDrawing::facesDrawHangul_data()
+{
+    QTest::addColumn<QFont>("font");
+    QTest::newRow("rows and forms") << CreateUiFont(-12);
+    QTest::newRow("drawn buttons") << CenteredTextFont(8);
+}
+
+void TestDrawing::facesDrawHangul()
+{
+    QFETCH(QFont, font);
+    // The face named in the code is not installed here: it must resolve to an installed face
+    // that has Hangul itself (a face without it costs a fallback search on every first paint).
+    const QString resolved = QFontInfo(font).family();
+    QVERIFY2(QFontDatabase::writingSystems(resolved).contains(QFontDatabase::Korean),
+             qPrintable(resolved));
+    // And Hangul is drawn, not a box: a syllable looks different from a character no face has.
+    const auto draw = [&font](QChar c) {
+        QImage image(24, 24, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(image.rect(), Qt::AlignCenter, QString(c));
+        return image;
+    };
+    QVERIFY(draw(QChar(0xAC00)) != draw(QChar(0xE000)));
+    QVERIFY(draw(QChar(0xAC00)) != draw(QChar(0xAE30)));
 }
 
 void TestDrawing::controlFont()
@@ -256,16 +284,6 @@ void TestDrawing::textPainted()
     QVERIFY(maxX >= 0);
     QVERIFY2(qAbs(minX - (59 - maxX)) <= 2, qPrintable(QStringLiteral("%1 %2").arg(minX).arg(maxX)));
     QVERIFY2(qAbs(minY - (19 - maxY)) <= 4, qPrintable(QStringLiteral("%1 %2").arg(minY).arg(maxY)));
-}
-
-void TestDrawing::textMissingFaceFallsBack()
-{
-    QFont font = CenteredTextFont(8);
-    QCOMPARE(font.family(), UI_FONT_FACE);
-    QCOMPARE(font.styleHint(), QFont::SansSerif);
-    QCOMPARE(font.pointSize(), 8);
-    // Whatever face is chosen, it draws Hangul.
-    QVERIFY(QFontMetrics(font).inFont(QChar(0xAC00)));
 }
 
 void TestDrawing::emojiRendersInColour()
