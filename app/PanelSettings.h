@@ -42,8 +42,6 @@ public:
     // Atomic: a temporary file renamed over the old one; false when nothing was replaced.
     bool Save(const QString& path) const;
 
-    const QStringList& Lines() const { return lines; }
-
 private:
     // Index of the key's line, or -1; sectionEnd gets the line after the section's last entry
     // (-1 when the section is missing).
