@@ -2,8 +2,23 @@
 // remain until then. A plain value: the store keeps copies, the editor assigns whole records.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
+
+// How a record counts its days ("count" attribute of the plan file; absent = Down).
+enum class CountMode : quint8 {
+    Down,      // days until the date next comes round (D-N)
+    Up,        // days since the date ("count"="up": D+N, the date itself is D+0)
+    Milestone, // days until the next 100-day or yearly milestone ("count"="milestone")
+};
+
+// An attribute of a plan file's item that this version does not know, kept as read.
+struct ExtraAttribute
+{
+    QString name;
+    QString value;
+};
 
 struct DDayItem
 {
@@ -18,6 +33,10 @@ struct DDayItem
     bool alarm = false;
     qint32 alarmDate = 0; // yyyymmdd, 0 when the alarm is off
     qint32 alarmTime = 0; // hhmm on a 24-hour clock, 0 when the alarm is off
+    CountMode count = CountMode::Down;
+    bool leap = false;    // a lunar date in a leap month ("leap"="1"); unused for solar records
+    // Written back as they were read, so a newer version's data survive a save by this one.
+    QList<ExtraAttribute> extraAttributes;
 
     // Given by the store to every record it holds, never stored: how a window keeps hold of
     // one record while the view is re-filtered or re-sorted under it. 0 = none.
@@ -27,7 +46,10 @@ struct DDayItem
     quint16 nextYear = 0;
     quint16 nextMonth = 0;
     quint16 nextDay = 0;
-    qint32 daysLeft = 0;  // 0 = today, < 0 = past (non-repeating), 9999 = not countable
+    qint32 daysLeft = 0;  // 0 = today, < 0 = past (non-repeating, or counting up), 9999 = not countable
+    quint16 milestone = 0;       // Milestone: the number of the next one (100, 200… days or years)
+    bool milestoneYears = false; // Milestone: it is a yearly one (N주년), else N×100 days (N일)
+    bool nextInLeap = false;     // leap record: the next date lies in the leap month itself
 };
 
 // The count given to a lunar date the table cannot place, and to a record whose date is not
