@@ -1,5 +1,7 @@
 #include "DataMgr.h"
 
+#include "DayCount.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -58,6 +60,12 @@ bool CDataMgr::CalcDDay(DDayItem& item) const
 
 bool CDataMgr::CalcDDay(DDayItem& item, const QDate& today) const
 {
+    item.milestone = 0;
+    item.milestoneYears = false;
+    item.nextInLeap = false;
+    if (item.count != CountMode::Down)
+        return CountFromFirstDay(item, today);
+
     const int y0 = today.year();
     qint32 days = 0;
 
@@ -109,6 +117,41 @@ invalid:
     // Kept and shown with its own date, so the user can open and mend it.
     SetNext(item, item.year, item.month, item.day, DDAY_UNKNOWN);
     return false;
+}
+
+QDate CDataMgr::FirstDay(const DDayItem& item) const
+{
+    if (item.year == 0 || item.month < 1 || item.month > 12 || item.day < 1 || item.day > 31)
+        return {};
+    if (!item.lunar) {
+        const QDate first(item.year, item.month, 1);
+        return first.isValid() ? first.addDays(item.day - 1) : QDate();
+    }
+    const auto found = lunarTable.find(item.year * 10000u + item.month * 100u + item.day);
+    if (found == lunarTable.end())
+        return {};
+    const quint32 solar = found->second;
+    return QDate(int(solar / 10000), int(solar / 100 % 100), int(solar % 100));
+}
+
+bool CDataMgr::CountFromFirstDay(DDayItem& item, const QDate& today) const
+{
+    const QDate first = FirstDay(item);
+    QDate next = first;
+    if (first.isValid() && item.count == CountMode::Milestone) {
+        const Milestone milestone = NextMilestone(first, today);
+        next = milestone.date;
+        item.milestone = milestone.number;
+        item.milestoneYears = milestone.years;
+    }
+    if (!next.isValid()) {
+        // Kept and shown with its own date, so the user can open and mend it.
+        SetNext(item, item.year, item.month, item.day, DDAY_UNKNOWN);
+        return false;
+    }
+    SetNext(item, quint16(next.year()), quint16(next.month()), quint16(next.day()),
+            qint32(today.daysTo(next)));
+    return true;
 }
 
 bool CDataMgr::ReadPlanFile(const QString& path)

@@ -32,9 +32,11 @@ public:
     CDataMgr(const CDataMgr&) = delete;
     CDataMgr& operator=(const CDataMgr&) = delete;
 
-    // Fills nextYear/nextMonth/nextDay/daysLeft from the record's date and today. A record
-    // whose date is no date (month outside 1..12, day outside 1..31, year 0 on a one-off solar
-    // date, or a table row that is no date) gets its own date and DDAY_UNKNOWN, and false.
+    // Fills nextYear/nextMonth/nextDay/daysLeft from the record's date and today: the next
+    // occurrence, or for a record counting up its own date (daysLeft = −days since), or for a
+    // milestone record the next milestone. A record whose date is no date (month outside
+    // 1..12, day outside 1..31, year 0 on a one-off solar date or a count from a first day,
+    // or a table row that is no date) gets its own date and DDAY_UNKNOWN, and false.
     bool CalcDDay(DDayItem& item) const;
     void LoadLunarTable();
 
@@ -100,6 +102,11 @@ private:
     // CalcDDay against a given today: a whole pass over the records reads the clock once, so
     // every record is counted against the same day.
     bool CalcDDay(DDayItem& item, const QDate& today) const;
+    // Counting up from, or to milestones from, the record's date as its day 1.
+    bool CountFromFirstDay(DDayItem& item, const QDate& today) const;
+    // The solar date of the record's own date (its lunar date placed by the table); invalid
+    // when it has no year or is no date.
+    QDate FirstDay(const DDayItem& item) const;
     bool KeepBackupIfNeeded();
     Position FindPosition(quint32 id);
     quint32 NewId() { return ++lastId; }

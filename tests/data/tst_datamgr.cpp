@@ -58,6 +58,8 @@ private slots:
     void addUnderFilter();
     void recountFollowsTheDate();
     void idsFollowTheirRecords();
+    void countFromFirstDay_data();
+    void countFromFirstDay();
 
 private:
     // A store on a fixed date with the given table text; the plan file is never touched.
@@ -435,6 +437,79 @@ void TestDataMgr::idsFollowTheirRecords()
         ids.insert(store->IdAt(i));
     QCOMPARE(ids.size(), size_t(3));
     QVERIFY(!ids.count(0) && !ids.count(r1) && !ids.count(r2));
+}
+
+void TestDataMgr::countFromFirstDay_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<DDayItem>("item");
+    QTest::addColumn<QDate>("next");
+    QTest::addColumn<int>("daysLeft");
+    QTest::addColumn<int>("milestone"); // 0: none; > 0 days; < 0 years
+    const QDate today(2026, 12, 22);
+    const auto up = [](DDayItem item) { item.count = CountMode::Up; return item; };
+    const auto mark = [](DDayItem item) { item.count = CountMode::Milestone; return item; };
+    DDayItem lunar = Lunar(3, 1);
+    lunar.year = 2025;
+
+    QTest::newRow("up: days since, its own date shown")
+        << today << up(Solar(2026, 12, 1)) << QDate(2026, 12, 1) << -21 << 0;
+    QTest::newRow("up: D+0 on the day") << today << up(Solar(2026, 12, 22)) << today << 0 << 0;
+    QTest::newRow("up: a date still to come counts down")
+        << today << up(Solar(2027, 1, 1)) << QDate(2027, 1, 1) << 10 << 0;
+    QTest::newRow("up: repeat off changes nothing")
+        << today << up(Solar(2026, 12, 1, false)) << QDate(2026, 12, 1) << -21 << 0;
+    QTest::newRow("up: a lunar date placed by the table")
+        << QDate(2025, 4, 1) << up(lunar) << QDate(2025, 3, 29) << -3 << 0;
+    QTest::newRow("up: Feb 30 rolls over")
+        << QDate(2025, 3, 10) << up(Solar(2025, 2, 30)) << QDate(2025, 3, 2) << -8 << 0;
+
+    QTest::newRow("milestone: the date is day 1, so 100일 is 99 days on")
+        << today << mark(Solar(2026, 12, 1)) << QDate(2027, 3, 10) << 78 << 100;
+    QTest::newRow("milestone: on the 100th day")
+        << QDate(2027, 3, 10) << mark(Solar(2026, 12, 1)) << QDate(2027, 3, 10) << 0 << 100;
+    QTest::newRow("milestone: the day after it, the next hundred")
+        << QDate(2027, 3, 11) << mark(Solar(2026, 12, 1)) << QDate(2027, 6, 18) << 99 << 200;
+    QTest::newRow("milestone: a year before the next hundred")
+        << today << mark(Solar(2025, 12, 25)) << QDate(2026, 12, 25) << 3 << -1;
+    QTest::newRow("milestone: 29 February's first year rolls to 1 March")
+        << QDate(2025, 2, 20) << mark(Solar(2024, 2, 29)) << QDate(2025, 3, 1) << 9 << -1;
+    QTest::newRow("milestone: both on one day, the year wins")
+        << QDate(2095, 1, 1) << mark(Solar(2000, 1, 1)) << QDate(2095, 1, 1) << 0 << -95;
+    QTest::newRow("milestone: thousands of days")
+        << today << mark(Solar(2000, 1, 1)) << QDate(2027, 1, 1) << 10 << -27;
+    QTest::newRow("milestone: a start still to come, its 100th day")
+        << today << mark(Solar(2027, 1, 1)) << QDate(2027, 4, 10) << 109 << 100;
+    QTest::newRow("milestone: lunar first day")
+        << QDate(2025, 4, 1) << mark(lunar) << QDate(2025, 7, 6) << 96 << 100;
+
+    QTest::newRow("no year: own date, not countable")
+        << today << mark(Solar(0, 5, 5)) << QDate() << 9999 << 0;
+    QTest::newRow("lunar date the table lacks")
+        << today << up(Lunar(3, 1)) << QDate() << 9999 << 0;
+    QTest::newRow("no date at all") << today << up(Solar(2026, 13, 1)) << QDate() << 9999 << 0;
+}
+
+void TestDataMgr::countFromFirstDay()
+{
+    QFETCH(QDate, today);
+    QFETCH(DDayItem, item);
+    QFETCH(QDate, next);
+    QFETCH(int, daysLeft);
+    QFETCH(int, milestone);
+
+    auto store = MakeStore(today, "20250301 20250329\n");
+    const DDayItem record = item;
+    QCOMPARE(store->CalcDDay(item), daysLeft != DDAY_UNKNOWN);
+    QCOMPARE(item.daysLeft, daysLeft);
+    if (next.isValid()) {
+        QCOMPARE(QDate(item.nextYear, item.nextMonth, item.nextDay), next);
+    } else { // kept with its own date
+        QCOMPARE(item.nextYear, record.year);
+        QCOMPARE(item.nextMonth, record.month);
+    }
+    QCOMPARE(item.milestone, quint16(qAbs(milestone)));
+    QCOMPARE(item.milestoneYears, milestone < 0);
 }
 
 QTEST_GUILESS_MAIN(TestDataMgr)
