@@ -37,6 +37,7 @@ struct DrawnText
     QRgb color;
     int pixelSize;
     QPointF origin; // the baseline's start
+    qreal end = 0;  // where the baseline ends
 };
 
 // A paint engine that keeps the texts it is given and draws nothing.
@@ -55,7 +56,16 @@ public:
     }
     void drawTextItem(const QPointF& origin, const QTextItem& item) override
     {
-        texts.append({item.text(), pen.color().rgba(), item.font().pixelSize(), origin});
+        // One drawText call arrives in runs of one script each (Hangul, then "D+28)"):
+        // a run that goes on where the last ended on the same line is the same text.
+        if (!texts.isEmpty() && texts.back().origin.y() == origin.y()
+            && qAbs(texts.back().end - origin.x()) < 0.5) {
+            texts.back().text += item.text();
+            texts.back().end = origin.x() + item.width();
+            return;
+        }
+        texts.append({item.text(), pen.color().rgba(), item.font().pixelSize(), origin,
+                      origin.x() + item.width()});
     }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
     void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
@@ -563,6 +573,50 @@ void TestDDayList::rowTexts_data()
     QTest::newRow("lunar date not in the table")
         << lunar << true
         << QStringList{"2029년", "생일 (9999 일) (음 3/15)", "12/30", "어머니"}
+        << CDDayList::TITLE_COLOR;
+
+    // Counted by the store on TODAY (2026-03-01).
+    DDayItem together = Solar(QStringLiteral("우리"), 2, 1, QStringLiteral("연애"));
+    together.year = 2026;
+    together.count = CountMode::Up;
+    QTest::newRow("counting up: D+N and the first day's date")
+        << together << true << QStringList{"2026년", "연애 (D+28)", "2/1", "우리"}
+        << CDDayList::TITLE_PAST_COLOR;
+    DDayItem firstDay = together;
+    firstDay.month = 3;
+    firstDay.day = 1;
+    QTest::newRow("counting up: D+0 on the day")
+        << firstDay << true << QStringList{"2026년", "연애 (D+0)", "3/1", "우리"}
+        << CDDayList::TITLE_SOON_COLOR;
+    DDayItem hundred = together;
+    hundred.count = CountMode::Milestone;
+    hundred.month = 1;
+    hundred.day = 20; // day 100 is 2026-04-29
+    QTest::newRow("milestone: 100 days")
+        << hundred << true << QStringList{"2026년", "연애 (100일 D-59)", "4/29", "우리"}
+        << CDDayList::TITLE_COLOR;
+    DDayItem years = hundred;
+    years.year = 2023;
+    years.month = 3;
+    years.day = 4;
+    QTest::newRow("milestone: years")
+        << years << true << QStringList{"2026년", "연애 (3주년 D-3)", "3/4", "우리"}
+        << CDDayList::TITLE_SOON_COLOR;
+    DDayItem onTheDay = hundred;
+    onTheDay.year = 2025;
+    onTheDay.month = 11;
+    onTheDay.day = 22; // day 100 is 2026-03-01
+    QTest::newRow("milestone: on the day")
+        << onTheDay << true << QStringList{"2026년", "연애 (100일 D-day)", "3/1", "우리"}
+        << CDDayList::TITLE_SOON_COLOR;
+    DDayItem leapMonth = lunar;
+    leapMonth.leap = true;
+    leapMonth.nextInLeap = true;
+    leapMonth.month = 6;
+    leapMonth.day = 10;
+    QTest::newRow("lunar date in a leap month")
+        << leapMonth << false
+        << QStringList{"2026년", "생일 (12 일) (음 윤6/10)", "5/1", "어머니"}
         << CDDayList::TITLE_COLOR;
 
     DDayItem oddType = solar;
