@@ -47,6 +47,7 @@ public:
     static constexpr int BALLOON_MS = 15000;
 
     enum class Route { Service, Tray, Window };
+    Q_ENUM(Route)
 
     explicit CNotifier(QObject* parent = nullptr);
     ~CNotifier() override;
