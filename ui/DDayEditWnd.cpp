@@ -8,6 +8,7 @@
 #include "RectBtn.h"
 #include "TextRules.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,8 +49,10 @@ const QRect MONTH_RECT(80, 90, 40, 23);
 const QRect DAY_RECT(140, 90, 40, 23);
 const QRect SOLAR_RECT(20, 120, 50, 23);
 const QRect LUNAR_RECT(80, 120, 50, 23);
+const QRect LEAP_RECT(135, 120, 55, 23);
 const QRect REPEAT_RECT(200, 120, 50, 23);
 const QRect TYPE_RECT(90, 160, 90, 25);
+const QRect COUNT_RECT(185, 160, 95, 25);
 const QRect ALARM_RECT(20, 190, 60, 25);
 const QRect ALARM_DATE_RECT(90, 190, 100, 25);
 const QRect ALARM_TIME_RECT(200, 190, 80, 25);
@@ -143,11 +146,23 @@ void CDDayEditWnd::CreateControls()
     place(solarRadio, SOLAR_RADIO_ID);
     lunarRadio = new QRadioButton(QStringLiteral("음력"), this);
     place(lunarRadio, LUNAR_RADIO_ID);
+    leapCheck = new QCheckBox(QStringLiteral("윤달"), this);
+    leapCheck->setToolTip(QStringLiteral("윤달의 날짜 (그 윤달이 없는 해는 평달의 같은 날)"));
+    leapCheck->setEnabled(false);
+    place(leapCheck, LEAP_CHECK_ID);
     repeatCheck = new QCheckBox(QStringLiteral("반복"), this);
     place(repeatCheck, REPEAT_CHECK_ID);
 
     typeCombo = MakeDropDown(this);
     place(typeCombo, TYPE_COMBO_ID);
+    countCombo = new QComboBox(this);
+    // In the order of CountMode.
+    countCombo->addItems({QStringLiteral("남은 날"), QStringLiteral("지난 날 (D+N)"),
+                          QStringLiteral("기념일 (100일·주년)")});
+    countCombo->setToolTip(QStringLiteral("세는 방식"));
+    countCombo->setAccessibleName(QStringLiteral("세는 방식"));
+    countCombo->view()->setMinimumWidth(countCombo->view()->sizeHintForColumn(0) + 8);
+    place(countCombo, COUNT_COMBO_ID);
 
     memoEdit = new QPlainTextEdit(this);
     memoEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -170,6 +185,8 @@ void CDDayEditWnd::CreateControls()
     alarmTimeCombo = MakeDropDown(this);
     place(alarmTimeCombo, ALARM_TIME_COMBO_ID);
 
+    // Only a lunar date can lie in a leap month.
+    connect(lunarRadio, &QRadioButton::toggled, leapCheck, &QCheckBox::setEnabled);
     connect(yearEdit, &QLineEdit::textChanged, this, &CDDayEditWnd::OnYearChanged);
     connect(monthCombo->lineEdit(), &QLineEdit::textEdited, this, &CDDayEditWnd::OnMonthEdited);
     // A pick from the list moves on. Qt also reports "activated" when a box whose text
@@ -200,8 +217,10 @@ void CDDayEditWnd::Layout()
     dayCombo->setGeometry(DAY_RECT);
     solarRadio->setGeometry(SOLAR_RECT);
     lunarRadio->setGeometry(LUNAR_RECT);
+    leapCheck->setGeometry(LEAP_RECT);
     repeatCheck->setGeometry(REPEAT_RECT);
     typeCombo->setGeometry(TYPE_RECT);
+    countCombo->setGeometry(COUNT_RECT);
     alarmCheck->setGeometry(ALARM_RECT);
     alarmDatePicker->setGeometry(ALARM_DATE_RECT);
     alarmTimeCombo->setGeometry(ALARM_TIME_RECT);
@@ -234,7 +253,9 @@ void CDDayEditWnd::FillControls()
 
     lunarRadio->setChecked(false);
     solarRadio->setChecked(true);
+    leapCheck->setChecked(false);
     repeatCheck->setChecked(true);
+    countCombo->setCurrentIndex(int(CountMode::Down));
     alarmCheck->setChecked(false);
 
     const DDayItem* item = store ? store->FindItem(editId) : nullptr;
@@ -245,6 +266,8 @@ void CDDayEditWnd::FillControls()
     ShowInCombo(typeCombo, item->type);
     if (item->lunar)
         lunarRadio->setChecked(true);
+    leapCheck->setChecked(item->leap);
+    countCombo->setCurrentIndex(int(item->count));
     if (!item->repeat)
         repeatCheck->setChecked(false);
     if (item->year >= MIN_YEAR && item->year <= MAX_YEAR)
@@ -296,11 +319,14 @@ bool CDDayEditWnd::ReadInput(DDayItem& record)
         return reject(typeCombo);
     item.type = type;
 
-    // Each number is checked whole before it goes into its 16-bit field.
+    item.count = CountMode(std::clamp(countCombo->currentIndex(), 0, int(CountMode::Milestone)));
+
+    // Each number is checked whole before it goes into its 16-bit field. Counting from a
+    // first day needs its year, as a one-off date does.
     const int year = LeadingInt(yearEdit->text(), LeadingBlanks::Unicode);
     if (year >= MIN_YEAR && year <= MAX_YEAR)
         item.year = quint16(year);
-    else if (!item.repeat)
+    else if (!item.repeat || item.count != CountMode::Down)
         return reject(yearEdit);
     else
         item.year = 0;
@@ -316,6 +342,7 @@ bool CDDayEditWnd::ReadInput(DDayItem& record)
     item.day = quint16(day);
 
     item.lunar = !solarRadio->isChecked();
+    item.leap = item.lunar && leapCheck->isChecked();
 
     if (alarmCheck->isChecked()) {
         const QDate date = alarmDatePicker->date();
@@ -364,6 +391,9 @@ void CDDayEditWnd::ConfirmInput()
         return;
     }
     if (mode == ModeEdit) {
+        // What a newer version stored on the record goes on with it.
+        if (const DDayItem* stored = store->FindItem(editId))
+            record.extraAttributes = stored->extraAttributes;
         if (!store->UpdateItem(editId, record)) {
             // The record went away while it was open: what was typed is kept as a new one,
             // never written over another record.
@@ -424,17 +454,17 @@ void CDDayEditWnd::OnMonthEdited(const QString& text)
     }
 }
 
-std::array<QWidget*, 10> CDDayEditWnd::FocusCycle() const
+std::array<QWidget*, 12> CDDayEditWnd::FocusCycle() const
 {
-    return {titleEdit,  yearEdit,  monthCombo, dayCombo,     solarRadio,
-            lunarRadio, typeCombo, okButton,   cancelButton, deleteButton};
+    return {titleEdit, yearEdit,   monthCombo, dayCombo, solarRadio,   lunarRadio,
+            leapCheck, typeCombo,  countCombo, okButton, cancelButton, deleteButton};
 }
 
 int CDDayEditWnd::CycleIndexOf(const QWidget* focus) const
 {
     if (!focus || !titleEdit)
         return -1;
-    const std::array<QWidget*, 10> cycle = FocusCycle();
+    const auto cycle = FocusCycle();
     for (size_t i = 0; i < cycle.size(); ++i) {
         if (cycle[i] == focus || cycle[i]->isAncestorOf(focus))
             return int(i);
@@ -453,7 +483,7 @@ bool CDDayEditWnd::focusNextPrevChild(bool next)
         return true;
     // A hidden member (the delete button of a new record) can take no focus in Qt; stepping
     // onto it would make that key do nothing, so the step goes on to the next shown one.
-    const std::array<QWidget*, 10> cycle = FocusCycle();
+    const auto cycle = FocusCycle();
     const int count = int(cycle.size());
     for (int step = 1; step < count; ++step) {
         QWidget* target = cycle[(at + (next ? step : count - step)) % count];

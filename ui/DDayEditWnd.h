@@ -50,6 +50,8 @@ public:
     static constexpr int OK_BUTTON_ID = 212;
     static constexpr int CANCEL_BUTTON_ID = 213;
     static constexpr int DELETE_BUTTON_ID = 214;
+    static constexpr int LEAP_CHECK_ID = 215;
+    static constexpr int COUNT_COMBO_ID = 216;
 
     static constexpr int CAPTION_HEIGHT = 30;
     static constexpr QRgb BACK_COLOR = FORM_BACK_COLOR;
@@ -70,7 +72,7 @@ public:
     // The record being edited (CDataMgr record id), held whatever re-sorts the view meanwhile.
     quint32 editId = 0;
 
-    // Builds the fifteen controls at their fixed places, fills them and puts the focus in
+    // Builds the controls at their fixed places, fills them and puts the focus in
     // the title box. Once per object.
     void Create();
 
@@ -96,8 +98,8 @@ private:
     void Layout();
     void OnYearChanged(const QString& text);
     void OnMonthEdited(const QString& text);
-    // The ten controls that Tab, Shift+Tab and Enter walk through, in both modes.
-    std::array<QWidget*, 10> FocusCycle() const;
+    // The controls that Tab, Shift+Tab and Enter walk through, in both modes.
+    std::array<QWidget*, 12> FocusCycle() const;
     // The cycle member that is or holds the focus widget, or -1.
     int CycleIndexOf(const QWidget* focus) const;
     void ConfirmInput();
@@ -110,6 +112,8 @@ private:
     QRadioButton* solarRadio = nullptr;
     QRadioButton* lunarRadio = nullptr;
     QCheckBox* repeatCheck = nullptr;
+    QCheckBox* leapCheck = nullptr;
+    QComboBox* countCombo = nullptr;
     QComboBox* typeCombo = nullptr;
     QPlainTextEdit* memoEdit = nullptr;
     QPushButton* okButton = nullptr;

@@ -90,6 +90,8 @@ private slots:
     void deleteQuestion();
     void deleteInAddModeDoesNothing();
     void cancelChangesNothing();
+    void countingAndLeap_data();
+    void countingAndLeap();
     void escapeCancels_data();
     void escapeCancels();
     void focusComesBackAfterMessage();
@@ -560,6 +562,82 @@ void TestDDayEditWnd::cancelChangesNothing()
     QCOMPARE(store->GetItem(0)->day, quint16(20));
 }
 
+void TestDDayEditWnd::countingAndLeap_data()
+{
+    QTest::addColumn<bool>("lunar");     // the stored record
+    QTest::addColumn<bool>("leap");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("change"); // what the user does before "확인"
+    QTest::addColumn<int>("failAt");     // control the form points at, 0 when it confirms
+    QTest::addColumn<bool>("storedLeap");
+    QTest::addColumn<int>("storedCount");
+
+    const int down = int(CountMode::Down);
+    const int up = int(CountMode::Up);
+    const int milestone = int(CountMode::Milestone);
+    QTest::newRow("leap lunar milestone shown and kept")
+        << true << true << milestone << "" << 0 << true << milestone;
+    QTest::newRow("solar: the leap box is off and not stored")
+        << true << true << down << "solar" << 0 << false << down;
+    QTest::newRow("choose counting up") << false << false << down << "up" << 0 << false << up;
+    QTest::newRow("counting up needs a year")
+        << false << false << down << "up, no year" << int(CDDayEditWnd::YEAR_EDIT_ID) << false
+        << down;
+    QTest::newRow("milestones need a year, repeat or not")
+        << false << false << milestone << "no year" << int(CDDayEditWnd::YEAR_EDIT_ID) << false
+        << milestone;
+}
+
+void TestDDayEditWnd::countingAndLeap()
+{
+    QFETCH(bool, lunar);
+    QFETCH(bool, leap);
+    QFETCH(int, count);
+    QFETCH(QString, change);
+    QFETCH(int, failAt);
+    QFETCH(bool, storedLeap);
+    QFETCH(int, storedCount);
+
+    DDayItem a = Record(QStringLiteral("a"), QStringLiteral("t"), 2000, 6, 10);
+    a.lunar = lunar;
+    a.leap = leap;
+    a.count = CountMode(count);
+    a.extraAttributes = {{QStringLiteral("colour"), QStringLiteral("red")}};
+    store->AddItem(a);
+    OpenEditor(ModeEdit, 0);
+    auto* leapBox = Control<QCheckBox>(CDDayEditWnd::LEAP_CHECK_ID);
+    auto* countBox = Control<QComboBox>(CDDayEditWnd::COUNT_COMBO_ID);
+    QCOMPARE(leapBox->isChecked(), leap);
+    QCOMPARE(leapBox->isEnabled(), lunar);
+    QCOMPARE(countBox->currentIndex(), count);
+    QVERIFY(!leapBox->geometry().intersects(Control<QWidget>(CDDayEditWnd::REPEAT_CHECK_ID)->geometry()));
+    QVERIFY(!countBox->geometry().intersects(Control<QWidget>(CDDayEditWnd::TYPE_COMBO_ID)->geometry()));
+
+    if (change == QLatin1String("solar")) {
+        Control<QRadioButton>(CDDayEditWnd::SOLAR_RADIO_ID)->setChecked(true);
+        QVERIFY(!leapBox->isEnabled());
+    }
+    if (change.startsWith(QLatin1String("up")))
+        countBox->setCurrentIndex(int(CountMode::Up));
+    if (change.endsWith(QLatin1String("no year")))
+        Control<QLineEdit>(CDDayEditWnd::YEAR_EDIT_ID)->clear();
+    QTest::mouseClick(Control<QPushButton>(CDDayEditWnd::OK_BUTTON_ID), Qt::LeftButton);
+
+    const DDayItem* stored = store->GetItem(0);
+    if (failAt != 0) {
+        QCOMPARE(Focus(), Control<QWidget>(failAt));
+        QCOMPARE(messages.size(), size_t(1));
+        QVERIFY(sink.results.empty());
+    } else {
+        QCOMPARE(sink.results, std::vector<int>{EditUpdated});
+        QCOMPARE(stored->leap, storedLeap);
+        // What a newer version stored on the record is not lost by an edit here.
+        QCOMPARE(stored->extraAttributes.size(), 1);
+        QCOMPARE(stored->extraAttributes[0].value, QStringLiteral("red"));
+    }
+    QCOMPARE(int(stored->count), storedCount);
+}
+
 void TestDDayEditWnd::escapeCancels_data()
 {
     QTest::addColumn<int>("control");
@@ -746,19 +824,31 @@ void TestDDayEditWnd::focusCycle_data()
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<QList<int>>("order");
 
-    const QList<int> forward = {201, 202, 203, 204, 205, 206, 212, 213, 214, 200, 201};
-    const QList<int> backward = {214, 213, 212, 206, 205, 204, 203, 202, 201, 200, 214};
-    QTest::newRow("edit, Tab") << int(ModeEdit) << int(Qt::Key_Tab) << int(Qt::NoModifier) << forward;
+    // The leap-month box joins after "음력" for a lunar date only; the counting choice
+    // after the category box.
+    const QList<int> forward = {201, 202, 203, 204, 205, 206, 216, 212, 213, 214, 200, 201};
+    const QList<int> backward = {214, 213, 212, 216, 206, 205, 204, 203, 202, 201, 200, 214};
+    QTest::addColumn<bool>("lunar");
+    QTest::newRow("edit, Tab") << int(ModeEdit) << int(Qt::Key_Tab) << int(Qt::NoModifier)
+                               << forward << false;
     QTest::newRow("edit, Shift+Tab")
-        << int(ModeEdit) << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << backward;
+        << int(ModeEdit) << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << backward << false;
+    QTest::newRow("edit a lunar date, Tab")
+        << int(ModeEdit) << int(Qt::Key_Tab) << int(Qt::NoModifier)
+        << QList<int>{201, 202, 203, 204, 205, 215, 206, 216, 212} << true;
+    QTest::newRow("edit a lunar date, Shift+Tab")
+        << int(ModeEdit) << int(Qt::Key_Backtab) << int(Qt::ShiftModifier)
+        << QList<int>{214, 213, 212, 216, 206, 215, 205} << true;
     // The hidden delete button is stepped over.
     QTest::newRow("add, Tab") << int(ModeAdd) << int(Qt::Key_Tab) << int(Qt::NoModifier)
-                              << QList<int>{201, 202, 203, 204, 205, 206, 212, 213, 200, 201};
+                              << QList<int>{201, 202, 203, 204, 205, 206, 216, 212, 213, 200, 201}
+                              << false;
     QTest::newRow("add, Shift+Tab") << int(ModeAdd) << int(Qt::Key_Backtab) << int(Qt::ShiftModifier)
-                                    << QList<int>{213, 212, 206, 205, 204, 203, 202, 201, 200, 213};
+                                    << QList<int>{213, 212, 216, 206, 205, 204, 203, 202, 201, 200, 213}
+                                    << false;
     QTest::newRow("edit, Enter up to the category box")
         << int(ModeEdit) << int(Qt::Key_Return) << int(Qt::NoModifier)
-        << QList<int>{201, 202, 203, 204, 205, 206};
+        << QList<int>{201, 202, 203, 204, 205, 206} << false;
 }
 
 void TestDDayEditWnd::focusCycle()
@@ -767,8 +857,10 @@ void TestDDayEditWnd::focusCycle()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(QList<int>, order);
+    QFETCH(bool, lunar);
 
     DDayItem a = Record(QStringLiteral("a"), QStringLiteral("t"), 2000, 3, 20);
+    a.lunar = lunar;
     store->AddItem(a);
     OpenEditor(mode, mode == ModeEdit ? 0 : -1);
     QCOMPARE(Focus(), Control<QWidget>(200));
