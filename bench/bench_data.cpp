@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <list>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <optional>
@@ -78,8 +79,23 @@ void BM_StoreConstruction(benchmark::State& state)
     }
 }
 
+// Bytes taken from the heap, small blocks and mapped ones alike.
+size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 void BM_LunarTableLoadFile(benchmark::State& state)
 {
+    // What a loaded table keeps once the file's bytes and any scratch are gone; taken once,
+    // outside the timing, as asking the allocator is not free.
+    {
+        const size_t before = HeapInUse();
+        LunarTable table;
+        LoadLunarTableFile(TABLE_PATH, table);
+        state.counters["held_KiB"] = double(HeapInUse() - before) / 1024;
+    }
     for (auto _ : state) {
         LunarTable table;
         LoadLunarTableFile(TABLE_PATH, table);

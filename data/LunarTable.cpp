@@ -1,5 +1,6 @@
 #include "LunarTable.h"
 
+#include <QDate>
 #include <QFile>
 
 #include <algorithm>
@@ -56,12 +57,74 @@ bool KeyLess(const LunarTable::value_type& row, quint32 lunar)
     return row.first < lunar;
 }
 
+bool ByKey(const LunarTable::value_type& a, const LunarTable::value_type& b)
+{
+    return a.first < b.first;
+}
+
+bool SameKey(const LunarTable::value_type& a, const LunarTable::value_type& b)
+{
+    return a.first == b.first;
+}
+
+using Rows = std::vector<LunarTable::value_type>;
+
+Rows::const_iterator FindIn(const Rows& rows, quint32 lunar)
+{
+    const auto found = std::lower_bound(rows.begin(), rows.end(), lunar, KeyLess);
+    return found != rows.end() && found->first == lunar ? found : rows.end();
+}
+
+// Adds `added` to the sorted `held`; `ascending` says `added` is already in strictly
+// ascending order (one row per key), which the shipped file is, so neither sort nor
+// de-duplication is needed. Otherwise the first of equal keys wins, and rows already held
+// win over added ones.
+void MergeRows(Rows& held, Rows&& added, bool ascending)
+{
+    if (!ascending) {
+        std::stable_sort(added.begin(), added.end(), ByKey);
+        added.erase(std::unique(added.begin(), added.end(), SameKey), added.end());
+    }
+    if (held.empty()) {
+        held = std::move(added);
+        // The reader reserves for every line; what the leap rows took is left over.
+        if (held.capacity() - held.size() > held.size() / 64)
+            held.shrink_to_fit();
+        return;
+    }
+    Rows merged;
+    merged.reserve(held.size() + added.size());
+    std::merge(held.begin(), held.end(), added.begin(), added.end(), std::back_inserter(merged),
+               ByKey);
+    merged.erase(std::unique(merged.begin(), merged.end(), SameKey), merged.end());
+    held = std::move(merged);
+}
+
+QDate DateOfNumber(quint32 number)
+{
+    return QDate(int(number / 10000), int(number / 100 % 100), int(number % 100));
+}
+
+// For a date DateOfNumber gave, and the day after it: years fit, as they came from a quint32.
+quint32 NumberOfDate(const QDate& date)
+{
+    return quint32(date.year()) * 10000 + quint32(date.month()) * 100 + quint32(date.day());
+}
+
+bool StrictlyAscending(const Rows& rows)
+{
+    return std::adjacent_find(rows.begin(), rows.end(),
+                              [](const LunarTable::value_type& a, const LunarTable::value_type& b) {
+                                  return a.first >= b.first;
+                              })
+           == rows.end();
+}
+
 } // namespace
 
 LunarTable::const_iterator LunarTable::find(quint32 lunar) const
 {
-    const auto found = std::lower_bound(rows.begin(), rows.end(), lunar, KeyLess);
-    return found != rows.end() && found->first == lunar ? found : rows.end();
+    return FindIn(rows, lunar);
 }
 
 quint32 LunarTable::at(quint32 lunar) const
@@ -82,30 +145,48 @@ std::pair<LunarTable::const_iterator, bool> LunarTable::emplace(quint32 lunar, q
 
 void LunarTable::Merge(std::vector<value_type>&& added)
 {
-    const auto byKey = [](const value_type& a, const value_type& b) { return a.first < b.first; };
-    // The shipped file is in order; sort only what is not, keeping the first of equal keys.
-    if (!std::is_sorted(added.begin(), added.end(), byKey))
-        std::stable_sort(added.begin(), added.end(), byKey);
-    const auto sameKey = [](const value_type& a, const value_type& b) { return a.first == b.first; };
-    added.erase(std::unique(added.begin(), added.end(), sameKey), added.end());
-    if (rows.empty()) {
-        rows = std::move(added);
-        return;
-    }
-    // Rows already held come first, so they win over the added rows of the same date.
-    std::vector<value_type> merged;
-    merged.reserve(rows.size() + added.size());
-    std::merge(rows.begin(), rows.end(), added.begin(), added.end(), std::back_inserter(merged),
-               byKey);
-    merged.erase(std::unique(merged.begin(), merged.end(), sameKey), merged.end());
-    rows = std::move(merged);
+    const bool ascending = StrictlyAscending(added);
+    MergeRows(rows, std::move(added), ascending);
+}
+
+void LunarTable::MergeLeap(std::vector<value_type>&& added)
+{
+    const bool ascending = StrictlyAscending(added);
+    MergeRows(leapRows, std::move(added), ascending);
+}
+
+std::optional<quint32> LunarTable::FindLeap(quint32 lunar) const
+{
+    const auto found = FindIn(leapRows, lunar);
+    if (found != leapRows.end())
+        return found->second;
+    // The file leaves out a leap 30th whose regular month has no 30th: a reader that takes
+    // every row for a regular one would count a regular 30th onto it.
+    if (lunar % 100 != 30)
+        return std::nullopt;
+    const auto day29 = FindIn(leapRows, lunar - 1);
+    if (day29 == leapRows.end())
+        return std::nullopt;
+    const quint32 year = lunar / 10000;
+    const quint32 month = lunar / 100 % 100;
+    const quint32 nextMonth = month >= 12 ? (year + 1) * 10000 + 101 : year * 10000 + (month + 1) * 100 + 1;
+    const auto next = find(nextMonth);
+    const QDate last = DateOfNumber(day29->second);
+    if (next == end() || !last.isValid() || DateOfNumber(next->second) != last.addDays(2))
+        return std::nullopt;
+    return NumberOfDate(last.addDays(1));
 }
 
 void ParseLunarTable(const QByteArray& text, LunarTable& table)
 {
-    std::vector<LunarTable::value_type> added;
-    // A row is eighteen bytes with its line end.
-    added.reserve(size_t(text.size() / 18 + 1));
+    Rows regular;
+    Rows leap;
+    // A row is eighteen bytes with its line end; leap rows are few.
+    regular.reserve(size_t(text.size() / 18 + 1));
+    // Whether each kind came in strictly ascending order, noted on the way, so that the
+    // shipped file is taken as it is.
+    bool regularAscending = true;
+    bool leapAscending = true;
     const char* p = text.constData();
     const char* const end = p + text.size();
     while (p < end) {
@@ -122,11 +203,15 @@ void ParseLunarTable(const QByteArray& text, LunarTable& table)
         if (length >= 9) {
             const quint32 lunar = quint32(AtoiField(first, 8));
             const quint32 solar = quint32(AtoiField(first + 9, qMin<qsizetype>(8, length - 9)));
-            added.emplace_back(lunar, solar);
+            Rows& rows = first[8] == 'L' ? leap : regular;
+            bool& ascending = first[8] == 'L' ? leapAscending : regularAscending;
+            ascending = ascending && (rows.empty() || rows.back().first < lunar);
+            rows.emplace_back(lunar, solar);
         }
         p = lineEnd + 1;
     }
-    table.Merge(std::move(added));
+    MergeRows(table.rows, std::move(regular), regularAscending);
+    MergeRows(table.leapRows, std::move(leap), leapAscending);
 }
 
 void LoadLunarTableFile(const QString& path, LunarTable& table)

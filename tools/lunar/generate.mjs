@@ -1,13 +1,15 @@
 #!/usr/bin/env node
-// Writes resources/lunartosolar.txt: one row per lunar day, "LLLLLLLL SSSSSSSS\n",
-// from lunar 1900-01-01 to the last day the calendar data covers.
+// Writes resources/lunartosolar.txt: one row per lunar day, "LLLLLLLL SSSSSSSS\n" for a
+// regular month's day and "LLLLLLLLLSSSSSSSS\n" (an L between the dates) for a leap
+// month's day, from lunar 1900-01-01 to the last day the calendar data covers.
 //
 // We walk solar days one at a time and convert each to lunar, so month lengths
-// and leap months come straight from the data and the rows are chronological
-// by construction. Leap-month rows reuse the regular month's key and follow it;
-// the reader keeps the first row per key. A leap month's 30th under a regular
-// month of 29 days gets no row: its key would be the first, so a lookup of a day
-// the regular month does not have would land in the leap month.
+// and leap months come straight from the data. The rows are then written sorted by
+// lunar key, a regular row before the leap row of the same key, so that a reader can
+// take the file as it is, and one that ignores the separator still keeps the regular
+// row (the first row of a key). A leap month's 30th under a regular month of 29 days
+// gets no row: such a reader would take it as the regular month's 30th, a day that
+// month does not have. Its date is the day after the leap 29th.
 //
 // Usage: node generate.mjs [output-path]
 
@@ -39,8 +41,9 @@ const start = cal.getSolarCalendar();
 let t = Date.UTC(start.year, start.month - 1, start.day);
 const DAY_MS = 86400000;
 
-const rows = [];
-const written = new Set(); // lunar keys with a row
+const regular = []; // [key, solar], chronological
+const leap = [];
+const written = new Set(); // regular keys with a row
 const skipped = []; // leap-month days the regular month does not have
 const check = new KoreanLunarCalendar();
 for (;;) {
@@ -65,17 +68,30 @@ for (;;) {
       skipped.push(key);
       continue;
     }
-    // The regular month's row for this day must already be out, or the leap row would
-    // be the one readers keep.
+    // Its regular month has come before it, day by day.
     if (!written.has(key)) fail(`leap ${key} comes before its regular month`);
+    leap.push([key, ymd(solar)]);
+    continue;
   }
+  if (written.has(key)) fail(`regular ${key} seen twice`);
   written.add(key);
-  rows.push(`${key} ${ymd(solar)}\n`);
+  regular.push([key, ymd(solar)]);
 }
 
-if (rows.length === 0) fail("no rows produced");
+if (regular.length === 0) fail("no rows produced");
+// Both lists are chronological, so ascending by key; merge them, regular first on a tie.
+const rows = [];
+for (let r = 0, l = 0; r < regular.length || l < leap.length; ) {
+  if (l === leap.length || (r < regular.length && regular[r][0] <= leap[l][0])) {
+    rows.push(`${regular[r][0]} ${regular[r][1]}\n`);
+    r++;
+  } else {
+    rows.push(`${leap[l][0]}L${leap[l][1]}\n`);
+    l++;
+  }
+}
 writeFileSync(outPath, rows.join(""), { encoding: "ascii" });
-console.log(`wrote ${rows.length} rows to ${outPath}`);
+console.log(`wrote ${rows.length} rows (${leap.length} of leap months) to ${outPath}`);
 console.log(`leap-month days without a regular day, not written: ${skipped.join(" ") || "none"}`);
 console.log(`first: ${rows[0].trimEnd()}`);
 console.log(`last:  ${rows[rows.length - 1].trimEnd()}`);
