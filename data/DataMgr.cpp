@@ -53,6 +53,14 @@ void CDataMgr::LoadLunarTable()
     lastLunarYear = lunarTable.empty() ? 0 : quint16(lunarTable.rbegin()->first / 10000);
 }
 
+std::optional<QDate> CDataMgr::NextOccurrence(const DDayItem& record, const QDate& date) const
+{
+    DDayItem counted = record;
+    if (!CalcDDay(counted, date) || counted.daysLeft < 0 || counted.daysLeft == DDAY_UNKNOWN)
+        return std::nullopt;
+    return date.addDays(counted.daysLeft);
+}
+
 bool CDataMgr::CalcDDay(DDayItem& item) const
 {
     return CalcDDay(item, clock());

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <list>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -39,6 +40,10 @@ public:
     // or a table row that is no date) gets its own date and DDAY_UNKNOWN, and false.
     bool CalcDDay(DDayItem& item) const;
     void LoadLunarTable();
+    // The day `record` next comes round on or after `date`, as CalcDDay counts it on that day
+    // (a milestone record: its next milestone; a leap-month record: its leap-month date).
+    // Nothing for a date in the past of a one-off record, or one that cannot be counted.
+    std::optional<QDate> NextOccurrence(const DDayItem& record, const QDate& date) const;
 
     // Replaces every record with those of the file at `path` (counted) and rebuilds the view.
     // False when the file exists but could not be opened; a missing file is an empty store.

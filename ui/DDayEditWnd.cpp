@@ -6,6 +6,7 @@
 #include "Drawing.h"
 #include "MessageBox.h"
 #include "RectBtn.h"
+#include "Reminders.h"
 #include "TextRules.h"
 
 #include <QAbstractItemView>
@@ -15,6 +16,7 @@
 #include <QDateEdit>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
@@ -56,6 +58,8 @@ const QRect COUNT_RECT(185, 160, 95, 25);
 const QRect ALARM_RECT(20, 190, 60, 25);
 const QRect ALARM_DATE_RECT(90, 190, 100, 25);
 const QRect ALARM_TIME_RECT(200, 190, 80, 25);
+const QRect ALARM_OFFSET_LABEL_RECT(90, 218, 105, 22);
+const QRect ALARM_OFFSET_COMBO_RECT(200, 218, 80, 22);
 const QRect MEMO_RECT(20, 243, 250, 50);
 const QRect OK_RECT(20, 308, 60, 25);
 const QRect CANCEL_RECT(90, 308, 60, 25);
@@ -184,6 +188,17 @@ void CDDayEditWnd::CreateControls()
     place(alarmDatePicker, ALARM_DATE_PICKER_ID);
     alarmTimeCombo = MakeDropDown(this);
     place(alarmTimeCombo, ALARM_TIME_COMBO_ID);
+    // What the picked date means ("매년 3일 전"), and the usual choices that set it.
+    alarmOffsetLabel = new QLabel(this);
+    alarmOffsetLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    place(alarmOffsetLabel, ALARM_OFFSET_LABEL_ID);
+    alarmOffsetCombo = new QComboBox(this);
+    alarmOffsetCombo->addItem(QStringLiteral("미리 알림"));
+    for (int days : ALARM_OFFSET_CHOICES)
+        alarmOffsetCombo->addItem(days == 0 ? QStringLiteral("당일")
+                                            : QStringLiteral("%1일 전").arg(days));
+    alarmOffsetCombo->setToolTip(QStringLiteral("기념일 며칠 전에 알릴지 고르면 알림 날짜가 맞춰집니다"));
+    place(alarmOffsetCombo, ALARM_OFFSET_COMBO_ID);
 
     // Only a lunar date can lie in a leap month.
     connect(lunarRadio, &QRadioButton::toggled, leapCheck, &QCheckBox::setEnabled);
@@ -199,6 +214,17 @@ void CDDayEditWnd::CreateControls()
         if (dayCombo->hasFocus())
             solarRadio->setFocus();
     });
+    connect(alarmOffsetCombo, &QComboBox::activated, this, &CDDayEditWnd::OnAlarmOffsetChosen);
+    const auto update = [this] { UpdateAlarmOffsetText(); };
+    connect(alarmCheck, &QCheckBox::toggled, this, update);
+    connect(alarmDatePicker, &QDateEdit::dateChanged, this, update);
+    connect(yearEdit, &QLineEdit::textChanged, this, update);
+    connect(monthCombo, &QComboBox::currentTextChanged, this, update);
+    connect(dayCombo, &QComboBox::currentTextChanged, this, update);
+    connect(lunarRadio, &QRadioButton::toggled, this, update);
+    connect(repeatCheck, &QCheckBox::toggled, this, update);
+    connect(leapCheck, &QCheckBox::toggled, this, update);
+    connect(countCombo, &QComboBox::currentIndexChanged, this, update);
     connect(okButton, &QPushButton::clicked, this, [this] { OnCommand(OK_BUTTON_ID); });
     connect(cancelButton, &QPushButton::clicked, this, [this] { OnCommand(CANCEL_BUTTON_ID); });
     connect(deleteButton, &QPushButton::clicked, this, [this] { OnCommand(DELETE_BUTTON_ID); });
@@ -224,6 +250,8 @@ void CDDayEditWnd::Layout()
     alarmCheck->setGeometry(ALARM_RECT);
     alarmDatePicker->setGeometry(ALARM_DATE_RECT);
     alarmTimeCombo->setGeometry(ALARM_TIME_RECT);
+    alarmOffsetLabel->setGeometry(ALARM_OFFSET_LABEL_RECT);
+    alarmOffsetCombo->setGeometry(ALARM_OFFSET_COMBO_RECT);
     memoEdit->setGeometry(MEMO_RECT);
     okButton->setGeometry(OK_RECT);
     cancelButton->setGeometry(CANCEL_RECT);
@@ -296,6 +324,56 @@ void CDDayEditWnd::FillControls()
 
     if (!item->memo.isEmpty())
         memoEdit->setPlainText(item->memo);
+    UpdateAlarmOffsetText();
+}
+
+OccurrenceFinder CDDayEditWnd::Occurrences() const
+{
+    const CDataMgr* counter = store;
+    return [counter](const DDayItem& record, const QDate& date) {
+        return counter->NextOccurrence(record, date);
+    };
+}
+
+DDayItem CDDayEditWnd::Draft() const
+{
+    DDayItem draft;
+    const int year = LeadingInt(yearEdit->text(), LeadingBlanks::Unicode);
+    draft.year = quint16(year >= MIN_YEAR && year <= MAX_YEAR ? year : 0);
+    draft.month = quint16(std::clamp(LeadingInt(monthCombo->currentText(), LeadingBlanks::Unicode), 0, 99));
+    draft.day = quint16(std::clamp(LeadingInt(dayCombo->currentText(), LeadingBlanks::Unicode), 0, 99));
+    draft.lunar = lunarRadio->isChecked();
+    draft.leap = draft.lunar && leapCheck->isChecked();
+    draft.repeat = repeatCheck->isChecked();
+    draft.count = CountMode(std::clamp(countCombo->currentIndex(), 0, int(CountMode::Milestone)));
+    draft.alarm = alarmCheck->isChecked();
+    draft.alarmDate = AlarmDateValue(alarmDatePicker->date());
+    return draft;
+}
+
+void CDDayEditWnd::UpdateAlarmOffsetText()
+{
+    if (!alarmOffsetLabel)
+        return;
+    const bool on = alarmCheck->isChecked();
+    alarmOffsetCombo->setEnabled(on);
+    alarmOffsetLabel->setText(on && store ? AlarmOffsetText(Draft(), Occurrences()) : QString());
+}
+
+void CDDayEditWnd::OnAlarmOffsetChosen(int index)
+{
+    // The first entry is the box's caption; it is shown again once a choice is made.
+    const QSignalBlocker blocker(alarmOffsetCombo);
+    alarmOffsetCombo->setCurrentIndex(0);
+    if (index < 1 || index > int(ALARM_OFFSET_CHOICES.size()) || !store)
+        return;
+    const QDate date = AlarmDateForOffset(Draft(), Occurrences(), store->Today(),
+                                          ALARM_OFFSET_CHOICES[size_t(index - 1)]);
+    if (!date.isValid()) {
+        alarmOffsetLabel->setText(QStringLiteral("날짜를 먼저 넣어 주세요"));
+        return;
+    }
+    alarmDatePicker->setDate(date);
 }
 
 bool CDDayEditWnd::ReadInput(DDayItem& record)

@@ -10,11 +10,15 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
+#include <optional>
 
 class CDataMgr;
 class QCheckBox;
+class QDate;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -52,6 +56,10 @@ public:
     static constexpr int DELETE_BUTTON_ID = 214;
     static constexpr int LEAP_CHECK_ID = 215;
     static constexpr int COUNT_COMBO_ID = 216;
+    static constexpr int ALARM_OFFSET_LABEL_ID = 217;
+    static constexpr int ALARM_OFFSET_COMBO_ID = 218;
+    // The quick choices of the alarm offset box after its caption: days before the date.
+    static constexpr std::array<int, 4> ALARM_OFFSET_CHOICES = {0, 1, 3, 7};
 
     static constexpr int CAPTION_HEIGHT = 30;
     static constexpr QRgb BACK_COLOR = FORM_BACK_COLOR;
@@ -97,6 +105,13 @@ private:
     void CreateControls();
     void Layout();
     void OnYearChanged(const QString& text);
+    // The record as the form stands, read leniently (nothing rejected): for what its alarm
+    // date means.
+    DDayItem Draft() const;
+    void UpdateAlarmOffsetText();
+    // When a record comes round, as the store counts it.
+    std::function<std::optional<QDate>(const DDayItem&, const QDate&)> Occurrences() const;
+    void OnAlarmOffsetChosen(int index);
     void OnMonthEdited(const QString& text);
     // The controls that Tab, Shift+Tab and Enter walk through, in both modes.
     std::array<QWidget*, 12> FocusCycle() const;
@@ -122,4 +137,6 @@ private:
     QCheckBox* alarmCheck = nullptr;
     QDateEdit* alarmDatePicker = nullptr;
     QComboBox* alarmTimeCombo = nullptr;
+    QLabel* alarmOffsetLabel = nullptr;
+    QComboBox* alarmOffsetCombo = nullptr;
 };

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -90,6 +91,8 @@ private slots:
     void deleteQuestion();
     void deleteInAddModeDoesNothing();
     void cancelChangesNothing();
+    void alarmOffset_data();
+    void alarmOffset();
     void countingAndLeap_data();
     void countingAndLeap();
     void escapeCancels_data();
@@ -560,6 +563,54 @@ void TestDDayEditWnd::cancelChangesNothing()
     QVERIFY(messages.empty());
     QCOMPARE(Titles(*store), QStringList({"a"}));
     QCOMPARE(store->GetItem(0)->day, quint16(20));
+}
+
+void TestDDayEditWnd::alarmOffset_data()
+{
+    QTest::addColumn<DDayItem>("record");
+    QTest::addColumn<int>("choice"); // row of the quick box, 0 for none
+    QTest::addColumn<QDate>("alarmDate");
+    QTest::addColumn<QString>("text");
+
+    // TODAY is 2024-03-15.
+    DDayItem yearly = Record(QStringLiteral("생일"), QStringLiteral("t"), 0, 1, 20);
+    yearly.alarm = true;
+    yearly.alarmDate = 20250117;
+    yearly.alarmTime = 900;
+    QTest::newRow("a stored yearly alarm says what it means")
+        << yearly << 0 << QDate(2025, 1, 17) << "매년 3일 전";
+    QTest::newRow("7 days before: the next such day")
+        << yearly << 4 << QDate(2025, 1, 13) << "매년 7일 전";
+    QTest::newRow("on the day") << yearly << 1 << QDate(2025, 1, 20) << "매년 당일";
+    DDayItem once = Record(QStringLiteral("시험"), QStringLiteral("t"), 2024, 5, 10);
+    once.repeat = false;
+    once.alarm = true;
+    once.alarmDate = 20240501;
+    QTest::newRow("a one-off date") << once << 0 << QDate(2024, 5, 1) << "9일 전";
+    QTest::newRow("a one-off, 1 day before") << once << 2 << QDate(2024, 5, 9) << "1일 전";
+    DDayItem off = yearly;
+    off.alarm = false;
+    QTest::newRow("alarm off: nothing said") << off << 0 << TODAY << "";
+}
+
+void TestDDayEditWnd::alarmOffset()
+{
+    QFETCH(DDayItem, record);
+    QFETCH(int, choice);
+    QFETCH(QDate, alarmDate);
+    QFETCH(QString, text);
+
+    store->AddItem(record);
+    OpenEditor(ModeEdit, 0);
+    auto* box = Control<QComboBox>(CDDayEditWnd::ALARM_OFFSET_COMBO_ID);
+    QCOMPARE(box->isEnabled(), record.alarm);
+    if (choice > 0) {
+        box->setCurrentIndex(choice);
+        emit box->activated(choice);
+        QCOMPARE(box->currentIndex(), 0);
+    }
+    QCOMPARE(Control<QDateEdit>(CDDayEditWnd::ALARM_DATE_PICKER_ID)->date(), alarmDate);
+    QCOMPARE(Control<QLabel>(CDDayEditWnd::ALARM_OFFSET_LABEL_ID)->text(), text);
 }
 
 void TestDDayEditWnd::countingAndLeap_data()
