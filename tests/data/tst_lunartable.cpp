@@ -1,8 +1,12 @@
 #include "DataMgr.h"
 #include "LunarTable.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
+#include <optional>
 
 using Rows = QList<std::pair<quint32, quint32>>;
 
@@ -13,6 +17,11 @@ Rows Parse(const QByteArray& text)
     LunarTable table;
     ParseLunarTable(text, table);
     return Rows(table.begin(), table.end());
+}
+
+Rows LeapRows(const LunarTable& table)
+{
+    return Rows(table.LeapRows().begin(), table.LeapRows().end());
 }
 
 const QString SHIPPED_TABLE = QStringLiteral(WENDALY_SOURCE_DIR "/resources/lunartosolar.txt");
@@ -29,6 +38,19 @@ QDate SolarOf(const LunarTable& table, quint32 lunar)
     return row == table.end() ? QDate() : ToDate(row->second);
 }
 
+// The solar date of the leap-month day `lunar` in `table`, or an invalid date.
+QDate LeapSolarOf(const LunarTable& table, quint32 lunar)
+{
+    const std::optional<quint32> solar = table.FindLeap(lunar);
+    return solar ? ToDate(*solar) : QDate();
+}
+
+QByteArray ShippedBytes()
+{
+    QFile file(SHIPPED_TABLE);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestLunarTable : public QObject
@@ -38,8 +60,14 @@ class TestLunarTable : public QObject
 private slots:
     void rowFormat_data();
     void rowFormat();
+    void leapRowsApart_data();
+    void leapRowsApart();
     void missingFile();
     void shippedTable();
+    void shippedOrder();
+    void unsortedShippedRows();
+    void findLeap_data();
+    void findLeap();
     void noRegularDayInALeapMonth_data();
     void noRegularDayInALeapMonth();
 };
@@ -73,6 +101,9 @@ void TestLunarTable::rowFormat_data()
     QTest::newRow("signs and leading blanks as atoi reads them")
         << QByteArray("+2026010 -0000001\n2026 101  2026021\n")
         << Rows{{2026, 2026021}, {2026010, quint32(-1)}};
+    QTest::newRow("unsorted, the first row of a lunar date wins")
+        << QByteArray("20260102 20260218\n20260101 20260217\n20260102 20260219\n")
+        << two;
     QTest::newRow("empty") << QByteArray("") << Rows{};
 }
 
@@ -81,6 +112,49 @@ void TestLunarTable::rowFormat()
     QFETCH(QByteArray, text);
     QFETCH(Rows, rows);
     QCOMPARE(Parse(text), rows);
+}
+
+// Rows with an L between the dates are leap-month days: kept apart from the regular rows,
+// whatever their order, with the first row of a date winning in each kind.
+void TestLunarTable::leapRowsApart_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<Rows>("leapRows");
+
+    const Rows regular = {{20250601, 20250625}};
+    const Rows leap = {{20250601, 20250725}};
+    QTest::newRow("leap row after its regular row")
+        << QByteArray("20250601 20250625\n20250601L20250725\n") << regular << leap;
+    QTest::newRow("leap row before its regular row")
+        << QByteArray("20250601L20250725\n20250601 20250625\n") << regular << leap;
+    QTest::newRow("a leap row alone gives no regular day")
+        << QByteArray("20250601L20250725\n") << Rows{} << leap;
+    QTest::newRow("first leap row of a date wins")
+        << QByteArray("20250601L20250725\n20250601 20250625\n20250601L20250726\n") << regular
+        << leap;
+    QTest::newRow("trimmed, CR LF")
+        << QByteArray(" \t20250601L20250725 \r\n\r\n20250601 20250625\r\n") << regular << leap;
+    QTest::newRow("only a capital L marks a leap row")
+        << QByteArray("20250601l20250725\n") << Rows{{20250601, 20250725}} << Rows{};
+    QTest::newRow("both kinds out of order")
+        << QByteArray("20250602L20250726\n20250602 20250626\n20250601L20250725\n"
+                      "19000101 19000131\n20250601 20250625\n")
+        << Rows{{19000101, 19000131}, {20250601, 20250625}, {20250602, 20250626}}
+        << Rows{{20250601, 20250725}, {20250602, 20250726}};
+}
+
+void TestLunarTable::leapRowsApart()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(Rows, rows);
+    QFETCH(Rows, leapRows);
+    LunarTable table;
+    ParseLunarTable(text, table);
+    QCOMPARE(Rows(table.begin(), table.end()), rows);
+    QCOMPARE(LeapRows(table), leapRows);
+    for (const auto& [lunar, solar] : leapRows)
+        QCOMPARE(table.FindLeap(lunar), std::optional<quint32>(solar));
 }
 
 void TestLunarTable::missingFile()
@@ -99,11 +173,107 @@ void TestLunarTable::shippedTable()
     QCOMPARE(table.at(20260101), 20260217u);
     QCOMPARE(table.at(20260815), 20260925u);
     QCOMPARE(table.at(20250601), 20250625u); // the regular month, not its leap month
+    QCOMPARE(table.at(20250610), 20250704u);
+    QVERIFY(!table.LeapRows().empty());
+}
+
+// The shipped rows are sorted by lunar date, a regular row before the leap row of the same
+// date, and every leap row has such a regular row before it: a reader that ignores the
+// separator and keeps the first row of a date reads exactly the regular months.
+void TestLunarTable::shippedOrder()
+{
+    const QByteArray bytes = ShippedBytes();
+    QVERIFY(!bytes.isEmpty());
+    const QList<QByteArray> lines = bytes.split('\n');
+    QByteArray previous;
+    int leapRows = 0;
+    for (const QByteArray& line : lines) {
+        if (line.isEmpty())
+            continue;
+        QCOMPARE(line.size(), 17);
+        const bool leap = line.at(8) == 'L';
+        if (leap) {
+            ++leapRows;
+            QVERIFY2(previous.left(8) == line.left(8) && previous.at(8) == ' ',
+                     line.constData());
+        } else {
+            QVERIFY2(previous.isEmpty() || previous.left(8) < line.left(8), line.constData());
+        }
+        previous = line;
+    }
+    QVERIFY(leapRows > 1000);
+
+    QByteArray separatorIgnored = bytes;
+    separatorIgnored.replace('L', ' ');
+    LunarTable shipped;
+    ParseLunarTable(bytes, shipped);
+    LunarTable asOneKind;
+    ParseLunarTable(separatorIgnored, asOneKind);
+    QVERIFY(asOneKind.LeapRows().empty());
+    QVERIFY(Rows(asOneKind.begin(), asOneKind.end()) == Rows(shipped.begin(), shipped.end()));
+}
+
+// The rows in another order, and read in two pieces, give the same table.
+void TestLunarTable::unsortedShippedRows()
+{
+    const QByteArray bytes = ShippedBytes();
+    QList<QByteArray> lines = bytes.split('\n');
+    std::reverse(lines.begin(), lines.end());
+    // Then every third row moved to the end, so that the order is neither one way nor the other.
+    QList<QByteArray> mixed;
+    QList<QByteArray> moved;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        (i % 3 == 0 ? moved : mixed).append(lines.at(i));
+    mixed.append(moved);
+    const QByteArray shuffled = mixed.join('\n');
+
+    LunarTable shipped;
+    LoadLunarTableFile(SHIPPED_TABLE, shipped);
+    LunarTable table;
+    ParseLunarTable(shuffled, table);
+    QVERIFY(!table.empty());
+    QVERIFY(table == shipped);
+
+    const qsizetype cut = shuffled.indexOf('\n', shuffled.size() / 2);
+    LunarTable pieces;
+    ParseLunarTable(shuffled.left(cut), pieces);
+    ParseLunarTable(shuffled.mid(cut), pieces);
+    QVERIFY(pieces == shipped);
+}
+
+void TestLunarTable::findLeap_data()
+{
+    QTest::addColumn<quint32>("lunar");
+    QTest::addColumn<QDate>("solar"); // invalid: none
+
+    QTest::newRow("2025 leap 6/10") << 20250610u << QDate(2025, 8, 3);
+    QTest::newRow("2025 leap 6/1") << 20250601u << QDate(2025, 7, 25);
+    QTest::newRow("2025 leap 6/29, the month's last") << 20250629u << QDate(2025, 8, 22);
+    QTest::newRow("2025 leap 6/30, a month of 29 days") << 20250630u << QDate();
+    QTest::newRow("2023 leap 2/1") << 20230201u << QDate(2023, 3, 22);
+    QTest::newRow("2033 leap 11/29, in the next solar year") << 20331129u << QDate(2034, 1, 19);
+    QTest::newRow("2026, no leap month") << 20260610u << QDate();
+    QTest::newRow("2025, another month than its leap month") << 20250510u << QDate();
+    QTest::newRow("month or day 0") << 20250600u << QDate();
+    QTest::newRow("after the table") << 20990610u << QDate();
+    // A leap month of 30 days under a regular month of 29: the 30th has no row.
+    QTest::newRow("2036 leap 6/30, no row") << 20360630u << QDate(2036, 8, 21);
+    QTest::newRow("1906 leap 4/30, no row") << 19060430u << QDate(1906, 6, 21);
+}
+
+void TestLunarTable::findLeap()
+{
+    QFETCH(quint32, lunar);
+    QFETCH(QDate, solar);
+    LunarTable table;
+    LoadLunarTableFile(SHIPPED_TABLE, table);
+    QCOMPARE(LeapSolarOf(table, lunar), solar);
 }
 
 // A regular month of 29 days followed by a leap month of 30: the 30th exists only in the
-// leap month, and the table has no notion of leap months, so it must have no row for it.
-// A lunar anniversary on that day then falls in the next year whose month has a 30th.
+// leap month, so it must have no regular row, nor a leap row that a reader ignoring the
+// separator would take for one. A lunar anniversary of the regular month on that day then
+// falls in the next year whose month has a 30th.
 void TestLunarTable::noRegularDayInALeapMonth_data()
 {
     QTest::addColumn<quint32>("lunar");
@@ -139,6 +309,7 @@ void TestLunarTable::noRegularDayInALeapMonth()
     QCOMPARE(SolarOf(table, lunar - 1), leapDay.addDays(-30));
 
     QCOMPARE(SolarOf(table, lunar), QDate()); // no row at all
+    QCOMPARE(LeapSolarOf(table, lunar), leapDay); // but the leap month has the day
 
     // Counted from the regular month's first day, the anniversary skips this year.
     const QDate today = SolarOf(table, year * 10000 + month * 100 + 1);
