@@ -32,12 +32,12 @@ ReminderNote NoteFor(const Reminder& reminder, const QDate& today)
 }
 
 CReminderScheduler::CReminderScheduler(IReminderNotifier& notifier, CReminderLog& log,
-                                       const LunarTable& table, Records records, Clock clock,
+                                       OccurrenceFinder occurs, Records records, Clock clock,
                                        QObject* parent)
     : QObject(parent)
     , notifier(notifier)
     , log(log)
-    , table(table)
+    , occurs(std::move(occurs))
     , records(std::move(records))
     , clock(clock ? std::move(clock) : Clock(&QDateTime::currentDateTime))
 {
@@ -102,7 +102,7 @@ void CReminderScheduler::OnTimer()
 
 void CReminderScheduler::RingDue(const QDateTime& now, const std::vector<DDayItem>& current)
 {
-    std::vector<Reminder> due = RemindersDue(current, table, log.LastChecked(), now);
+    std::vector<Reminder> due = RemindersDue(current, occurs, log.LastChecked(), now);
     QSet<QString> seen;
     std::erase_if(due, [this, &seen](const Reminder& reminder) {
         if (log.HasRung(reminder.key) || seen.contains(reminder.key))
@@ -135,7 +135,7 @@ void CReminderScheduler::RingDue(const QDateTime& now, const std::vector<DDayIte
 
 void CReminderScheduler::ArmNext(const QDateTime& now, const std::vector<DDayItem>& current)
 {
-    armedFor = NextReminderAfter(current, table, now);
+    armedFor = NextReminderAfter(current, occurs, now);
     if (!armedFor) {
         timer.stop();
         return;

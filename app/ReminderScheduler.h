@@ -34,9 +34,9 @@ public:
     // stops while the machine sleeps, and a wall clock may be changed meanwhile.
     static constexpr qint64 MAX_WAIT_MS = 24 * 3600 * 1000;
 
-    // `notifier`, `log` and `table` must outlive the scheduler. An empty clock is the local
-    // time. Nothing rings before Start().
-    CReminderScheduler(IReminderNotifier& notifier, CReminderLog& log, const LunarTable& table,
+    // `notifier` and `log` must outlive the scheduler; `occurs` counts the records' days as
+    // the store does. An empty clock is the local time. Nothing rings before Start().
+    CReminderScheduler(IReminderNotifier& notifier, CReminderLog& log, OccurrenceFinder occurs,
                        Records records, Clock clock = {}, QObject* parent = nullptr);
 
     // Reads the log, rings what fell due since the program last looked (within the last
@@ -66,7 +66,7 @@ private:
 
     IReminderNotifier& notifier;
     CReminderLog& log;
-    const LunarTable& table;
+    OccurrenceFinder occurs;
     Records records;
     Clock clock;
     QTimer timer;

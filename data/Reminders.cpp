@@ -8,8 +8,6 @@
 namespace {
 
 constexpr int DEFAULT_ALARM_HOUR = 9;
-// Solar repeats have no end; this only bounds the searches.
-constexpr int LAST_SOLAR_YEAR = 9999;
 // How much of a title, category or memo line a notification carries.
 constexpr int MAX_TEXT = 200;
 
@@ -89,12 +87,11 @@ struct Series
     bool yearly = false;
     QDate single;           // once: the day it rings
     QDate singleOccurrence; // once: the day it is for (invalid when there is none)
-    int firstYear = 0;      // yearly: the "year" of the first occurrence it is for
-    int lastYear = 0;       // yearly: the last "year" that can occur
+    QDate first;            // yearly: the first occurrence it is for
     int offset = 0;         // yearly: days before each occurrence
 };
 
-std::optional<Series> SeriesOf(const DDayItem& record, const LunarTable& table)
+std::optional<Series> SeriesOf(const DDayItem& record, const OccurrenceFinder& occurs)
 {
     if (!record.alarm)
         return {};
@@ -110,14 +107,33 @@ std::optional<Series> SeriesOf(const DDayItem& record, const LunarTable& table)
         return series;
     }
     // A repeating record whose occurrences cannot be found still rings at its alarm date.
-    const std::optional<int> first = FirstYearOnOrAfter(record, table, alarmDay);
-    if (!first)
+    const std::optional<QDate> first = occurs(record, alarmDay);
+    if (!first || *first < alarmDay)
         return series;
     series.yearly = true;
-    series.firstYear = *first;
-    series.lastYear = record.lunar ? LastLunarYear(table) : LAST_SOLAR_YEAR;
-    series.offset = int(alarmDay.daysTo(OccurrenceIn(record, table, *first)));
+    series.first = *first;
+    series.offset = int(alarmDay.daysTo(*first));
     return series;
+}
+
+// Calls `ring(due, occurrence)` for each yearly ring due after `from`, in order, until it
+// returns false.
+template<typename Ring>
+void ForEachYearlyRing(const DDayItem& record, const OccurrenceFinder& occurs, const Series& series,
+                       const QDateTime& from, Ring ring)
+{
+    // No ring after `from` is for an occurrence before this.
+    const QDate earliest = std::max(series.first, from.date().addDays(series.offset));
+    std::optional<QDate> occurrence = occurs(record, earliest);
+    while (occurrence && occurrence->isValid()) {
+        const QDateTime at = LocalDue(occurrence->addDays(-series.offset), series.time);
+        if (at > from && !ring(at, *occurrence))
+            return;
+        const std::optional<QDate> next = occurs(record, occurrence->addDays(1));
+        if (next && *next <= *occurrence)
+            return; // a finder that does not move on would loop
+        occurrence = next;
+    }
 }
 
 Reminder MakeReminder(const DDayItem& record, const QDateTime& due, const QDate& occurrence)
@@ -176,7 +192,14 @@ std::optional<QDate> OccurrenceOnOrAfter(const DDayItem& record, const LunarTabl
     return OccurrenceIn(record, table, *year);
 }
 
-std::optional<int> AlarmOffsetDays(const DDayItem& record, const LunarTable& table)
+OccurrenceFinder TableOccurrences(const LunarTable& table)
+{
+    return [&table](const DDayItem& record, const QDate& date) {
+        return OccurrenceOnOrAfter(record, table, date);
+    };
+}
+
+std::optional<int> AlarmOffsetDays(const DDayItem& record, const OccurrenceFinder& occurs)
 {
     const QDate alarmDay = AlarmDateOf(record.alarmDate);
     if (!alarmDay.isValid())
@@ -189,21 +212,21 @@ std::optional<int> AlarmOffsetDays(const DDayItem& record, const LunarTable& tab
             return {};
         return int(alarmDay.daysTo(own));
     }
-    const std::optional<QDate> occurrence = OccurrenceOnOrAfter(record, table, alarmDay);
+    const std::optional<QDate> occurrence = occurs(record, alarmDay);
     if (!occurrence)
         return {};
     return int(alarmDay.daysTo(*occurrence));
 }
 
 std::vector<Reminder> RemindersBetween(const std::vector<DDayItem>& records,
-                                       const LunarTable& table, const QDateTime& from,
+                                       const OccurrenceFinder& occurs, const QDateTime& from,
                                        const QDateTime& to)
 {
     std::vector<Reminder> due;
     if (!from.isValid() || !to.isValid() || to <= from)
         return due;
     for (const DDayItem& record : records) {
-        const std::optional<Series> series = SeriesOf(record, table);
+        const std::optional<Series> series = SeriesOf(record, occurs);
         if (!series)
             continue;
         if (!series->yearly) {
@@ -212,18 +235,13 @@ std::vector<Reminder> RemindersBetween(const std::vector<DDayItem>& records,
                 due.push_back(MakeReminder(record, at, series->singleOccurrence));
             continue;
         }
-        // The occurrences whose rings can fall in the window; a lunar year's occurrence may
-        // lie in the next solar year.
-        const int low = std::max(series->firstYear, from.date().addDays(series->offset).year() - 1);
-        const int high = std::min(series->lastYear, to.date().addDays(series->offset).year() + 1);
-        for (int y = low; y <= high; ++y) {
-            const QDate occurrence = OccurrenceIn(record, table, y);
-            if (!occurrence.isValid())
-                continue;
-            const QDateTime at = LocalDue(occurrence.addDays(-series->offset), series->time);
-            if (at > from && at <= to)
-                due.push_back(MakeReminder(record, at, occurrence));
-        }
+        ForEachYearlyRing(record, occurs, *series, from,
+                          [&](const QDateTime& at, const QDate& occurrence) {
+                              if (at > to)
+                                  return false;
+                              due.push_back(MakeReminder(record, at, occurrence));
+                              return true;
+                          });
     }
     std::stable_sort(due.begin(), due.end(),
                      [](const Reminder& a, const Reminder& b) { return a.due < b.due; });
@@ -233,17 +251,19 @@ std::vector<Reminder> RemindersBetween(const std::vector<DDayItem>& records,
     return due;
 }
 
-std::vector<Reminder> RemindersDue(const std::vector<DDayItem>& records, const LunarTable& table,
+std::vector<Reminder> RemindersDue(const std::vector<DDayItem>& records,
+                                   const OccurrenceFinder& occurs,
                                    const QDateTime& lastChecked, const QDateTime& now)
 {
     QDateTime from = now.addDays(-MISSED_DAYS);
     if (lastChecked.isValid() && lastChecked > from)
         from = std::min(lastChecked, now);
-    return RemindersBetween(records, table, from, now);
+    return RemindersBetween(records, occurs, from, now);
 }
 
 std::optional<QDateTime> NextReminderAfter(const std::vector<DDayItem>& records,
-                                           const LunarTable& table, const QDateTime& from)
+                                           const OccurrenceFinder& occurs,
+                                           const QDateTime& from)
 {
     std::optional<QDateTime> next;
     if (!from.isValid())
@@ -253,24 +273,18 @@ std::optional<QDateTime> NextReminderAfter(const std::vector<DDayItem>& records,
             next = at;
     };
     for (const DDayItem& record : records) {
-        const std::optional<Series> series = SeriesOf(record, table);
+        const std::optional<Series> series = SeriesOf(record, occurs);
         if (!series)
             continue;
         if (!series->yearly) {
             consider(LocalDue(series->single, series->time));
             continue;
         }
-        const int low = std::max(series->firstYear, from.date().addDays(series->offset).year() - 1);
-        for (int y = low; y <= series->lastYear; ++y) {
-            const QDate occurrence = OccurrenceIn(record, table, y);
-            if (!occurrence.isValid())
-                continue;
-            const QDateTime at = LocalDue(occurrence.addDays(-series->offset), series->time);
-            if (at > from) {
-                consider(at);
-                break;
-            }
-        }
+        ForEachYearlyRing(record, occurs, *series, from,
+                          [&consider](const QDateTime& at, const QDate&) {
+                              consider(at);
+                              return false;
+                          });
     }
     return next;
 }
@@ -281,7 +295,9 @@ QString ReminderKey(const DDayItem& record, const QDateTime& due)
     const QString fields = QStringLiteral("%1\x1f%2\x1f%3\x1f%4\x1f%5\x1f%6")
                                .arg(record.title, record.type, QString::number(record.year),
                                     QString::number(record.month), QString::number(record.day),
-                                    record.lunar ? QStringLiteral("L") : QStringLiteral("S"));
+                                    !record.lunar ? QStringLiteral("S")
+                                    : record.leap ? QStringLiteral("LL")
+                                                  : QStringLiteral("L"));
     const QByteArray hash = QCryptographicHash::hash(fields.toUtf8(), QCryptographicHash::Sha1);
     return QString::fromLatin1(hash.toHex().left(16)) + QLatin1Char('-')
            + due.toString(QStringLiteral("yyyyMMddHHmm"));
@@ -302,10 +318,11 @@ QString ReminderBody(const Reminder& reminder, const QDate& today)
     if (reminder.occurrence.isValid()) {
         // The date as the list shows it: a solar record's own month and day (2/29 even when
         // it is counted to 3/1), a lunar record's solar date with its lunar one.
-        parts << (record.lunar ? QStringLiteral("%1 (음 %2/%3)")
-                                     .arg(MonthDay(reminder.occurrence))
-                                     .arg(record.month)
-                                     .arg(record.day)
+        parts << (record.lunar ? QStringLiteral("%1 (음 %2%3/%4)")
+                                     .arg(MonthDay(reminder.occurrence),
+                                          record.leap ? QStringLiteral("윤") : QString(),
+                                          QString::number(record.month),
+                                          QString::number(record.day))
                                : QStringLiteral("%1/%2").arg(record.month).arg(record.day));
         parts << QStringLiteral("%1 일").arg(today.daysTo(reminder.occurrence));
     }
@@ -317,9 +334,9 @@ QString ReminderBody(const Reminder& reminder, const QDate& today)
     return lines.join(QLatin1Char('\n'));
 }
 
-QString AlarmOffsetText(const DDayItem& record, const LunarTable& table)
+QString AlarmOffsetText(const DDayItem& record, const OccurrenceFinder& occurs)
 {
-    const std::optional<int> offset = AlarmOffsetDays(record, table);
+    const std::optional<int> offset = AlarmOffsetDays(record, occurs);
     if (!offset)
         return {};
     const QString when = *offset == 0 ? QStringLiteral("당일")
@@ -328,8 +345,8 @@ QString AlarmOffsetText(const DDayItem& record, const LunarTable& table)
     return IsYearly(record) ? QStringLiteral("매년 ") + when : when;
 }
 
-QDate AlarmDateForOffset(const DDayItem& record, const LunarTable& table, const QDate& today,
-                         int daysBefore)
+QDate AlarmDateForOffset(const DDayItem& record, const OccurrenceFinder& occurs,
+                         const QDate& today, int daysBefore)
 {
     if (!today.isValid())
         return {};
@@ -339,7 +356,6 @@ QDate AlarmDateForOffset(const DDayItem& record, const LunarTable& table, const 
         const QDate own = RolledDate(record.year, record.month, record.day);
         return own.isValid() ? own.addDays(-daysBefore) : QDate();
     }
-    const std::optional<QDate> occurrence =
-        OccurrenceOnOrAfter(record, table, today.addDays(daysBefore));
+    const std::optional<QDate> occurrence = occurs(record, today.addDays(daysBefore));
     return occurrence ? occurrence->addDays(-daysBefore) : QDate();
 }

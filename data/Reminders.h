@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTime>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -39,34 +40,43 @@ QTime AlarmTimeOfDay(qint32 alarmTime);
 // store counts (20270229 is 2027-03-01); invalid when it is no date.
 QDate AlarmDateOf(qint32 alarmDate);
 
+// The day a record next occurs on or after a date; nothing when its date cannot be counted
+// or no later occurrence is known. The store's own counting is the one to give (so that every
+// rule it knows holds for alarms too); TableOccurrences is that rule for solar dates and the
+// regular months of the lunar table.
+using OccurrenceFinder = std::function<std::optional<QDate>(const DDayItem&, const QDate&)>;
+
 // The day a record next occurs on or after `date`: its solar date that year or the next, or
 // for a lunar record the solar date the table gives (2/29 of a common year is 3/1). A one-off
 // record occurs only on its own date. Nothing when the record's date cannot be counted or the
 // table places no later occurrence.
 std::optional<QDate> OccurrenceOnOrAfter(const DDayItem& record, const LunarTable& table,
                                          const QDate& date);
+// OccurrenceOnOrAfter on `table`, which must outlive the finder.
+OccurrenceFinder TableOccurrences(const LunarTable& table);
 
 // Days from the alarm date to the occurrence the alarm is for: for a repeating record the
 // first occurrence on or after the alarm date (so never negative), for a one-off record its
 // own date (negative when the alarm lies after it). The alarm switch is not looked at.
 // Nothing when either date cannot be counted.
-std::optional<int> AlarmOffsetDays(const DDayItem& record, const LunarTable& table);
+std::optional<int> AlarmOffsetDays(const DDayItem& record, const OccurrenceFinder& occurs);
 
 // The rings of `records` due in (from, to], in order of due time (then record order).
 // `missed` is set for rings due more than MISSED_GRACE_MS before `to`.
 std::vector<Reminder> RemindersBetween(const std::vector<DDayItem>& records,
-                                       const LunarTable& table, const QDateTime& from,
+                                       const OccurrenceFinder& occurs, const QDateTime& from,
                                        const QDateTime& to);
 
 // What rings when the program looks at `now`, having looked last at `lastChecked` (invalid =
 // never on this machine): RemindersBetween from the later of lastChecked and now minus
 // MISSED_DAYS days. A lastChecked after now (the clock was set back) counts as now.
-std::vector<Reminder> RemindersDue(const std::vector<DDayItem>& records, const LunarTable& table,
-                                   const QDateTime& lastChecked, const QDateTime& now);
+std::vector<Reminder> RemindersDue(const std::vector<DDayItem>& records,
+                                   const OccurrenceFinder& occurs, const QDateTime& lastChecked,
+                                   const QDateTime& now);
 
 // The first due time after `from` of any ring of `records`, or nothing.
 std::optional<QDateTime> NextReminderAfter(const std::vector<DDayItem>& records,
-                                           const LunarTable& table, const QDateTime& from);
+                                           const OccurrenceFinder& occurs, const QDateTime& from);
 
 // The key of the ring of `record` due at `due`: the record's date and texts and the local
 // due time, so it is the same in every run and on every start.
@@ -80,13 +90,13 @@ QString ReminderBody(const Reminder& reminder, const QDate& today);
 // What the picked alarm date means, for the editor: "매년 3일 전" or "매년 당일" for a
 // repeating record, "3일 전", "당일" or "2일 후" for a one-off; empty when it cannot be
 // counted. The alarm switch is not looked at.
-QString AlarmOffsetText(const DDayItem& record, const LunarTable& table);
+QString AlarmOffsetText(const DDayItem& record, const OccurrenceFinder& occurs);
 
 // The alarm date that rings `daysBefore` days before the record's occurrence: the first such
 // day on or after `today` for a repeating record, its own date minus the days for a one-off.
 // Invalid when the record's date cannot be counted.
-QDate AlarmDateForOffset(const DDayItem& record, const LunarTable& table, const QDate& today,
-                         int daysBefore);
+QDate AlarmDateForOffset(const DDayItem& record, const OccurrenceFinder& occurs,
+                         const QDate& today, int daysBefore);
 
 // A date as the alarm date field stores it (yyyymmdd).
 inline qint32 AlarmDateValue(const QDate& date)

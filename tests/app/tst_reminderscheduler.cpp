@@ -89,7 +89,7 @@ std::unique_ptr<CReminderScheduler> TestReminderScheduler::Make()
     log = std::make_unique<CReminderLog>(dir->filePath(QStringLiteral("data")),
                                          dir->filePath(QStringLiteral("state")));
     return std::make_unique<CReminderScheduler>(
-        notifier, *log, table, [this] { return records; }, [this] { return now; });
+        notifier, *log, TableOccurrences(table), [this] { return records; }, [this] { return now; });
 }
 
 void TestReminderScheduler::oneOffRingsOnTime()
@@ -361,7 +361,7 @@ void TestReminderScheduler::theTimerReallyFires()
     records = {ONE_OFF};
     log = std::make_unique<CReminderLog>(dir->filePath(QStringLiteral("data")),
                                          dir->filePath(QStringLiteral("state")));
-    CReminderScheduler scheduler(notifier, *log, table, [this] { return records; },
+    CReminderScheduler scheduler(notifier, *log, TableOccurrences(table), [this] { return records; },
                                  [&] { return base.addMSecs(elapsed.elapsed()); });
     scheduler.Start();
     QVERIFY(notifier.notes.empty());

@@ -83,6 +83,8 @@ private slots:
     void nextAfter();
     void occurrenceAgreesWithStore_data();
     void occurrenceAgreesWithStore();
+    void storeCountingRingsTheSame_data();
+    void storeCountingRingsTheSame();
     void timeTheClocksSkipStillRings();
 
     void keyIsStable();
@@ -97,6 +99,7 @@ private:
     QTemporaryDir dir;
     QString tablePath;
     LunarTable table;
+    OccurrenceFinder occurs = TableOccurrences(table);
 };
 
 void TestReminders::initTestCase()
@@ -230,7 +233,7 @@ void TestReminders::between()
     QFETCH(QList<QDateTime>, dues);
     QFETCH(QList<QDate>, occurrences);
 
-    const std::vector<Reminder> rung = RemindersBetween({item}, table, from, to);
+    const std::vector<Reminder> rung = RemindersBetween({item}, occurs, from, to);
     QCOMPARE(Dues(rung), dues);
     QList<QDate> occurred;
     for (const Reminder& reminder : rung) {
@@ -261,7 +264,7 @@ void TestReminders::offGridTimeRingsThen()
 
     const DDayItem item = Alarmed(Solar(0, 6, 1), 20260601, alarmTime);
     const std::vector<Reminder> rung =
-        RemindersBetween({item}, table, At(2026, 5, 31, 23, 59), At(2026, 6, 1, 23, 59, 59));
+        RemindersBetween({item}, occurs, At(2026, 5, 31, 23, 59), At(2026, 6, 1, 23, 59, 59));
     QCOMPARE(Dues(rung), QList<QDateTime>{QDateTime(QDate(2026, 6, 1), rings)});
 }
 
@@ -304,7 +307,7 @@ void TestReminders::missedAtStart()
     QFETCH(bool, missed);
 
     const DDayItem item = Alarmed(Solar(1990, 1, 20), 20260117);
-    const std::vector<Reminder> rung = RemindersDue({item}, table, lastChecked, now);
+    const std::vector<Reminder> rung = RemindersDue({item}, occurs, lastChecked, now);
     QCOMPARE(Dues(rung), dues);
     for (const Reminder& reminder : rung)
         QCOMPARE(reminder.missed, missed);
@@ -348,10 +351,10 @@ void TestReminders::nextAfter()
     QFETCH(QDateTime, from);
     QFETCH(QDateTime, next);
 
-    const std::optional<QDateTime> found = NextReminderAfter(items, table, from);
+    const std::optional<QDateTime> found = NextReminderAfter(items, occurs, from);
     QCOMPARE(found.value_or(QDateTime()), next);
     if (found) // what the timer aims at is what rings then
-        QCOMPARE(Dues(RemindersBetween(items, table, from, *found)).value(0), next);
+        QCOMPARE(Dues(RemindersBetween(items, occurs, from, *found)).value(0), next);
 }
 
 void TestReminders::occurrenceAgreesWithStore_data()
@@ -382,18 +385,57 @@ void TestReminders::occurrenceAgreesWithStore()
     QCOMPARE(*occurrence, today.addDays(item.daysLeft));
 }
 
+void TestReminders::storeCountingRingsTheSame_data()
+{
+    QTest::addColumn<DDayItem>("item");
+
+    QTest::newRow("yearly") << Alarmed(Solar(1990, 1, 20), 20260117);
+    QTest::newRow("yearly, alarm after the date") << Alarmed(Solar(0, 1, 20), 20260121);
+    QTest::newRow("Feb 29") << Alarmed(Solar(0, 2, 29), 20250226);
+    QTest::newRow("lunar") << Alarmed(Lunar(3, 1), 20260414, 800);
+    QTest::newRow("lunar, late months") << Alarmed(Lunar(12, 15), 20260203);
+    QTest::newRow("lunar the table lacks") << Alarmed(Lunar(5, 30), 20260505);
+}
+
+void TestReminders::storeCountingRingsTheSame()
+{
+    QFETCH(DDayItem, item);
+
+    // The store counting against the asked date is a finder as good as the table's rule:
+    // the next occurrence is the asked date plus the days the store counts to it.
+    QDate asked;
+    const CDataMgr store(tablePath, dir.filePath(QStringLiteral("unused.xml")),
+                         [&asked] { return asked; });
+    const OccurrenceFinder byStore = [&](const DDayItem& record,
+                                         const QDate& date) -> std::optional<QDate> {
+        asked = date;
+        DDayItem counted = record;
+        if (!store.CalcDDay(counted) || counted.daysLeft == DDAY_UNKNOWN || counted.daysLeft < 0)
+            return {};
+        return date.addDays(counted.daysLeft);
+    };
+    const std::vector<Reminder> expected =
+        RemindersBetween({item}, occurs, At(2024, 1, 1), At(2032, 1, 1));
+    const std::vector<Reminder> counted =
+        RemindersBetween({item}, byStore, At(2024, 1, 1), At(2032, 1, 1));
+    QVERIFY(!expected.empty());
+    QCOMPARE(Dues(counted), Dues(expected));
+    QCOMPARE(NextReminderAfter({item}, byStore, At(2027, 6, 1)),
+             NextReminderAfter({item}, occurs, At(2027, 6, 1)));
+}
+
 void TestReminders::timeTheClocksSkipStillRings()
 {
     // 02:30 does not exist on 2026-03-08 where clocks move an hour ahead at 02:00 (this test
     // also runs in such a zone); the ring must still come that day, not be lost.
     const DDayItem item = Alarmed(Solar(0, 3, 8), 20260308, 230);
     const std::vector<Reminder> rung =
-        RemindersBetween({item}, table, At(2026, 3, 7), At(2026, 3, 9));
+        RemindersBetween({item}, occurs, At(2026, 3, 7), At(2026, 3, 9));
     QCOMPARE(rung.size(), size_t(1));
     QVERIFY(rung[0].due.isValid());
     QCOMPARE(rung[0].due.date(), QDate(2026, 3, 8));
     QVERIFY(rung[0].due.time() >= QTime(2, 30));
-    QCOMPARE(NextReminderAfter({item}, table, At(2026, 3, 7)).value_or(QDateTime()), rung[0].due);
+    QCOMPARE(NextReminderAfter({item}, occurs, At(2026, 3, 7)).value_or(QDateTime()), rung[0].due);
 }
 
 void TestReminders::keyIsStable()
@@ -413,6 +455,9 @@ void TestReminders::keyIsStable()
     DDayItem lunar = item;
     lunar.lunar = true;
     QVERIFY(ReminderKey(lunar, due) != key);
+    DDayItem leap = lunar;
+    leap.leap = true;
+    QVERIFY(ReminderKey(leap, due) != ReminderKey(lunar, due));
     DDayItem moved = item;
     moved.day = 21;
     QVERIFY(ReminderKey(moved, due) != key);
@@ -502,7 +547,7 @@ void TestReminders::offsetText()
 {
     QFETCH(DDayItem, item);
     QFETCH(QString, text);
-    QCOMPARE(AlarmOffsetText(item, table), text);
+    QCOMPARE(AlarmOffsetText(item, occurs), text);
 }
 
 void TestReminders::dateForOffset_data()
@@ -538,11 +583,11 @@ void TestReminders::dateForOffset()
     QFETCH(int, daysBefore);
     QFETCH(QDate, alarmDate);
 
-    const QDate picked = AlarmDateForOffset(item, table, today, daysBefore);
+    const QDate picked = AlarmDateForOffset(item, occurs, today, daysBefore);
     QCOMPARE(picked, alarmDate);
     if (picked.isValid()) { // the picked date reads back as the choice
         const DDayItem withAlarm = Alarmed(item, AlarmDateValue(picked));
-        QCOMPARE(AlarmOffsetDays(withAlarm, table).value_or(-1), daysBefore);
+        QCOMPARE(AlarmOffsetDays(withAlarm, occurs).value_or(-1), daysBefore);
     }
 }
 

@@ -102,7 +102,7 @@ int main(int argc, char** argv)
                      });
 
     CReminderScheduler scheduler(
-        printing, log, store.Table(),
+        printing, log, TableOccurrences(store.Table()),
         [&store] {
             std::vector<DDayItem> records;
             for (unsigned i = 0; i < store.GetCount(); ++i)
