@@ -49,6 +49,51 @@ QList<Fields> Read(const QString& path, PlanReadStatus* status = nullptr)
     return out;
 }
 
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return file.readAll();
+}
+
+// Records whose written form is kept under fixtures/: every character the writer escapes or
+// drops, texts beyond the BMP, the extremes of every number.
+std::list<DDayItem> GoldenRecords()
+{
+    DDayItem a;
+    a.title = QStringLiteral("엄마 생신 <&\"'> ]]>");
+    a.type = QStringLiteral("생일");
+    a.memo = QStringLiteral("line one\nline two\r\n\ttabbed  ");
+    a.year = 1960;
+    a.month = 3;
+    a.day = 15;
+    a.lunar = true;
+    a.repeat = false;
+    a.alarm = true;
+    a.alarmDate = 20270301;
+    a.alarmTime = 1330;
+    DDayItem b; // defaults: empty texts, repeating, no memo
+    DDayItem c;
+    c.title = QStringLiteral("😀 \U0010FFFF");
+    c.year = 65535;
+    c.month = 12;
+    c.day = 31;
+    c.alarmDate = -5;
+    c.alarmTime = 2147483647;
+    DDayItem d;
+    for (char16_t ch = 0x20; ch < 0x7F; ++ch)
+        d.title += QChar(ch);
+    d.type = QStringLiteral("a") + QChar(0x01) + QChar(0x1F) + QChar(0xD800) + QChar(0xFFFE)
+             + QChar(0xFFFF) + QStringLiteral("b") + QChar(0xDC00);
+    d.memo = QString(QChar(0xFEFF)) + QChar(0xFFFD) + QChar(0x85) + QChar(0xA0) + QChar(0x2028)
+             + QChar(0x7F) + QStringLiteral("&amp; &#10;");
+    d.alarmDate = -2147483647 - 1;
+    d.alarmTime = -1;
+    d.alarm = true;
+    return {a, b, c, d};
+}
+
 } // namespace
 
 class TestPlanFile : public QObject
@@ -60,6 +105,8 @@ private slots:
 
     void roundTrip();
     void writtenLayout();
+    void writtenBytes_data();
+    void writtenBytes();
     void reading_data();
     void reading();
     void encodings_data();
@@ -156,6 +203,38 @@ void TestPlanFile::writtenLayout()
     PlanReadStatus status;
     QVERIFY(Read(path, &status).isEmpty());
     QCOMPARE(status, PlanReadStatus::Complete);
+}
+
+void TestPlanFile::writtenBytes_data()
+{
+    QTest::addColumn<bool>("empty");
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("records") << false << QStringLiteral("plan-written.xml");
+    QTest::newRow("no records") << true << QStringLiteral("plan-empty.xml");
+}
+
+// The bytes written for a fixed set of records are those of the files kept under fixtures/,
+// and such a file read and saved again comes out unchanged.
+void TestPlanFile::writtenBytes()
+{
+    QFETCH(bool, empty);
+    QFETCH(QString, fixture);
+    const std::list<DDayItem> records = empty ? std::list<DDayItem>() : GoldenRecords();
+    const QByteArray expected = FileBytes(QStringLiteral(WENDALY_FIXTURES_DIR "/") + fixture);
+
+    const QString path = dir->filePath(QStringLiteral("wendal.xml"));
+    PlanSaveError error;
+    QVERIFY2(WritePlanDocument(path, records, &error), qPrintable(error.detail));
+    QCOMPARE(FileBytes(path), expected);
+
+    std::list<DDayItem> read;
+    PlanReadResult result = ReadPlanDocument(QStringLiteral(WENDALY_FIXTURES_DIR "/") + fixture,
+                                             [&read](DDayItem&& i) { read.push_back(i); });
+    QCOMPARE(result.status, PlanReadStatus::Complete);
+    QCOMPARE(read.size(), records.size());
+    const QString again = dir->filePath(QStringLiteral("again.xml"));
+    QVERIFY2(WritePlanDocument(again, read, &error), qPrintable(error.detail));
+    QCOMPARE(FileBytes(again), expected);
 }
 
 void TestPlanFile::reading_data()
