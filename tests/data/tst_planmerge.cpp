@@ -1,0 +1,169 @@
+// The user's change applied to what another writer left in the plan file, and a conflict
+// copy's records merged: nothing added elsewhere disappears, nothing deleted elsewhere returns.
+#include "PlanMerge.h"
+
+#include <QtTest>
+
+namespace {
+
+// "B" is a record titled B; "B'" the same record with its memo changed (another record to
+// the file, which matches by every field).
+DDayItem R(const QString& name)
+{
+    DDayItem item;
+    item.title = name.left(1);
+    item.type = QStringLiteral("생일");
+    item.month = 5;
+    item.day = 5;
+    if (name.endsWith(u'\''))
+        item.memo = QStringLiteral("changed");
+    if (name.endsWith(u'2'))
+        item.day = 20;
+    return item;
+}
+
+std::list<DDayItem> Records(const QStringList& names)
+{
+    std::list<DDayItem> records;
+    for (const QString& name : names)
+        records.push_back(R(name));
+    return records;
+}
+
+QStringList Names(const std::list<DDayItem>& records)
+{
+    QStringList names;
+    for (const DDayItem& r : records)
+        names << r.title + (r.memo.isEmpty() ? QString() : QStringLiteral("'"))
+                     + (r.day == 20 ? QStringLiteral("2") : QString());
+    return names;
+}
+
+} // namespace
+
+class TestPlanMerge : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sameStored();
+    void applyChange_data();
+    void applyChange();
+    void missingFrom_data();
+    void missingFrom();
+};
+
+void TestPlanMerge::sameStored()
+{
+    const DDayItem a = R("A");
+    QVERIFY(SameStored(a, a));
+    DDayItem counted = a; // computed fields and ids are not stored
+    counted.id = 7;
+    counted.daysLeft = 12;
+    counted.nextYear = 2030;
+    QVERIFY(SameStored(a, counted));
+    const auto differs = [&a](auto change) {
+        DDayItem b = a;
+        change(b);
+        return !SameStored(a, b);
+    };
+    QVERIFY(differs([](DDayItem& b) { b.title += u'x'; }));
+    QVERIFY(differs([](DDayItem& b) { b.year = 1999; }));
+    QVERIFY(differs([](DDayItem& b) { b.lunar = true; }));
+    QVERIFY(differs([](DDayItem& b) { b.repeat = false; }));
+    QVERIFY(differs([](DDayItem& b) { b.alarmTime = 930; }));
+    QVERIFY(differs([](DDayItem& b) { b.count = CountMode::Up; }));
+    QVERIFY(differs([](DDayItem& b) { b.leap = true; }));
+    QVERIFY(differs([](DDayItem& b) { b.extraAttributes = {{"colour", "red"}}; }));
+}
+
+void TestPlanMerge::applyChange_data()
+{
+    QTest::addColumn<QStringList>("disk");   // what the file holds now
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QStringList>("result");
+    QTest::addColumn<int>("outcome");
+
+    const int add = PlanChange::Add, update = PlanChange::Update, remove = PlanChange::Delete;
+    const int applied = int(ChangeOutcome::Applied), asNew = int(ChangeOutcome::AddedAsNew),
+              gone = int(ChangeOutcome::AlreadyGone);
+    const QStringList base = {"A", "B", "C"};
+    // Our side: the user read A, B, C. The disk: unchanged, or changed elsewhere meanwhile.
+    QTest::newRow("add, disk unchanged") << base << add << "" << "X" << QStringList{"A", "B", "C", "X"} << applied;
+    QTest::newRow("add, a record added elsewhere")
+        << QStringList{"A", "B", "C", "D"} << add << "" << "X" << QStringList{"A", "B", "C", "D", "X"} << applied;
+    QTest::newRow("add, a record deleted elsewhere")
+        << QStringList{"A", "C"} << add << "" << "X" << QStringList{"A", "C", "X"} << applied;
+    QTest::newRow("update, disk unchanged") << base << update << "B" << "B2" << QStringList{"A", "B2", "C"} << applied;
+    QTest::newRow("update, another record added elsewhere")
+        << QStringList{"D", "A", "B", "C"} << update << "B" << "B2" << QStringList{"D", "A", "B2", "C"} << applied;
+    QTest::newRow("update, another record deleted elsewhere")
+        << QStringList{"A", "C"} << update << "A" << "A2" << QStringList{"A2", "C"} << applied;
+    QTest::newRow("update, the same record changed elsewhere: both kept")
+        << QStringList{"A", "B'", "C"} << update << "B" << "B2" << QStringList{"A", "B'", "C", "B2"} << asNew;
+    QTest::newRow("update, the same record deleted elsewhere: kept as new")
+        << QStringList{"A", "C"} << update << "B" << "B2" << QStringList{"A", "C", "B2"} << asNew;
+    QTest::newRow("update, equal records: the first one")
+        << QStringList{"A", "B", "B", "C"} << update << "B" << "B2" << QStringList{"A", "B2", "B", "C"} << applied;
+    QTest::newRow("delete, disk unchanged") << base << remove << "B" << "" << QStringList{"A", "C"} << applied;
+    QTest::newRow("delete, another record added elsewhere")
+        << QStringList{"A", "B", "C", "D"} << remove << "A" << "" << QStringList{"B", "C", "D"} << applied;
+    QTest::newRow("delete, deleted elsewhere too") << QStringList{"A", "C"} << remove << "B" << ""
+                                                   << QStringList{"A", "C"} << gone;
+    QTest::newRow("delete, changed elsewhere: the change stays")
+        << QStringList{"A", "B'", "C"} << remove << "B" << "" << QStringList{"A", "B'", "C"} << gone;
+    QTest::newRow("delete, equal records: one goes")
+        << QStringList{"A", "B", "B", "C"} << remove << "B" << "" << QStringList{"A", "B", "C"} << applied;
+}
+
+void TestPlanMerge::applyChange()
+{
+    QFETCH(QStringList, disk);
+    QFETCH(int, kind);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QStringList, result);
+    QFETCH(int, outcome);
+
+    std::list<DDayItem> records = Records(disk);
+    const PlanChange change{PlanChange::Kind(kind), R(before), R(after)};
+    QCOMPARE(int(ApplyChange(records, change)), outcome);
+    QCOMPARE(Names(records), result);
+}
+
+void TestPlanMerge::missingFrom_data()
+{
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<QStringList>("other");
+    QTest::addColumn<QStringList>("missing");
+
+    QTest::newRow("one new record") << QStringList{"A", "B"} << QStringList{"A", "B", "C"} << QStringList{"C"};
+    QTest::newRow("nothing new") << QStringList{"A", "B"} << QStringList{"B", "A"} << QStringList{};
+    QTest::newRow("a changed record is another record")
+        << QStringList{"A", "B"} << QStringList{"A", "B'"} << QStringList{"B'"};
+    QTest::newRow("twice there, once here: one to add")
+        << QStringList{"A"} << QStringList{"A", "A"} << QStringList{"A"};
+    QTest::newRow("twice here, once there: nothing")
+        << QStringList{"A", "A"} << QStringList{"A"} << QStringList{};
+    QTest::newRow("an empty copy") << QStringList{"A"} << QStringList{} << QStringList{};
+    QTest::newRow("into an empty file") << QStringList{} << QStringList{"C", "A"} << QStringList{"C", "A"};
+}
+
+void TestPlanMerge::missingFrom()
+{
+    QFETCH(QStringList, records);
+    QFETCH(QStringList, other);
+    QFETCH(QStringList, missing);
+
+    const std::list<DDayItem> ours = Records(records);
+    std::vector<DDayItem> theirs;
+    for (const QString& name : std::as_const(other))
+        theirs.push_back(R(name));
+    const std::vector<DDayItem> found = MissingFrom(ours, theirs);
+    QCOMPARE(Names(std::list<DDayItem>(found.begin(), found.end())), missing);
+}
+
+QTEST_GUILESS_MAIN(TestPlanMerge)
+#include "tst_planmerge.moc"
