@@ -7,15 +7,19 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPen>
 #include <QScreen>
+#include <QSlider>
+#include <QTimeZone>
 #include <QWindow>
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -23,8 +27,17 @@ constexpr int BUTTON_TOP = 3;
 constexpr int BUTTON_WIDTH = 20;
 constexpr int BUTTON_HEIGHT = 16;
 constexpr int MENU_FONT_HEIGHT = -12;
+// The caption's filter name: the buttons' text face and colour, a gap before the "N" button.
+constexpr int CAPTION_TEXT_POINTS = 8;
+constexpr QRgb CAPTION_TEXT_COLOR = 0xFFFFFFFF;
+constexpr int CAPTION_TEXT_GAP = 5;
+// A saved place is kept only if this much of the caption left of the buttons is reachable
+// too: enough to grab the panel by.
+constexpr int CAPTION_DRAG_MIN = 20;
 // Fire a little after midnight so the local date has surely turned.
 constexpr qint64 MIDNIGHT_MARGIN_MS = 1000;
+// A window manager's move comes as a stream of steps; save once it has stood still this long.
+constexpr int OUTSIDE_MOVE_SAVE_MS = 1000;
 // While an edit is open the view must not be re-sorted under it; look again shortly.
 constexpr int EDIT_RETRY_MS = 60 * 1000;
 
@@ -45,21 +58,6 @@ constexpr int CAPTION_BUTTON_IDS[] = {CDDayWnd::CLOSE_BUTTON_ID, CDDayWnd::PIN_B
                                       CDDayWnd::FILTER_BUTTON_ID, CDDayWnd::SETTING_BUTTON_ID,
                                       CDDayWnd::NEW_BUTTON_ID};
 
-// A saved rectangle is usable when it is a real size and at least partly on a screen today;
-// a monitor unplugged since the last run must not take the panel with it.
-bool IsPlaceable(qint64 left, qint64 top, qint64 width, qint64 height)
-{
-    const auto inRange = [](qint64 v) { return v >= -QWIDGETSIZE_MAX && v <= QWIDGETSIZE_MAX; };
-    if (width <= 0 || height <= 0 || width > QWIDGETSIZE_MAX || height > QWIDGETSIZE_MAX
-        || !inRange(left) || !inRange(top))
-        return false;
-    const QRect rect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(width),
-                     static_cast<int>(height));
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    return std::any_of(screens.begin(), screens.end(),
-                       [&rect](const QScreen* s) { return s->geometry().intersects(rect); });
-}
-
 } // namespace
 
 CDDayWnd::CDDayWnd(AppSettings& settings, CDataMgr::Clock clock)
@@ -77,10 +75,25 @@ CDDayWnd::CDDayWnd(AppSettings& settings, CDataMgr::Clock clock)
     list.sink = this;
     // The page exists only while opened; a child would otherwise appear with the panel.
     settingWnd.hide();
+    // Never smaller than the collapsed strip: a panel resized past its top-left corner
+    // must still be there to grab.
+    setMinimumSize(MINI_SIZE);
     setGeometry(FIRST_RUN_RECT);
 
     midnightTimer.setSingleShot(true);
     connect(&midnightTimer, &QTimer::timeout, this, &CDDayWnd::CheckDate);
+    // The midnight timer runs on the monotonic clock, which stands still while the system
+    // sleeps; a resume or a wall clock that was set is a reason to look at the date again.
+    connect(&resumeWatch, &ResumeWatch::resumed, this, &CDDayWnd::CheckDate);
+    outsideMoveSave.setSingleShot(true);
+    outsideMoveSave.setInterval(OUTSIDE_MOVE_SAVE_MS);
+    connect(&outsideMoveSave, &QTimer::timeout, this, [this] { SaveSettings(); });
+    // The transparency is written when the handle is let go, not at every step of a drag.
+    connect(settingWnd.Slider(), &QSlider::sliderReleased, this, [this] { SaveSettings(); });
+#if QT_CONFIG(sessionmanager)
+    // A session that ends may not let the program close on its own: write what it holds.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { SaveSettings(); });
+#endif
     // A resumed system shows itself as the program becoming active again.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
@@ -91,12 +104,21 @@ CDDayWnd::CDDayWnd(AppSettings& settings, CDataMgr::Clock clock)
 
 CDDayWnd::~CDDayWnd()
 {
-    SaveSettings();
+    SaveSettings(SaveWhen::Always);
 }
 
 void CDDayWnd::Create()
 {
     settings.LoadPanelSettings();
+    // What the file holds, as far as a later save is concerned (a place that is not used
+    // counts as the one the panel takes): starting and closing again writes nothing.
+    const auto extent = [](int from, int to) {
+        return int(std::clamp<qint64>(qint64(to) - from, 0, QWIDGETSIZE_MAX));
+    };
+    const QRect savedRect(settings.left, settings.top, extent(settings.left, settings.right),
+                          extent(settings.top, settings.bottom));
+    lastSaved = {savedRect, settings.isTop, settings.transparency, settings.isMini,
+                 settings.filter};
     store.LoadPlan();
     if (settings.filter.isEmpty())
         store.SetFilter(false, QString());
@@ -125,10 +147,55 @@ void CDDayWnd::Create()
     LayoutChildren();
     ArmMidnightTimer();
     created = true;
+    if (savedRect.width() <= 0 || savedRect.height() <= 0)
+        lastSaved.placement = Placement();
 }
 
-void CDDayWnd::OnListNotify(int)
+bool CDDayWnd::IsPlaceable(qint64 left, qint64 top, qint64 width, qint64 height)
 {
+    const auto inRange = [](qint64 v) { return v >= -QWIDGETSIZE_MAX && v <= QWIDGETSIZE_MAX; };
+    if (width <= 0 || height <= 0 || width > QWIDGETSIZE_MAX || height > QWIDGETSIZE_MAX
+        || !inRange(left) || !inRange(top))
+        return false;
+    // A monitor unplugged or a panel left hanging over an edge must not take the panel with
+    // it: the caption's buttons and something to grab it by must be on one screen, inside
+    // what panels and docks leave free.
+    const int shownWidth = std::max(int(width), MINI_SIZE.width());
+    const int grabLeft =
+        std::max(0, shownWidth - CaptionButtonOffset(NEW_BUTTON_ID) - CAPTION_DRAG_MIN);
+    const QRect caption(int(left) + grabLeft, int(top), shownWidth - grabLeft, CAPTION_HEIGHT);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(), [&caption](const QScreen* s) {
+        return s->availableGeometry().contains(caption);
+    });
+}
+
+int CDDayWnd::MidnightInterval(const QDateTime& now)
+{
+    const QDateTime midnight = now.date().addDays(1).startOfDay(now.timeZone());
+    const qint64 ms = now.msecsTo(midnight) + MIDNIGHT_MARGIN_MS;
+    // At least a second, at most a day and a bit (a day that gains an hour is 25 hours): a
+    // clock set back must not stall the watch.
+    return int(std::clamp<qint64>(ms, 1000, 26 * 3600 * 1000));
+}
+
+void CDDayWnd::OnListNotify(int code)
+{
+    switch (code) {
+    case NotifyEditorOpened:
+        // The form has a fixed size; a folded or small panel would cut its buttons off.
+        if (settings.isMini)
+            ToggleMini();
+        else
+            FitEditor();
+        break;
+    case NotifyEditorClosed:
+        RestoreAfterEditor();
+        TurnFilterOffWhenItsCategoryIsGone();
+        break;
+    default:
+        break;
+    }
 }
 
 void CDDayWnd::OnTransparencyChanged(int value)
@@ -137,6 +204,9 @@ void CDDayWnd::OnTransparencyChanged(int value)
     settings.transparency = value;
     alpha = (100 - value) * 255 / 100;
     setWindowOpacity(alpha / 255.0);
+    // Keys and clicks on the groove are final at once; a dragged handle when it is let go.
+    if (!settingWnd.Slider() || !settingWnd.Slider()->isSliderDown())
+        SaveSettings();
 }
 
 void CDDayWnd::OnSettingClosed()
@@ -184,6 +254,37 @@ void CDDayWnd::ApplyMenuCommand(int command)
     }
     store.SortByDays();
     list.ResetView();
+    update(QRect(0, 0, width(), CAPTION_HEIGHT));
+    SaveSettings();
+}
+
+void CDDayWnd::TurnFilterOffWhenItsCategoryIsGone()
+{
+    if (!store.filterOn)
+        return;
+    std::set<QString> types;
+    store.GetTypes(types);
+    // The last record of the category was deleted or moved to another one: an empty panel
+    // with nothing checked in the menu would look like lost data.
+    if (types.count(store.filterText) == 0)
+        ApplyMenuCommand(MENU_ALL_COMMAND);
+}
+
+QString CDDayWnd::CaptionFilterText() const
+{
+    if (!store.filterOn)
+        return QString();
+    const QRect box = CaptionTextRect();
+    if (box.width() <= 0)
+        return QString();
+    return QFontMetrics(CenteredTextFont(CAPTION_TEXT_POINTS))
+        .elidedText(store.filterText, Qt::ElideRight, box.width());
+}
+
+QRect CDDayWnd::CaptionTextRect() const
+{
+    const int right = CaptionButtonRect(NEW_BUTTON_ID, width()).x() - CAPTION_TEXT_GAP;
+    return QRect(MARGIN, BUTTON_TOP, std::max(0, right - MARGIN), BUTTON_HEIGHT);
 }
 
 void CDDayWnd::CheckDate()
@@ -219,6 +320,11 @@ bool CDDayWnd::InResizeGrip(const QPoint& point) const
 
 bool CDDayWnd::event(QEvent* event)
 {
+    // The window system's own moves and resizes (a window manager's keyboard move, a
+    // screen that changed) are ours to keep as well.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        && event->spontaneous())
+        OnOutsideGeometryChange();
     if (event->type() == QEvent::WindowActivate) {
         CheckDate();
         // Keys go to the list unless something inside it (the editor) had the focus.
@@ -242,6 +348,16 @@ void CDDayWnd::paintEvent(QPaintEvent*)
         graphics.drawLine(r - k - 6, b - 1, r - 1, b - k - 6);
 
     buttons.DrawAll(graphics);
+
+    // While a filter is on, the caption says which: a panel showing few rows must not look
+    // as if the others were lost.
+    const QString filterText = CaptionFilterText();
+    if (!filterText.isEmpty()) {
+        graphics.setFont(CenteredTextFont(CAPTION_TEXT_POINTS));
+        graphics.setPen(QColor::fromRgba(CAPTION_TEXT_COLOR));
+        graphics.drawText(CaptionTextRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          filterText);
+    }
 }
 
 void CDDayWnd::resizeEvent(QResizeEvent* event)
@@ -264,13 +380,45 @@ void CDDayWnd::LayoutChildren()
 void CDDayWnd::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (!event->spontaneous() && windowHandle()) {
+        // Under openbox (and any window manager that reparents the same way) the position
+        // Qt reports for a new window can be wrong: the xcb plugin takes the position of the
+        // first ConfigureNotify from a coordinate query, and that query can be answered after
+        // the window manager has put the window into its frame but before it has moved the
+        // frame into place — the frame still at (0, 0). The manager then sends no synthetic
+        // ConfigureNotify, since from its side the window never moved, so Qt keeps (0, 0) and
+        // the first drag, resize or fold, every pop-up and message box placed against the
+        // panel, and the saved place are all off by the panel's real position. Whether it
+        // happens depends only on when the program reads its events (a panel that does more
+        // at start-up hits the gap more often than a bare window). So: remember where the
+        // window is being shown, and once it is exposed (managed and mapped), ask for that
+        // place again if Qt's idea differs; a compliant manager answers a ConfigureRequest with
+        // a real or synthetic ConfigureNotify in root coordinates, which Qt takes as it is.
+        shownAt = geometry();
+        windowHandle()->removeEventFilter(this);
+        windowHandle()->installEventFilter(this);
+    }
     CheckDate();
+}
+
+bool CDDayWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose && shownAt
+        && windowHandle()->isExposed()) {
+        const QRect intended = *std::exchange(shownAt, std::nullopt);
+        if (geometry() != intended)
+            setGeometry(intended);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CDDayWnd::closeEvent(QCloseEvent* event)
 {
     midnightTimer.stop();
-    SaveSettings();
+    outsideMoveSave.stop();
+    // Closing always writes, as it always has: the file then says where the panel was.
+    SaveSettings(SaveWhen::Always);
+    closed = true;
     event->accept();
 }
 
@@ -315,6 +463,9 @@ void CDDayWnd::mouseReleaseEvent(QMouseEvent* event)
         dragging = false;
         mouseMode = MouseIdle;
         UpdateCursor();
+        // The place is written when the user lets go, so a logout or a kill keeps it.
+        if (geometry() != dragStartRect)
+            SaveSettings();
     }
     update();
     event->accept();
@@ -333,14 +484,16 @@ void CDDayWnd::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();
     if (dragging) {
-        const QPoint global = event->globalPosition().toPoint();
-        const QPoint delta = global - dragAnchor;
+        // Measured from the press, in client geometry throughout (pos() would include a
+        // frame the window manager may report), so the grip stays under the pointer after
+        // the size stopped at its minimum and a frame margin never shifts the panel.
+        const QPoint delta = event->globalPosition().toPoint() - dragAnchor;
         if (mouseMode == MouseMove) {
-            move(pos() + delta);
-            dragAnchor = global;
+            setGeometry(dragStartRect.translated(delta));
         } else if (mouseMode == MouseResize) {
-            resize(width() + delta.x(), height() + delta.y());
-            dragAnchor = global;
+            const QSize size = (dragStartRect.size() + QSize(delta.x(), delta.y()))
+                                   .expandedTo(minimumSize());
+            setGeometry(QRect(dragStartRect.topLeft(), size));
         }
     } else {
         buttons.TrackHover(point, this);
@@ -383,6 +536,7 @@ void CDDayWnd::OnPinButton()
     settings.isTop = pinned;
     ApplyZOrder();
     update(CaptionButtonRect(PIN_BUTTON_ID, width()));
+    SaveSettings();
 }
 
 void CDDayWnd::OpenSettingPage()
@@ -396,8 +550,12 @@ void CDDayWnd::OpenSettingPage()
 void CDDayWnd::StartDrag(const QPoint& point, const QPoint& globalPoint)
 {
     dragAnchor = globalPoint;
+    dragStartRect = geometry();
     dragging = true;
     mouseMode = InResizeGrip(point) ? MouseResize : MouseMove;
+    // A size the user picks while the editor is open is the panel's own size from then on.
+    if (mouseMode == MouseResize)
+        grownFrom.reset();
     UpdateCursor();
 }
 
@@ -405,12 +563,78 @@ void CDDayWnd::ToggleMini()
 {
     settings.isMini = !settings.isMini;
     if (settings.isMini) {
-        savedPlacement = geometry();
-        resize(MINI_SIZE);
+        // The panel's own rectangle, not the one grown for an open editor.
+        savedPlacement = Placement();
+        grownFrom.reset();
+        UpdateMinimumSize();
+        setGeometry(QRect(savedPlacement.topLeft(), MINI_SIZE));
     } else {
         resize(savedPlacement.height() > CAPTION_HEIGHT ? savedPlacement.size() : EXPANDED_SIZE);
+        FitEditor();
     }
     ApplyZOrder();
+    SaveSettings();
+}
+
+QSize CDDayWnd::EditorPanelSize() const
+{
+    const CDDayEditWnd* editor = list.Editor();
+    if (!editor)
+        return MINI_SIZE;
+    // The form lies over the whole list at fixed places; its controls and the list's own
+    // margin around them must fit inside the list.
+    const QRect form = editor->childrenRect();
+    const int listWidth = form.x() + form.width() + CDDayList::MARGIN;
+    const int listHeight = form.y() + form.height() + CDDayList::MARGIN;
+    return QSize(MARGIN + listWidth + MARGIN, CAPTION_HEIGHT + listHeight + MARGIN)
+        .expandedTo(MINI_SIZE);
+}
+
+QRect CDDayWnd::Placement() const
+{
+    if (!grownFrom)
+        return geometry();
+    return QRect(grownFrom->topLeft() + (geometry().topLeft() - grownAt), grownFrom->size());
+}
+
+void CDDayWnd::FitEditor()
+{
+    if (list.Editor() && !settings.isMini) {
+        const QRect current = geometry();
+        QRect fitted(current.topLeft(), current.size().expandedTo(EditorPanelSize()));
+        if (fitted != current) {
+            // Grown on the screen it is on: moved up or left by what would hang over the
+            // edge, never past the screen's top or left.
+            const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
+            if (where) {
+                const QRect free = where->availableGeometry();
+                if (fitted.right() > free.right())
+                    fitted.moveRight(std::max(free.right(), free.left() + fitted.width() - 1));
+                if (fitted.bottom() > free.bottom())
+                    fitted.moveBottom(std::max(free.bottom(), free.top() + fitted.height() - 1));
+            }
+            if (!grownFrom)
+                grownFrom = Placement();
+            setGeometry(fitted);
+            grownAt = fitted.topLeft();
+        }
+    }
+    UpdateMinimumSize();
+}
+
+void CDDayWnd::RestoreAfterEditor()
+{
+    const QRect own = Placement();
+    const bool wasGrown = grownFrom.has_value();
+    grownFrom.reset();
+    UpdateMinimumSize();
+    if (wasGrown && !settings.isMini)
+        setGeometry(own);
+}
+
+void CDDayWnd::UpdateMinimumSize()
+{
+    setMinimumSize(list.Editor() && !settings.isMini ? EditorPanelSize() : MINI_SIZE);
 }
 
 void CDDayWnd::ApplyZOrder()
@@ -440,25 +664,32 @@ void CDDayWnd::UpdateCursor()
 
 void CDDayWnd::ArmMidnightTimer()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime midnight = now.date().addDays(1).startOfDay();
-    const qint64 ms = now.msecsTo(midnight) + MIDNIGHT_MARGIN_MS;
-    // At least a second, at most a day and a bit: a clock set back must not stall the watch.
-    midnightTimer.start(int(std::clamp<qint64>(ms, 1000, 25 * 3600 * 1000)));
+    midnightTimer.start(MidnightInterval(QDateTime::currentDateTime()));
 }
 
-void CDDayWnd::SaveSettings()
+void CDDayWnd::SaveSettings(SaveWhen when)
 {
-    if (!created || saved)
+    if (!created || closed)
         return;
-    saved = true;
-    const QRect placement = geometry();
-    settings.left = placement.x();
-    settings.top = placement.y();
-    settings.right = placement.x() + placement.width();
-    settings.bottom = placement.y() + placement.height();
-    settings.filter = store.filterOn ? store.filterText : QString();
-    settings.SavePanelSettings();
+    outsideMoveSave.stop();
+    const SavedState now{Placement(), settings.isTop, settings.transparency, settings.isMini,
+                         store.filterOn ? store.filterText : QString()};
+    if (when == SaveWhen::Changed && now == lastSaved)
+        return;
+    settings.left = now.placement.x();
+    settings.top = now.placement.y();
+    settings.right = now.placement.x() + now.placement.width();
+    settings.bottom = now.placement.y() + now.placement.height();
+    settings.filter = now.filter;
+    // A failed write is tried again with the next change.
+    if (settings.SavePanelSettings())
+        lastSaved = now;
+}
+
+void CDDayWnd::OnOutsideGeometryChange()
+{
+    if (created && !closed && !dragging && !shownAt && isVisible())
+        outsideMoveSave.start();
 }
 
 bool CDDayWnd::IsOnChild(const QPoint& point) const

@@ -5,15 +5,18 @@
 #include "DDayList.h"
 #include "DataMgr.h"
 #include "RectBtn.h"
+#include "ResumeWatch.h"
 #include "SettingWnd.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QPoint>
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class AppSettings;
 class QMenu;
@@ -54,9 +57,15 @@ public:
     ~CDDayWnd() override;
 
     // Loads the settings and the plan, applies filter, z-order, pin, transparency and the
-    // saved placement (first-run placement when none is saved or it lies on no screen).
-    // Does not show the panel.
+    // saved placement (first-run placement when none is saved or its caption could not be
+    // reached on any screen). Does not show the panel.
     void Create();
+
+    // Whether a saved rectangle can be used: its caption strip with the buttons and some of
+    // its drag area lies on one screen's available area.
+    static bool IsPlaceable(qint64 left, qint64 top, qint64 width, qint64 height);
+    // The milliseconds from `now` to a little after the next local midnight of now's zone.
+    static int MidnightInterval(const QDateTime& now);
 
     void OnListNotify(int code) override;
     // Applies a transparency percent, capped at the ceiling; below 0 counts as 0.
@@ -72,6 +81,16 @@ public:
 
     // Recounts every record when today is not the day the counts were made for.
     void CheckDate();
+
+    // The rectangle that is saved as the panel's place: its geometry, less what it grew by
+    // for the editor.
+    QRect Placement() const;
+    // The smallest panel that shows every control of the open editor whole.
+    QSize EditorPanelSize() const;
+    // Stores placement, options and filter in the settings and writes them when they changed
+    // since the last write, or always. Nothing is written after the panel has closed.
+    enum class SaveWhen { Changed, Always };
+    void SaveSettings(SaveWhen when = SaveWhen::Changed);
 
     // What the caption would show: the rectangle of each button for a client width.
     static QRect CaptionButtonRect(int id, int clientWidth);
@@ -90,12 +109,18 @@ public:
     CSettingWnd& SettingWnd() { return settingWnd; }
     const CRectBtn& Buttons() const { return buttons; }
     QTimer& MidnightTimer() { return midnightTimer; }
+    ResumeWatch& Resume() { return resumeWatch; }
+    // The category name the caption shows while a filter is on, elided to the room left of
+    // the buttons; empty when no filter is on.
+    QString CaptionFilterText() const;
+    QRect CaptionTextRect() const;
 
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -111,13 +136,20 @@ private:
     void OpenSettingPage();
     void StartDrag(const QPoint& point, const QPoint& globalPoint);
     void ToggleMini();
+    // While the editor is open the panel is at least EditorPanelSize(), moved as little as
+    // needed to stay on its screen; back to its own size once the editor has closed.
+    void FitEditor();
+    void RestoreAfterEditor();
+    void UpdateMinimumSize();
+    void TurnFilterOffWhenItsCategoryIsGone();
+    // A move or resize the panel did not make itself (the window manager's): saved once it
+    // has settled.
+    void OnOutsideGeometryChange();
     // Topmost while pinned, and while collapsed (a strip must not get lost behind windows).
     void ApplyZOrder();
     void SetTopmost(bool on);
     void UpdateCursor();
     void ArmMidnightTimer();
-    // Stores placement and filter in the settings and writes them, once.
-    void SaveSettings();
     // A press that a child (list, settings page) let through is not a press on the panel.
     bool IsOnChild(const QPoint& point) const;
 
@@ -127,13 +159,33 @@ private:
     QRect listRect;
     CDDayList list;
     CSettingWnd settingWnd;
-    QPoint dragAnchor;    // global position of the last drag step
+    QPoint dragAnchor;    // global position of the press that started the drag
+    QRect dragStartRect;  // the panel's geometry at that press
     bool dragging = false;
     MouseMode mouseMode = MouseIdle;
     CRectBtn buttons;
     int alpha = 255;
     QTimer midnightTimer;
     QDate countedDate;
+    ResumeWatch resumeWatch;
+    QTimer outsideMoveSave;     // single shot: saves a window manager's move once it settles
     bool created = false;
-    bool saved = false;
+    bool closed = false;
+    // What was last written (or read): a save that would write the same is skipped.
+    struct SavedState
+    {
+        QRect placement;
+        bool isTop = true;
+        int transparency = 0;
+        bool isMini = false;
+        QString filter;
+        bool operator==(const SavedState&) const = default;
+    };
+    SavedState lastSaved;
+    // The geometry the window was shown at, until the window system has exposed it.
+    std::optional<QRect> shownAt;
+    // While grown for the editor: the panel's own rectangle then, and where the grown panel
+    // was put (a drag of the grown panel moves the own rectangle along).
+    std::optional<QRect> grownFrom;
+    QPoint grownAt;
 };

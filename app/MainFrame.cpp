@@ -4,6 +4,18 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSocketNotifier>
+
+#include <cstdlib>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#endif
 
 namespace {
 
@@ -12,6 +24,39 @@ CMainFrame::PanelMaker& ProgramPanelMaker()
     static CMainFrame::PanelMaker maker;
     return maker;
 }
+
+// The frame holding the data folder, for the exit handler: Qt ends the process with exit()
+// when the X connection breaks (the X server gone at logout), past every destructor of ours.
+CMainFrame* folderHolder = nullptr;
+
+#ifdef Q_OS_UNIX
+constexpr int END_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
+
+// A signal handler may do next to nothing: it writes a byte into a socket whose other end
+// the event loop watches (the self-pipe pattern); everything else happens there.
+int signalSockets[2] = {-1, -1};
+
+extern "C" void OnEndSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalSockets[1], &byte, 1);
+    errno = saved;
+}
+
+bool MakeSignalSockets()
+{
+    if (signalSockets[0] >= 0)
+        return true;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalSockets) != 0)
+        return false;
+    for (const int fd : signalSockets) {
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    return true;
+}
+#endif
 
 } // namespace
 
@@ -28,13 +73,16 @@ CMainFrame::CMainFrame(QObject* parent)
 
 CMainFrame::~CMainFrame()
 {
+#ifdef Q_OS_UNIX
+    if (endsOnSignals) {
+        for (const int number : END_SIGNALS)
+            std::signal(number, SIG_DFL);
+    }
+#endif
     // Destroying our own panel is the end of the program anyway; no second quit.
     disconnect(panelDestroyed);
-    const QStringList watched = raiseWatch.files();
-    if (!watched.isEmpty()) {
-        raiseWatch.removePaths(watched);
-        QFile::remove(watched.first());
-    }
+    panel.reset();
+    ReleaseDataFolder();
 }
 
 void CMainFrame::SetPanelMaker(PanelMaker maker)
@@ -42,12 +90,13 @@ void CMainFrame::SetPanelMaker(PanelMaker maker)
     ProgramPanelMaker() = std::move(maker);
 }
 
-bool CMainFrame::Create()
+bool CMainFrame::Create(const QString& givenDataDir)
 {
     if (!panel && ProgramPanelMaker()) {
-        const QString dataDir = AppSettings::Instance().DataDir();
+        const QString dataDir =
+            givenDataDir.isEmpty() ? AppSettings::Instance().DataDir() : givenDataDir;
         if (!ClaimDataFolder(dataDir)) {
-            RaiseRunningProgram(dataDir);
+            gaveWay = RaiseRunningProgram(dataDir);
             return false;
         }
         SetPanel(ProgramPanelMaker()());
@@ -70,6 +119,41 @@ void CMainFrame::SetPanel(std::unique_ptr<QWidget> newPanel)
     }
 }
 
+void CMainFrame::EndProgram()
+{
+    if (panel) {
+        // Closing writes the panel's settings; deleting it now could pull it from under a
+        // menu or message box of its own whose loop is still on the stack.
+        panel->setAttribute(Qt::WA_DeleteOnClose, false);
+        panel->close();
+    }
+    // Every running loop returns, nested ones first; the frame's owner then deletes the
+    // frame, with it the panel, and frees the data folder.
+    QCoreApplication::exit(0);
+}
+
+void CMainFrame::EndOnSignals()
+{
+#ifdef Q_OS_UNIX
+    if (endsOnSignals || !MakeSignalSockets())
+        return;
+    auto* notifier = new QSocketNotifier(signalSockets[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char bytes[16];
+        while (::read(signalSockets[0], bytes, sizeof bytes) > 0) {
+        }
+        EndProgram();
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int number : END_SIGNALS)
+        ::sigaction(number, &action, nullptr);
+    endsOnSignals = true;
+#endif
+}
+
 void CMainFrame::PostClose()
 {
     QMetaObject::invokeMethod(
@@ -86,6 +170,14 @@ bool CMainFrame::ClaimDataFolder(const QString& dataDir)
         return lock->error() != QLockFile::LockFailedError;
     }
     instanceLock = std::move(lock);
+    if (!folderHolder) {
+        static const bool exitHandlerSet = std::atexit([] {
+            if (folderHolder)
+                folderHolder->ReleaseDataFolder();
+        }) == 0;
+        (void)exitHandlerSet;
+        folderHolder = this;
+    }
 
     // We hold the lock, so whatever the raise file holds is a crashed run's: start it empty.
     const QString raisePath = RaiseFilePath(dataDir);
@@ -108,6 +200,18 @@ bool CMainFrame::RaiseRunningProgram(const QString& dataDir)
 QString CMainFrame::RaiseFilePath(const QString& dataDir)
 {
     return dataDir + QStringLiteral("wendal.raise");
+}
+
+void CMainFrame::ReleaseDataFolder()
+{
+    if (folderHolder == this)
+        folderHolder = nullptr;
+    const QStringList watched = raiseWatch.files();
+    if (!watched.isEmpty()) {
+        raiseWatch.removePaths(watched);
+        QFile::remove(watched.first());
+    }
+    instanceLock.reset();
 }
 
 void CMainFrame::OnPanelDestroyed()

@@ -23,9 +23,21 @@ public:
     static void SetPanelMaker(PanelMaker maker);
 
     // Creates and shows the panel window; false when there is no panel to show. A panel the
-    // frame makes itself needs the data folder to itself: when another program holds it, that
-    // program is asked to raise its panel and the result is false.
-    bool Create();
+    // frame makes itself needs the data folder to itself (the settings' data folder unless
+    // one is given): when another program holds it, that program is asked to raise its panel
+    // and the result is false.
+    bool Create(const QString& dataDir = {});
+    // Create() found the folder held and the program holding it was asked to raise its
+    // panel: this start has done its job.
+    bool GaveWay() const { return gaveWay; }
+
+    // Ends the program the way the panel's close button does (the panel closes, which writes
+    // its settings; the data folder is freed), from wherever it is called: an open menu or
+    // message box ends its own loop first and the panel is deleted after the event loop.
+    void EndProgram();
+    // SIGTERM, SIGINT and SIGHUP end the program through EndProgram() (Unix); the default
+    // handling comes back when this frame is destroyed.
+    void EndOnSignals();
 
     // Takes the panel. Its destruction, or PostClose(), ends the event loop.
     void SetPanel(std::unique_ptr<QWidget> panel);
@@ -47,9 +59,12 @@ public:
 private:
     void OnPanelDestroyed();
     void RaisePanel();
+    void ReleaseDataFolder();
 
     std::unique_ptr<QWidget> panel;
     QMetaObject::Connection panelDestroyed;
     std::unique_ptr<QLockFile> instanceLock;
     QFileSystemWatcher raiseWatch; // inotify: costs nothing while nobody touches the file
+    bool gaveWay = false;
+    bool endsOnSignals = false;
 };

@@ -23,6 +23,8 @@ bool CWendalyApp::InitInstance()
     LoadToolkitTranslation();
 
     frame = std::make_unique<CMainFrame>();
+    // A logout, a shutdown or a plain `kill` end the program as its close button does.
+    frame->EndOnSignals();
     if (!frame->Create())
         return false;
     const QString moved = AppSettings::Instance().TakeMovedNotice();
@@ -39,7 +41,9 @@ int CWendalyApp::ExitInstance(int exitCode)
 
 int CWendalyApp::Run()
 {
-    if (!InitInstance())
-        return ExitInstance(1);
+    if (!InitInstance()) {
+        // Bringing the running panel forward is what a second start is for: a success.
+        return ExitInstance(frame && frame->GaveWay() ? 0 : 1);
+    }
     return ExitInstance(exec());
 }

@@ -19,7 +19,8 @@ public:
     bool InitInstance();
     // Destroys the frame (and with it the panel); returns the exit code given.
     int ExitInstance(int exitCode);
-    // InitInstance, the event loop, ExitInstance; the process exit code.
+    // InitInstance, the event loop, ExitInstance; the process exit code: 0 also for a start
+    // that gave way to the program already running on the data folder.
     int Run();
 
     CMainFrame* MainFrame() const { return frame.get(); }

@@ -1,12 +1,17 @@
 #include "AppSettings.h"
+#include "DDayEditWnd.h"
 #include "DDayWnd.h"
 
 #include <QAction>
 #include <QFile>
+#include <QFontMetrics>
 #include <QMenu>
+#include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QtTest>
 
 namespace {
@@ -102,6 +107,59 @@ void DoubleClick(CDDayWnd& panel, const QPoint& at)
     QTest::mouseDClick(&panel, Qt::LeftButton, Qt::NoModifier, at);
 }
 
+// The saved placement as a rectangle.
+QRect SavedRect(const AppSettings& saved)
+{
+    return QRect(saved.left, saved.top, saved.right - saved.left, saved.bottom - saved.top);
+}
+
+QRect FreeArea()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+// Every control of the open editor that is not hidden, as a rectangle in the panel.
+QList<QRect> EditorControlRects(const CDDayWnd& panel)
+{
+    QList<QRect> rects;
+    const CDDayEditWnd* editor = const_cast<CDDayWnd&>(panel).List().Editor();
+    for (const QWidget* control : editor->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!control->isHidden())
+            rects << QRect(control->mapTo(&panel, QPoint(0, 0)), control->size());
+    }
+    return rects;
+}
+
+// The controls lie whole inside the part of the list the panel shows, and the panel on
+// its screen.
+void VerifyEditorWhole(CDDayWnd& panel)
+{
+    QVERIFY(panel.List().Editor());
+    QVERIFY(panel.List().Editor()->isVisible());
+    const QRect shownList = panel.List().geometry().intersected(panel.rect());
+    const QList<QRect> controls = EditorControlRects(panel);
+    QVERIFY(controls.size() >= 14);
+    for (const QRect& control : controls) {
+        if (!shownList.contains(control))
+            QFAIL(qPrintable(QStringLiteral("control at %1,%2 %3x%4 is cut by the list %5,%6 %7x%8")
+                                 .arg(control.x()).arg(control.y()).arg(control.width())
+                                 .arg(control.height()).arg(shownList.x()).arg(shownList.y())
+                                 .arg(shownList.width()).arg(shownList.height())));
+    }
+    QVERIFY(FreeArea().contains(panel.geometry()));
+}
+
+// Pixels of the caption's text colour in a rectangle of the panel's picture.
+int TextPixels(const QImage& image, const QRect& rect)
+{
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            count += qGray(image.pixel(x, y)) > 200;
+    }
+    return count;
+}
+
 } // namespace
 
 class TestDDayWnd : public QObject
@@ -119,6 +177,10 @@ private slots:
     void placementAtStart_data();
     void placementAtStart();
     void placementAndFilterAreSavedAtClose();
+    void closeWithoutAMoveSavesTheFirstRunPlace();
+    void changesAreSavedAtOnce_data();
+    void changesAreSavedAtOnce();
+    void slidingTransparencyIsSavedWhenLetGo();
 
     void closeButtonClosesEditorThenSettingsThenPanel();
     void settingButtonWhileOpenOnlyDrags();
@@ -136,8 +198,21 @@ private slots:
     void doubleClickCollapsesAndRestores();
     void expandAfterCollapsedStartGivesDefaultSize();
     void dragMovesThePanel();
+    void pressOnARowDoesNotDragThePanel();
     void gripDragResizes_data();
     void gripDragResizes();
+    void savedSizeBelowTheStripStartsAsTheStrip();
+
+    void editorFitsAtAnyPanelSize_data();
+    void editorFitsAtAnyPanelSize();
+    void grownSizeIsNeverSavedAsThePlace();
+    void foldWhileEditing();
+    void editorOpenedOnTheStripUnfoldsThePanel();
+
+    void captionShowsTheFilter();
+    void longFilterNameIsElidedBeforeTheButtons();
+    void filterTurnsOffWhenItsLastRecordIsGone_data();
+    void filterTurnsOffWhenItsLastRecordIsGone();
 
     void transparencyToAlpha_data();
     void transparencyToAlpha();
@@ -145,6 +220,10 @@ private slots:
 
     void midnightRecountsAndResorts();
     void activationAfterADateChangeRecounts();
+    void resumeRecounts();
+    void midnightInterval_data();
+    void midnightInterval();
+    void midnightTimerIsArmedForTheNextMidnight();
 };
 
 void TestDDayWnd::initTestCase()
@@ -157,7 +236,7 @@ void TestDDayWnd::captionButtonsFollowTheWidth_data()
     QTest::addColumn<int>("width");
     QTest::newRow("first-run width") << 300;
     QTest::newRow("collapsed strip") << 200;
-    QTest::newRow("odd width") << 137;
+    QTest::newRow("odd width") << 337;
 }
 
 void TestDDayWnd::captionButtonsFollowTheWidth()
@@ -223,6 +302,12 @@ void TestDDayWnd::placementAtStart_data()
     QTest::addColumn<QStringList>("ini");
     QTest::addColumn<QRect>("expected");
     const QRect firstRun(300, 50, 300, 340);
+    const QRect free = FreeArea();
+    const auto ini = [](const QRect& r) {
+        return QStringList{QStringLiteral("left=%1").arg(r.x()), QStringLiteral("top=%1").arg(r.y()),
+                           QStringLiteral("width=%1").arg(r.width()),
+                           QStringLiteral("height=%1").arg(r.height())};
+    };
     QTest::newRow("no file") << QStringList() << firstRun;
     QTest::newRow("saved on screen")
         << QStringList{"left=40", "top=30", "width=250", "height=280"} << QRect(40, 30, 250, 280);
@@ -235,6 +320,15 @@ void TestDDayWnd::placementAtStart_data()
         << QStringList{"left=20000", "top=15000", "width=250", "height=280"} << firstRun;
     QTest::newRow("negative size")
         << QStringList{"left=400", "top=300", "width=-250", "height=-280"} << firstRun;
+    // Only what can be grabbed counts: the caption's buttons and some of its drag area.
+    const QRect corner(free.right() - 9, free.bottom() - 9, 250, 280);
+    QTest::newRow("a corner on the screen") << ini(corner) << firstRun;
+    const QRect buttonsOff(free.right() - 100, free.top() + 40, 250, 280);
+    QTest::newRow("buttons off the right edge") << ini(buttonsOff) << firstRun;
+    const QRect captionAbove(free.left() + 40, free.top() - 10, 250, 280);
+    QTest::newRow("caption above the top") << ini(captionAbove) << firstRun;
+    const QRect bodyBelow(free.left() + 40, free.bottom() - 30, 250, 280);
+    QTest::newRow("caption on, body below the bottom") << ini(bodyBelow) << bodyBelow;
 }
 
 void TestDDayWnd::placementAtStart()
@@ -263,6 +357,84 @@ void TestDDayWnd::placementAndFilterAreSavedAtClose()
     again.ApplyMenuCommand(CDDayWnd::MENU_ALL_COMMAND);
     QVERIFY(again.close());
     QCOMPARE(f.Saved().filter, QString());
+}
+
+void TestDDayWnd::closeWithoutAMoveSavesTheFirstRunPlace()
+{
+    Fixture f;
+    CDDayWnd& panel = f.Start();
+    Click(panel, CDDayWnd::CLOSE_BUTTON_ID);
+    QVERIFY(!panel.isVisible());
+    QCOMPARE(SavedRect(f.Saved()), CDDayWnd::FIRST_RUN_RECT);
+}
+
+void TestDDayWnd::changesAreSavedAtOnce_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("drag ends") << "drag";
+    QTest::newRow("resize ends") << "resize";
+    QTest::newRow("pin") << "pin";
+    QTest::newRow("filter") << "filter";
+    QTest::newRow("transparency by key") << "transparency";
+    QTest::newRow("collapse") << "collapse";
+    QTest::newRow("expand") << "expand";
+}
+
+// A logout or a kill must not lose what the user set: each change is in the file before the
+// panel closes.
+void TestDDayWnd::changesAreSavedAtOnce()
+{
+    QFETCH(QString, change);
+    Fixture f({"left=40", "top=30", "width=320", "height=400", "IsTop=1", "Transparency=5"});
+    CDDayWnd& panel = f.Start();
+    f.AddItem(QStringLiteral("a"), QStringLiteral("가족"), 5, 1);
+    const QPoint surface(10, 10);
+    if (change == "drag") {
+        Drag(panel, surface, QPoint(30, 20));
+        QCOMPARE(SavedRect(f.Saved()), QRect(70, 50, 320, 400));
+    } else if (change == "resize") {
+        Drag(panel, QPoint(panel.width() - 2, panel.height() - 2), QPoint(-20, 15));
+        QCOMPARE(SavedRect(f.Saved()), QRect(40, 30, 300, 415));
+    } else if (change == "pin") {
+        Click(panel, CDDayWnd::PIN_BUTTON_ID);
+        QCOMPARE(f.Saved().isTop, false);
+    } else if (change == "filter") {
+        panel.ApplyMenuCommand(CDDayWnd::MENU_FIRST_TYPE_COMMAND);
+        QCOMPARE(f.Saved().filter, QStringLiteral("가족"));
+    } else if (change == "transparency") {
+        Click(panel, CDDayWnd::SETTING_BUTTON_ID);
+        QSlider* slider = panel.SettingWnd().Slider();
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_Right);
+        QCOMPARE(f.Saved().transparency, slider->value());
+        QVERIFY(slider->value() != 5);
+    } else if (change == "collapse") {
+        DoubleClick(panel, surface);
+        const AppSettings saved = f.Saved();
+        QVERIFY(saved.isMini);
+        QCOMPARE(SavedRect(saved), QRect(40, 30, 200, 22));
+    } else if (change == "expand") {
+        DoubleClick(panel, surface);
+        DoubleClick(panel, surface);
+        const AppSettings saved = f.Saved();
+        QVERIFY(!saved.isMini);
+        QCOMPARE(SavedRect(saved), QRect(40, 30, 320, 400));
+    }
+    QVERIFY(panel.isVisible());
+}
+
+void TestDDayWnd::slidingTransparencyIsSavedWhenLetGo()
+{
+    Fixture f({"Transparency=5"});
+    CDDayWnd& panel = f.Start();
+    Click(panel, CDDayWnd::SETTING_BUTTON_ID);
+    QSlider* slider = panel.SettingWnd().Slider();
+    slider->setSliderDown(true);
+    slider->setValue(40);
+    QCOMPARE(panel.Alpha(), 153);             // applied at once
+    QCOMPARE(f.Saved().transparency, 5);      // not written at every step
+    slider->setSliderDown(false);
+    QCOMPARE(f.Saved().transparency, 40);
 }
 
 void TestDDayWnd::closeButtonClosesEditorThenSettingsThenPanel()
@@ -483,12 +655,42 @@ void TestDDayWnd::dragMovesThePanel()
     QCOMPARE(panel.Mode(), CDDayWnd::MouseIdle);
 }
 
+void TestDDayWnd::pressOnARowDoesNotDragThePanel()
+{
+    Fixture f;
+    CDDayWnd& panel = f.Start();
+    f.AddItem(QStringLiteral("a"), QString(), 5, 1);
+    CDDayList& list = panel.List();
+    const QRect row = *list.GetRowRect(0);
+    const QPoint from = row.topLeft() + QPoint(20, 20);
+    QVERIFY(list.Buttons().HitTest(from) == 0); // not the edit button
+    const QPoint globalFrom = list.mapToGlobal(from);
+    const QPoint delta(40, 30);
+
+    // The list lets presses and moves it does not use travel up to the panel.
+    QMouseEvent press(QEvent::MouseButtonPress, from, globalFrom, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&list, &press);
+    QVERIFY(!panel.IsDragging());
+    QMouseEvent move(QEvent::MouseMove, from + delta, globalFrom + delta, Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&list, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, from + delta, globalFrom + delta,
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&list, &release);
+
+    QCOMPARE(panel.geometry(), CDDayWnd::FIRST_RUN_RECT);
+    QVERIFY(!list.Editor());
+}
+
 void TestDDayWnd::gripDragResizes_data()
 {
     QTest::addColumn<QPoint>("delta");
     QTest::addColumn<QSize>("size");
     QTest::newRow("larger") << QPoint(40, 60) << QSize(340, 400);
-    QTest::newRow("smaller than any minimum") << QPoint(-290, -335) << QSize(10, 5);
+    // Never smaller than the collapsed strip, however far past the top-left corner.
+    QTest::newRow("smaller than the strip") << QPoint(-290, -335) << QSize(200, 22);
+    QTest::newRow("past the top-left corner") << QPoint(-700, -600) << QSize(200, 22);
 }
 
 void TestDDayWnd::gripDragResizes()
@@ -503,6 +705,166 @@ void TestDDayWnd::gripDragResizes()
 
     Drag(panel, grip, delta);
     QCOMPARE(panel.geometry(), QRect(QPoint(300, 50), size));
+    QVERIFY(panel.isVisible());
+    // Back the other way, the grip is under the pointer again: measured from the press.
+    Drag(panel, QPoint(panel.width() - 2, panel.height() - 2), QPoint(50, 60));
+    QCOMPARE(panel.size(), size + QSize(50, 60));
+}
+
+void TestDDayWnd::savedSizeBelowTheStripStartsAsTheStrip()
+{
+    Fixture f({"left=40", "top=30", "width=10", "height=5"});
+    QCOMPARE(f.Start().geometry(), QRect(40, 30, 200, 22));
+}
+
+void TestDDayWnd::editorFitsAtAnyPanelSize_data()
+{
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<int>("record"); // -1: a new one
+    const QRect free = FreeArea();
+    QTest::newRow("first run, new") << CDDayWnd::FIRST_RUN_RECT << -1;
+    QTest::newRow("first run, edit") << CDDayWnd::FIRST_RUN_RECT << 0;
+    QTest::newRow("small") << QRect(60, 40, 200, 120) << 0;
+    QTest::newRow("at the screen's bottom right")
+        << QRect(free.right() - 299, free.bottom() - 339, 300, 340) << -1;
+    QTest::newRow("larger than needed") << QRect(40, 30, 400, 420) << 0;
+}
+
+void TestDDayWnd::editorFitsAtAnyPanelSize()
+{
+    QFETCH(QRect, rect);
+    QFETCH(int, record);
+    Fixture f({QStringLiteral("left=%1").arg(rect.x()), QStringLiteral("top=%1").arg(rect.y()),
+               QStringLiteral("width=%1").arg(rect.width()),
+               QStringLiteral("height=%1").arg(rect.height())});
+    CDDayWnd& panel = f.Start();
+    f.AddItem(QStringLiteral("a"), QStringLiteral("가족"), 5, 1);
+    QCOMPARE(panel.geometry(), rect);
+
+    panel.List().OpenEditor(record);
+    VerifyEditorWhole(panel);
+    // The buttons can be clicked: "취소" closes the editor.
+    auto* cancel = panel.List().Editor()->findChild<QPushButton*>(
+        QString::number(CDDayEditWnd::CANCEL_BUTTON_ID));
+    QVERIFY(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton, Qt::NoModifier, cancel->rect().center());
+    QTRY_VERIFY(!panel.List().Editor());
+    QCOMPARE(panel.geometry(), rect);
+    QCOMPARE(panel.minimumSize(), CDDayWnd::MINI_SIZE);
+}
+
+void TestDDayWnd::grownSizeIsNeverSavedAsThePlace()
+{
+    Fixture f;
+    CDDayWnd& panel = f.Start();
+    Click(panel, CDDayWnd::NEW_BUTTON_ID);
+    QVERIFY(panel.height() > CDDayWnd::FIRST_RUN_RECT.height());
+    QCOMPARE(panel.Placement(), CDDayWnd::FIRST_RUN_RECT);
+    // Dragged while grown: the panel's own rectangle goes along.
+    Drag(panel, QPoint(10, 10), QPoint(20, 30));
+    QCOMPARE(SavedRect(f.Saved()), CDDayWnd::FIRST_RUN_RECT.translated(20, 30));
+    QVERIFY(panel.close());
+    QCOMPARE(SavedRect(f.Saved()), CDDayWnd::FIRST_RUN_RECT.translated(20, 30));
+}
+
+void TestDDayWnd::foldWhileEditing()
+{
+    Fixture f;
+    CDDayWnd& panel = f.Start();
+    Click(panel, CDDayWnd::NEW_BUTTON_ID);
+    VerifyEditorWhole(panel);
+
+    DoubleClick(panel, QPoint(10, 10));
+    QCOMPARE(panel.geometry(), QRect(300, 50, 200, 22));
+    QCOMPARE(SavedRect(f.Saved()), QRect(300, 50, 200, 22));
+
+    DoubleClick(panel, QPoint(10, 10));
+    VerifyEditorWhole(panel);
+    Click(panel, CDDayWnd::CLOSE_BUTTON_ID); // closes the editor first
+    QVERIFY(!panel.List().Editor());
+    QCOMPARE(panel.geometry(), CDDayWnd::FIRST_RUN_RECT);
+
+    // Folded with the editor open and the editor closed while folded: the strip stays, and
+    // unfolding gives the panel's own size.
+    Click(panel, CDDayWnd::NEW_BUTTON_ID);
+    DoubleClick(panel, QPoint(10, 10));
+    Click(panel, CDDayWnd::CLOSE_BUTTON_ID);
+    QVERIFY(!panel.List().Editor());
+    QCOMPARE(panel.geometry(), QRect(300, 50, 200, 22));
+    DoubleClick(panel, QPoint(10, 10));
+    QCOMPARE(panel.geometry(), CDDayWnd::FIRST_RUN_RECT);
+}
+
+void TestDDayWnd::editorOpenedOnTheStripUnfoldsThePanel()
+{
+    Fixture f({"left=40", "top=30", "width=200", "height=22", "IsMini=1"});
+    CDDayWnd& panel = f.Start();
+    Click(panel, CDDayWnd::NEW_BUTTON_ID);
+    VerifyEditorWhole(panel);
+    QVERIFY(!f.settings.isMini);
+}
+
+void TestDDayWnd::captionShowsTheFilter()
+{
+    Fixture f;
+    CDDayWnd& panel = f.Start();
+    f.AddItem(QStringLiteral("a"), QStringLiteral("가족"), 5, 1);
+    const QRect textRect = panel.CaptionTextRect();
+    QVERIFY(textRect.right() < CDDayWnd::CaptionButtonRect(CDDayWnd::NEW_BUTTON_ID, panel.width()).x());
+    QCOMPARE(TextPixels(panel.grab().toImage(), textRect), 0);
+    QCOMPARE(panel.CaptionFilterText(), QString());
+
+    panel.ApplyMenuCommand(CDDayWnd::MENU_FIRST_TYPE_COMMAND);
+    QCOMPARE(panel.CaptionFilterText(), QStringLiteral("가족"));
+    QVERIFY(TextPixels(panel.grab().toImage(), textRect) > 10);
+
+    panel.ApplyMenuCommand(CDDayWnd::MENU_ALL_COMMAND);
+    QCOMPARE(TextPixels(panel.grab().toImage(), textRect), 0);
+}
+
+void TestDDayWnd::longFilterNameIsElidedBeforeTheButtons()
+{
+    const QString longName = QStringLiteral("아주 긴 분류 이름").repeated(8);
+    Fixture f({QStringLiteral("Filter=") + longName});
+    CDDayWnd& panel = f.Start();
+    f.AddItem(QStringLiteral("a"), longName, 5, 1);
+    const QString shown = panel.CaptionFilterText();
+    QVERIFY(shown.endsWith(QChar(0x2026)));
+    const QImage image = panel.grab().toImage();
+    const QRect textRect = panel.CaptionTextRect();
+    QVERIFY(TextPixels(image, textRect) > 10);
+    // Nothing drawn in the gap between the text's room and the "N" button.
+    const int gapLeft = textRect.right() + 1;
+    const int buttonLeft = CDDayWnd::CaptionButtonRect(CDDayWnd::NEW_BUTTON_ID, panel.width()).x();
+    QCOMPARE(TextPixels(image, QRect(gapLeft, 3, buttonLeft - gapLeft, 16)), 0);
+}
+
+void TestDDayWnd::filterTurnsOffWhenItsLastRecordIsGone_data()
+{
+    QTest::addColumn<bool>("lastOfItsCategory");
+    QTest::newRow("the last one") << true;
+    QTest::newRow("another one is left") << false;
+}
+
+void TestDDayWnd::filterTurnsOffWhenItsLastRecordIsGone()
+{
+    QFETCH(bool, lastOfItsCategory);
+    Fixture f({"Filter=가족"});
+    CDDayWnd& panel = f.Start();
+    f.AddItem(QStringLiteral("a"), QStringLiteral("가족"), 5, 1);
+    f.AddItem(QStringLiteral("b"), QStringLiteral("친구"), 5, 2);
+    if (!lastOfItsCategory)
+        f.AddItem(QStringLiteral("c"), QStringLiteral("가족"), 5, 3);
+
+    // As after "삭제" in the editor: the record is gone, then the list reports the close.
+    panel.List().OpenEditor(0);
+    QVERIFY(panel.Store().RemoveItem(panel.Store().IdAt(0)));
+    panel.List().OnEditClosed(EditDeleteAsked);
+
+    QCOMPARE(panel.Store().filterOn, !lastOfItsCategory);
+    QCOMPARE(f.Saved().filter, lastOfItsCategory ? QString() : QStringLiteral("가족"));
+    QCOMPARE(f.Titles(), lastOfItsCategory ? QStringList{"b"} : QStringList{"c"});
+    QCOMPARE(panel.CaptionFilterText(), lastOfItsCategory ? QString() : QStringLiteral("가족"));
 }
 
 void TestDDayWnd::transparencyToAlpha_data()
@@ -575,6 +937,66 @@ void TestDDayWnd::activationAfterADateChangeRecounts()
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(&panel, &activate);
     QCOMPARE(panel.Store().GetItem(0)->daysLeft, 0);
+}
+
+void TestDDayWnd::resumeRecounts()
+{
+    Fixture f;
+    CDDayWnd& panel = f.Start();
+    f.AddItem(QStringLiteral("tomorrow"), QString(), 3, 11);
+    QCOMPARE(panel.Store().GetItem(0)->daysLeft, 1);
+
+    // Slept through midnight: the midnight timer's clock stood still meanwhile.
+    f.today = f.today.addDays(1);
+    emit panel.Resume().resumed();
+    QCOMPARE(panel.Store().GetItem(0)->daysLeft, 0);
+    QCOMPARE(panel.CountedDate(), f.today);
+}
+
+void TestDDayWnd::midnightInterval_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<qint64>("expected");
+    constexpr qint64 margin = 1000;
+    constexpr qint64 hour = 3600 * 1000;
+    const QTimeZone utc = QTimeZone::utc();
+    const QTimeZone berlin("Europe/Berlin");
+    const QTimeZone seoul("Asia/Seoul");
+    QTest::newRow("noon") << QDateTime(QDate(2024, 3, 10), QTime(12, 0), utc) << 12 * hour + margin;
+    QTest::newRow("a second before midnight")
+        << QDateTime(QDate(2024, 3, 10), QTime(23, 59, 59), utc) << 1000 + margin;
+    QTest::newRow("at midnight") << QDateTime(QDate(2024, 3, 10), QTime(0, 0), utc)
+                                 << 24 * hour + margin;
+    QTest::newRow("Seoul evening") << QDateTime(QDate(2024, 3, 10), QTime(21, 30), seoul)
+                                   << 2 * hour + hour / 2 + margin;
+    QTest::newRow("end of the year") << QDateTime(QDate(2024, 12, 31), QTime(18, 0), utc)
+                                     << 6 * hour + margin;
+    if (berlin.isValid()) {
+        // Days of 23 and 25 hours: the next local midnight, not 24 hours on.
+        QTest::newRow("spring forward") << QDateTime(QDate(2024, 3, 31), QTime(0, 30), berlin)
+                                        << 22 * hour + hour / 2 + margin;
+        QTest::newRow("fall back") << QDateTime(QDate(2024, 10, 27), QTime(0, 30), berlin)
+                                   << 24 * hour + hour / 2 + margin;
+    }
+}
+
+void TestDDayWnd::midnightInterval()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(qint64, expected);
+    QCOMPARE(qint64(CDDayWnd::MidnightInterval(now)), expected);
+}
+
+void TestDDayWnd::midnightTimerIsArmedForTheNextMidnight()
+{
+    Fixture f;
+    // The interval shrinks as time goes on: the armed one lies between the two bounds.
+    const int before = CDDayWnd::MidnightInterval(QDateTime::currentDateTime());
+    CDDayWnd& panel = f.Start();
+    const int after = CDDayWnd::MidnightInterval(QDateTime::currentDateTime());
+    const int armed = panel.MidnightTimer().interval();
+    QVERIFY2(armed <= before && armed >= after,
+             qPrintable(QStringLiteral("%1 not within %2..%3").arg(armed).arg(after).arg(before)));
 }
 
 QTEST_MAIN(TestDDayWnd)

@@ -1,9 +1,13 @@
 #include "MainFrame.h"
 
+#include <QCloseEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -21,6 +25,20 @@ int RunLoop(int watchdogMs = 5000, int watchdogExit = WATCHDOG_EXIT)
     return QCoreApplication::exec();
 }
 
+// A panel that counts how often it was asked to close, as the real one saves there.
+class ClosingPanel : public QWidget
+{
+public:
+    int closes = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        ++closes;
+        event->accept();
+    }
+};
+
 } // namespace
 
 class TestMainFrame : public QObject
@@ -35,6 +53,10 @@ private slots:
     void postCloseEndsTheProgramAfterTheHandler();
     void frameDestroysItsPanelWithoutQuitting();
     void oneProgramPerDataFolder();
+    void secondStartGivesWay();
+    void endSignalsCloseThePanel_data();
+    void endSignalsCloseThePanel();
+    void endingFromAnOpenMenu();
 };
 
 void TestMainFrame::initTestCase()
@@ -120,6 +142,84 @@ void TestMainFrame::oneProgramPerDataFolder()
     first.reset();
     QVERIFY(!CMainFrame::RaiseRunningProgram(dataDir));
     QVERIFY(second.ClaimDataFolder(dataDir));
+}
+
+void TestMainFrame::secondStartGivesWay()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString dataDir = dir.path() + u'/';
+    CMainFrame::SetPanelMaker([] { return std::make_unique<QWidget>(); });
+
+    CMainFrame first;
+    QVERIFY(first.Create(dataDir));
+    QVERIFY(!first.GaveWay());
+    first.Panel()->hide();
+
+    CMainFrame second;
+    QVERIFY(!second.Create(dataDir));
+    QVERIFY(second.GaveWay()); // the program ends with success
+    QCOMPARE(second.Panel(), nullptr);
+    QTRY_VERIFY(first.Panel()->isVisible());
+    CMainFrame::SetPanelMaker({});
+}
+
+void TestMainFrame::endSignalsCloseThePanel_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// A logout or `kill` ends the program as the close button does: the panel is closed (and
+// saves), the loop returns 0 and the frame frees the data folder.
+void TestMainFrame::endSignalsCloseThePanel()
+{
+    QFETCH(int, number);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString dataDir = dir.path() + u'/';
+    QPointer<ClosingPanel> panel;
+    {
+        CMainFrame frame;
+        auto made = std::make_unique<ClosingPanel>();
+        panel = made.get();
+        frame.SetPanel(std::move(made));
+        QVERIFY(frame.ClaimDataFolder(dataDir));
+        QVERIFY(frame.Create());
+        frame.EndOnSignals();
+        QTimer::singleShot(0, [number] { std::raise(number); });
+        QCOMPARE(RunLoop(), 0);
+        QVERIFY(panel);
+        QCOMPARE(panel->closes, 1);
+        QVERIFY(!panel->isVisible());
+        CMainFrame other;
+        QVERIFY(!other.ClaimDataFolder(dataDir)); // held until the frame goes
+    }
+    QVERIFY(panel.isNull());
+    CMainFrame later;
+    QVERIFY(later.ClaimDataFolder(dataDir));
+}
+
+void TestMainFrame::endingFromAnOpenMenu()
+{
+    CMainFrame frame;
+    frame.SetPanel(std::make_unique<ClosingPanel>());
+    QVERIFY(frame.Create());
+    frame.EndOnSignals();
+    bool menuReturned = false;
+    QTimer::singleShot(0, frame.Panel(), [&] {
+        QMenu menu(frame.Panel());
+        menu.addAction(QStringLiteral("a"));
+        QTimer::singleShot(20, [] { std::raise(SIGTERM); });
+        menu.exec(QPoint(10, 10));
+        menuReturned = true;
+    });
+    QCOMPARE(RunLoop(), 0);
+    QVERIFY(menuReturned);
+    QVERIFY(frame.Panel()); // deleted by the frame, after every loop has returned
+    QCOMPARE(static_cast<ClosingPanel*>(frame.Panel())->closes, 1);
 }
 
 QTEST_MAIN(TestMainFrame)
