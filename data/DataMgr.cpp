@@ -3,6 +3,8 @@
 #include "DayCount.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 
@@ -166,6 +168,9 @@ bool CDataMgr::ReadPlanFile(const QString& path)
 {
     items.clear();
     view.clear();
+    pending.clear();
+    // Taken before the read: a change during it shows as a change later, never as none.
+    const FileStamp stamp = StampOf(path);
     const QDate today = clock();
     const PlanReadResult result = ReadPlanDocument(path, [this, &today](DDayItem&& item) {
         CalcDDay(item, today);
@@ -174,6 +179,9 @@ bool CDataMgr::ReadPlanFile(const QString& path)
     });
     readStatus = result.status;
     readError = result.error;
+    backupKept = false;
+    if (path == planPath)
+        base = stamp;
     SetFilter(filterOn, filterText);
     return readStatus != PlanReadStatus::Unreadable;
 }
@@ -189,11 +197,119 @@ bool CDataMgr::LoadPlan()
     return ReadPlanFile(planPath);
 }
 
+CDataMgr::FileStamp CDataMgr::StampOf(const QString& path)
+{
+    FileStamp stamp;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return stamp;
+    stamp.exists = true;
+    stamp.size = file.size();
+    stamp.modified = file.fileTime(QFileDevice::FileModificationTime);
+    if (stamp.size > 0) {
+        if (const uchar* bytes = file.map(0, stamp.size)) {
+            stamp.hash = qHashBits(bytes, size_t(stamp.size), 0);
+        } else {
+            const QByteArray all = file.readAll();
+            stamp.hash = qHashBits(all.constData(), size_t(all.size()), 0);
+        }
+    }
+    return stamp;
+}
+
+bool CDataMgr::ChangedOnDisk() const
+{
+    return StampOf(planPath) != base;
+}
+
+void CDataMgr::ReadDisk(std::list<DDayItem>& records)
+{
+    const FileStamp stamp = StampOf(planPath);
+    const PlanReadResult result =
+        ReadPlanDocument(planPath, [&records](DDayItem&& item) { records.push_back(std::move(item)); });
+    if (result.status == PlanReadStatus::Incomplete || result.status == PlanReadStatus::Unreadable)
+        backupKept = false; // another file that cannot be read to its end: kept before a save
+    readStatus = result.status;
+    readError = result.error;
+    base = stamp;
+}
+
+void CDataMgr::AdoptRecords(std::list<DDayItem>&& fresh)
+{
+    QMultiHash<QString, Position> held;
+    held.reserve(qsizetype(items.size()));
+    for (auto it = items.begin(); it != items.end(); ++it)
+        held.insert(it->title, it);
+    const QDate today = clock();
+    for (DDayItem& record : fresh) {
+        quint32 id = 0;
+        for (auto match = held.find(record.title); match != held.end() && match.key() == record.title;
+             ++match) {
+            if (SameStored(*match.value(), record)) {
+                id = match.value()->id;
+                held.erase(match);
+                break;
+            }
+        }
+        record.id = id != 0 ? id : NewId();
+        CalcDDay(record, today);
+    }
+    items = std::move(fresh);
+    SortByDays();
+}
+
+CDataMgr::DiskChange CDataMgr::FollowDisk()
+{
+    if (!ChangedOnDisk())
+        return DiskChange::None;
+    if (!pending.empty())
+        return SavePlan() ? DiskChange::Merged : DiskChange::SaveFailed;
+    std::list<DDayItem> fresh;
+    ReadDisk(fresh);
+    if (readStatus == PlanReadStatus::Unreadable)
+        return DiskChange::None; // nothing could be read: keep what is held
+    AdoptRecords(std::move(fresh));
+    return DiskChange::Reloaded;
+}
+
+std::vector<DDayItem> CDataMgr::AddMissingFrom(const QString& path)
+{
+    std::vector<DDayItem> other;
+    ReadPlanDocument(path, [&other](DDayItem&& item) { other.push_back(std::move(item)); });
+    std::vector<DDayItem> missing = MissingFrom(items, other);
+    const QDate today = clock();
+    for (DDayItem& record : missing) {
+        CalcDDay(record, today);
+        record.id = NewId();
+        items.push_back(record);
+        pending.push_back({PlanChange::Add, {}, record});
+    }
+    if (!missing.empty())
+        SortByDays();
+    return missing;
+}
+
 bool CDataMgr::SavePlan()
 {
+    // Another writer changed the file: its records, with ours applied, are what is saved. A
+    // file that is gone is no such change (a sync tool may be halfway through replacing it).
+    const FileStamp disk = StampOf(planPath);
+    if (disk != base && disk.exists) {
+        std::list<DDayItem> merged;
+        ReadDisk(merged);
+        if (readStatus != PlanReadStatus::Unreadable) {
+            for (const PlanChange& change : pending)
+                ApplyChange(merged, change);
+            AdoptRecords(std::move(merged));
+        }
+    }
     if (!KeepBackupIfNeeded())
         return false;
-    return WritePlanFile(planPath);
+    if (!WritePlanFile(planPath))
+        return false;
+    base = StampOf(planPath);
+    pending.clear();
+    return true;
 }
 
 bool CDataMgr::KeepBackupIfNeeded()
@@ -202,8 +318,11 @@ bool CDataMgr::KeepBackupIfNeeded()
                          || readStatus == PlanReadStatus::Unreadable;
     if (!partial || backupKept || !QFile::exists(planPath))
         return true;
-    // Saving would cut away what could not be read: keep the file as it was, once per run.
-    const QString backup = planPath + QStringLiteral(".bak");
+    // Saving would cut away what could not be read: keep the file as it was. The first
+    // backup of a run replaces an older one; a later one in the same run (a file broken
+    // elsewhere meanwhile) never replaces the first.
+    const QString backup = planPath + QStringLiteral(".bak")
+                           + (backupsMade == 0 ? QString() : QStringLiteral(".%1").arg(backupsMade + 1));
     QFile::remove(backup);
     QFile original(planPath);
     if (!original.copy(backup)) {
@@ -212,6 +331,7 @@ bool CDataMgr::KeepBackupIfNeeded()
         return false;
     }
     backupKept = true;
+    ++backupsMade;
     backupNotice = backup;
     return true;
 }
@@ -238,6 +358,7 @@ void CDataMgr::AddItem(DDayItem& item)
     CalcDDay(item);
     item.id = NewId();
     items.push_back(item);
+    pending.push_back({PlanChange::Add, {}, item});
     SortByDays();
 }
 
@@ -245,6 +366,7 @@ bool CDataMgr::DeleteItem(int index)
 {
     if (index < 0 || index >= int(view.size()))
         return false;
+    pending.push_back({PlanChange::Delete, *view[size_t(index)], {}});
     items.erase(view[size_t(index)]);
     view.erase(view.begin() + index);
     return true;
@@ -284,6 +406,7 @@ bool CDataMgr::UpdateItem(quint32 id, const DDayItem& record)
     const Position found = FindPosition(id);
     if (found == items.end())
         return false;
+    pending.push_back({PlanChange::Update, *found, record});
     *found = record;
     found->id = id;
     CalcDDay(*found);
@@ -298,6 +421,7 @@ bool CDataMgr::RemoveItem(quint32 id)
     const auto inView = std::find(view.begin(), view.end(), found);
     if (inView != view.end())
         view.erase(inView);
+    pending.push_back({PlanChange::Delete, *found, {}});
     items.erase(found);
     return true;
 }

@@ -6,8 +6,10 @@
 #include "DDayItem.h"
 #include "LunarTable.h"
 #include "PlanFile.h"
+#include "PlanMerge.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -51,9 +53,27 @@ public:
     // Writes every record (not just the view) atomically; false when nothing was written.
     bool WritePlanFile(const QString& path);
     bool LoadPlan();
-    // WritePlanFile on the plan path. The first save after a read that did not reach the end
-    // of an existing file first keeps that file as "<plan>.bak" (see TakeBackupNotice).
+    // Writes every record to the plan path. When another writer (a sync tool, a text editor)
+    // changed the file since it was last read or written here, its records are read first
+    // and the changes made here since the last save are applied to them, so no outside
+    // change is lost. The first save after a read that did not reach the end of an existing
+    // file first keeps that file as "<plan>.bak" (see TakeBackupNotice).
     bool SavePlan();
+
+    // What FollowDisk found.
+    enum class DiskChange { None, Reloaded, Merged, SaveFailed };
+    // Follows an outside change of the plan file: with nothing unsaved here the file is read
+    // again (records that did not change keep their ids, so an open editor keeps its record);
+    // with changes not saved yet they are merged into it and saved. None when the file is
+    // as it was last read or written here (an own save included).
+    DiskChange FollowDisk();
+    // True when the file differs from what was last read or written here.
+    bool ChangedOnDisk() const;
+    // Adds the records of the plan file at `path` (a sync tool's conflict copy) that the store
+    // lacks, and returns them; the copy itself is not touched. Saved by the next SavePlan.
+    std::vector<DDayItem> AddMissingFrom(const QString& path);
+    // True while changes made here wait for a save that worked.
+    bool HasUnsavedChanges() const { return !pending.empty(); }
 
     unsigned GetCount() const { return unsigned(view.size()); }
     // The record at view index `index`, or nullptr when index is outside 0..GetCount()-1.
@@ -114,6 +134,20 @@ private:
     QDate FirstDay(const DDayItem& item) const;
     bool KeepBackupIfNeeded();
     Position FindPosition(quint32 id);
+    // Size, time and a hash of the bytes: enough to tell any rewrite of the file.
+    struct FileStamp
+    {
+        bool exists = false;
+        qint64 size = -1;
+        QDateTime modified;
+        size_t hash = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp StampOf(const QString& path);
+    // Replaces every record by `fresh`; a fresh record stored like one held keeps its id.
+    void AdoptRecords(std::list<DDayItem>&& fresh);
+    // Reads the plan file as it is now into `records`, setting the read status and the stamp.
+    void ReadDisk(std::list<DDayItem>& records);
     quint32 NewId() { return ++lastId; }
 
     std::list<DDayItem> items;
@@ -127,6 +161,9 @@ private:
     PlanReadStatus readStatus = PlanReadStatus::NotFound;
     QString readError;
     PlanSaveError saveError;
-    bool backupKept = false;
+    bool backupKept = false; // the file as last read is kept as a backup
+    int backupsMade = 0;
+    FileStamp base;                  // the file as last read or written here
+    std::vector<PlanChange> pending; // changes made since the last save that worked
     QString backupNotice;
 };

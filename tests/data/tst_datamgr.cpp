@@ -62,7 +62,7 @@ private slots:
     void countFromFirstDay();
 
 private:
-    // A store on a fixed date with the given table text; the plan file is never touched.
+    // A store on a fixed date with the given table text and a plan file of its own.
     std::unique_ptr<CDataMgr> MakeStore(QDate today, const QByteArray& table = {});
 
     QTemporaryDir dir;
@@ -82,7 +82,9 @@ std::unique_ptr<CDataMgr> TestDataMgr::MakeStore(QDate today, const QByteArray& 
         if (!file.open(QIODevice::WriteOnly) || file.write(table) != table.size())
             qFatal("cannot write the table fixture");
     }
-    return std::make_unique<CDataMgr>(tablePath, dir.filePath(QStringLiteral("plan.xml")),
+    // Each store its own plan file: a file another store saved would be an outside change.
+    return std::make_unique<CDataMgr>(tablePath,
+                                      dir.filePath(QStringLiteral("plan%1.xml").arg(tableCount)),
                                       [today] { return today; });
 }
 

@@ -115,6 +115,44 @@ e2e_begin() {
     prog="$work/prog"
     # Where the program keeps its data when its own folder will not do.
     user_data="$XDG_DATA_HOME/Wendaly"
+    start_window_manager
+}
+
+# With WENDALY_E2E_WM=openbox the test runs under that window manager on its X server (a
+# real manager reparents, places and stacks windows); without it, under none.
+start_window_manager() {
+    wm=${WENDALY_E2E_WM:-}
+    [ -n "$wm" ] || return 0
+    case "$wm" in
+    openbox) require_tools openbox xprop ;;
+    *) fail "unknown window manager '$wm'" ;;
+    esac
+    openbox --sm-disable >>"$work/wm.log" 2>&1 &
+    wm_process=$!
+    wait_until 15 window_manager_running || fail "$wm did not come up"
+}
+
+# A manager announces itself with a check window on the root (EWMH).
+window_manager_running() {
+    exited "$wm_process" && fail "$wm ended: $(tail -n 5 "$work/wm.log")"
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id # 0x'
+}
+
+# The client windows, the front one first: the manager's stacking list when one runs (its
+# frames are what the root holds then), else the root's own children.
+client_stacking() {
+    if [ -n "${wm:-}" ]; then
+        xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | grep -o '0x[0-9a-f]*' | tac
+    else
+        xwininfo -root -children | awk '$1 ~ /^0x/ { print $1 }'
+    fi
+}
+
+# Panel geometry as the X server has it: "X,Y,WIDTHxHEIGHT" of the client area on the root.
+window_geometry() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "${1:-$window}")"
+    echo "$X,$Y,${WIDTH}x$HEIGHT"
 }
 
 # Starts the program from its folder ($prog unless given); sets $started to its process id.
@@ -177,8 +215,20 @@ first_row_colours() {
 }
 
 # The first row shows an anniversary: far more colours than the one of an empty slot.
+# White pixels in the first row: a record's year and headline are white; the hint of an
+# empty list is yellow only.
+first_row_white_pixels() {
+    import -window "$window" "$work/shot.png"
+    convert "$work/shot.png" -crop 260x38+12+26 +repage txt:- | grep -ci '#FFFFFF'
+}
+
 first_row_shows_record() {
-    [ "$(first_row_colours)" -gt 4 ]
+    [ "$(first_row_white_pixels)" -gt 20 ]
+}
+
+# An empty list: the first slot shows only the yellow "(클릭시 신규 추가)" hint.
+first_row_shows_hint() {
+    [ "$(first_row_white_pixels)" -eq 0 ] && [ "$(first_row_colours)" -gt 1 ]
 }
 
 # Panel-relative centres of the caption buttons of a 300-pixel-wide panel.
