@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The real program in a temporary program folder under its own X server, driven with
-# xdotool as a user would: first-run placement, adding an anniversary (Hangul typed),
-# closing with "X", the placement restored by the next start, and one program per folder.
+# xdotool as a user would: first-run placement (also what "X" saves when the panel was never
+# moved), a first drag that starts where the panel is, the editor grown to show its buttons
+# whole and a message box over the panel, adding an anniversary (Hangul typed), closing with
+# "X", the placement restored by the next start, and one program per folder. Run it with
+# WENDALY_E2E_WM=openbox to have a window manager place and frame the panel.
 # Usage: panel_e2e.sh <wendaly binary> <lunartosolar.txt>
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -10,26 +13,89 @@ require_tools Xvfb xdotool import convert
 e2e_begin "$1" "$2"
 
 geometry_is() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    [ "$X,$Y,${WIDTH}x$HEIGHT" = "$1" ]
+    [ "$(window_geometry)" = "$1" ]
 }
 
 expect_geometry() {
     wait_until 5 geometry_is "$1" || {
         xdotool getwindowgeometry "$window" >&2
-        fail "panel is not at $1"
+        fail "${2:-panel} is not at $1"
     }
 }
 
-# First run: the panel appears at its first-run place.
+ini="$prog/wendal.ini"
+expect_ini() {
+    local line
+    [ -f "$ini" ] || fail "no wendal.ini"
+    for line in "$@"; do
+        grep -qxF "$line" "$ini" || fail "wendal.ini lacks $line: $(cat "$ini")"
+    done
+}
+
+# Drags the panel by its caption, from a point 60 px in, by two steps of (dx, dy).
+drag_caption() {
+    xdotool mousemove --window "$window" 60 10 mousedown 1
+    xdotool mousemove_relative -- "$1" "$2"
+    xdotool mousemove_relative -- "$1" "$2"
+    xdotool mouseup 1
+}
+
+# First run: the panel appears at its first-run place, and "X" without a move leaves that
+# place in wendal.ini (the program's own idea of where it is, not only the X server's).
 start_program
 first=$started
 find_panel "$first"
 expect_geometry "300,50,300x340"
+sleep 0.5
+close_program "$first"
+expect_ini '[wendal]' 'left=300' 'top=50' 'width=300' 'height=340'
+rm -f "$ini"
+
+# Again from the first-run place: the first drag moves the panel from where it is.
+start_program
+first=$started
+find_panel "$first"
+expect_geometry "300,50,300x340"
+sleep 0.5
+drag_caption 50 40
+expect_geometry "400,130,300x340" "after the first drag, the panel"
+# The end of a drag writes the place at once.
+wait_until 5 grep -qxF 'left=400' "$ini" 2>/dev/null || fail "the drag's end wrote no place"
 
 xdotool mousemove 20 20
 empty_colours=$(first_row_colours)
+
+# The editor at the first-run size: the panel grows so that "추가" and "취소" are whole, and
+# "추가" on an empty form brings a message box over the panel.
+click_button "$NEW_X"
+wait_until 5 pixel_is 15 100 "$EDITOR_COLOUR" || fail "the editor did not open"
+panel_grown() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    [ "$X,$Y" = "400,130" ] && [ "$HEIGHT" -ge 365 ]
+}
+wait_until 5 panel_grown || fail "the panel did not grow for the editor: $(window_geometry)"
+# "추가" (form 20,308 60x25) and "취소" (90,308) in the list at (5, 22); the form's colour
+# around them shows they are drawn whole.
+pixel_is 15 357 "$EDITOR_COLOUR" || fail "the form does not reach below its buttons"
+xdotool mousemove --window "$window" 55 342 click 1
+wait_until 10 has_other_window "$first" || fail "no message box for an empty form"
+box=$(other_windows "$first" | head -n1)
+box_near_panel() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    local cx=$((X + WIDTH / 2)) cy=$((Y + HEIGHT / 2))
+    [ "$cx" -ge 400 ] && [ "$cx" -le 700 ] && [ "$cy" -ge 130 ] && [ "$cy" -le 495 ]
+}
+wait_until 5 box_near_panel ||
+    fail "the message box is at $(window_geometry "$box"), not over the panel at $(window_geometry)"
+xdotool windowfocus --sync "$box" 2>/dev/null || true
+xdotool key Return
+wait_until 10 bash -c "! xdotool search --onlyvisible --pid $first 2>/dev/null | grep -qx $box" ||
+    fail "the message box did not close"
+xdotool mousemove --window "$window" 125 342 click 1
+wait_editor_closed 5
+expect_geometry "400,130,300x340" "after the editor closed, the panel"
 
 # A new anniversary, typed as a user would.
 type_record "엄마 생신" "가족"
@@ -45,21 +111,11 @@ wait_editor_closed 5
 row_colours=$(first_row_colours)
 [ "$row_colours" -gt $((empty_colours + 4)) ] ||
     fail "the first row shows nothing ($row_colours colours, empty slot $empty_colours)"
+expect_geometry "400,130,300x340" "after the edit, the panel"
 
-# Dragged by its caption to a new place.
-xdotool mousemove --window "$window" 60 10 mousedown 1
-xdotool mousemove_relative 50 40
-xdotool mousemove_relative 50 40
-xdotool mouseup 1
-expect_geometry "400,130,300x340"
-
-# "X" ends the program and leaves the placement in wendal.ini.
+# "X" ends the program and leaves the placement in wendal.ini (never the grown size).
 close_program "$first"
-ini="$prog/wendal.ini"
-[ -f "$ini" ] || fail "no wendal.ini"
-for line in '[wendal]' 'left=400' 'top=130' 'width=300' 'height=340' 'IsTop=1' 'IsMini=0'; do
-    grep -qxF "$line" "$ini" || fail "wendal.ini lacks $line: $(cat "$ini")"
-done
+expect_ini '[wendal]' 'left=400' 'top=130' 'width=300' 'height=340' 'IsTop=1' 'IsMini=0'
 
 # The next start comes back where it was left, with the record.
 start_program
@@ -67,10 +123,13 @@ second=$started
 find_panel "$second"
 expect_geometry "400,130,300x340"
 
-# A second program on the same folder gives way to the running one.
+# A second program on the same folder gives way to the running one, and says it succeeded.
 start_program
 third=$started
 wait_until 15 exited "$third" || fail "a second program on the same folder kept running"
+status=0
+wait "$third" || status=$?
+[ "$status" -eq 0 ] || fail "the second program that raised the running one ended with $status"
 kill -0 "$second" 2>/dev/null || fail "the running program ended when a second one started"
 visible_window "$second" || fail "the running panel is gone"
 [ "$(xdotool search --onlyvisible --pid "$third" 2>/dev/null | wc -l)" -eq 0 ] ||

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two starts on one data folder: the second brings the running panel to the front (from
-# under another window) and ends without touching the data, while an edit is open in the
-# first; that edit and a later one both reach wendal.xml.
+# under another window) and ends, with success, without touching the data, while an edit is
+# open in the first; that edit and a later one both reach wendal.xml. Under a window manager
+# too (WENDALY_E2E_WM=openbox).
 # Usage: twostart_e2e.sh <wendaly binary> <lunartosolar.txt> <plan_check>
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -11,16 +12,21 @@ plan_check=$3
 e2e_begin "$1" "$2"
 plan="$prog/wendal.xml"
 
-# Top-level windows, the front one first: a window manager's stacking is not needed.
+# Client windows, the front one first, each with its name.
 stacking() {
-    xwininfo -root -children | awk '$1 ~ /^0x/ { print $1, $2 }'
+    local id
+    for id in $(client_stacking); do
+        echo "$((id)) $(xdotool getwindowname "$id" 2>/dev/null || true)"
+    done
 }
 
 # Passes when the panel is in front of the covering window.
 panel_in_front() {
-    stacking | awk -v panel="$(printf '0x%x' "$window")" '
+    local now
+    now=$(stacking)
+    awk -v panel="$window" '
         $1 == panel { print "panel"; exit }
-        $2 == "\"cover\":" { print "cover"; exit }' | grep -qx panel
+        $2 == "cover" { print "cover"; exit }' <<<"$now" | grep -qx panel
 }
 
 start_program
@@ -30,24 +36,31 @@ type_record "one"
 wait_until 10 grep -q 'title="one"' "$plan" 2>/dev/null || fail "the first edit was not saved"
 wait_editor_closed
 
+# A pinned panel stays above other windows under a window manager: unpinned, so that
+# another window can cover it.
+click_button 260
 # An edit left open, and another window over the panel.
 type_record "two" family -
 cover_listed() {
-    stacking | grep -q '"cover":'
+    local now
+    now=$(stacking)
+    grep -q ' cover$' <<<"$now"
 }
 xmessage -title cover -geometry 300x340+300+50 "cover" >>"$work/xmessage.log" 2>&1 &
 cover=$!
 wait_until 10 cover_listed || fail "the covering window did not appear"
 panel_in_front && fail "the covering window is not over the panel: $(stacking)"
-md5sum "$plan" >"$work/plan.md5"
+md5sum "$plan" "$prog/wendal.ini" >"$work/plan.md5"
 
 start_program
 second=$started
 wait_until 15 exited "$second" || fail "a second program on the same folder kept running"
+status=0
+wait "$second" || status=$?
+[ "$status" -eq 0 ] || fail "the second start, which raised the running panel, ended with $status"
 exited "$first" && fail "the running program ended when a second one started"
 wait_until 10 panel_in_front || fail "the second start did not bring the panel to the front: $(stacking)"
-md5sum -c --status "$work/plan.md5" || fail "the second start changed wendal.xml"
-[ ! -e "$prog/wendal.ini" ] || fail "the second start wrote wendal.ini"
+md5sum -c --status "$work/plan.md5" || fail "the second start changed wendal.xml or wendal.ini"
 kill "$cover"
 wait "$cover" 2>/dev/null || true
 

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Ending from outside, as a logout or shutdown does: SIGTERM, SIGINT and SIGHUP end the
+# program the way "X" does (wendal.ini written, the data folder freed, exit status 0), and the
+# X server going away frees the data folder too, with what the user changed already written.
+# Usage: ending_e2e.sh <wendaly binary> <lunartosolar.txt>
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+require_tools Xvfb xdotool
+e2e_begin "$1" "$2"
+ini="$prog/wendal.ini"
+lock="$prog/wendal.lock"
+
+expect_ini() {
+    local line
+    [ -f "$ini" ] || fail "no wendal.ini after $1"
+    shift
+    for line in "$@"; do
+        grep -qxF "$line" "$ini" || fail "wendal.ini lacks $line: $(cat "$ini")"
+    done
+}
+
+for signal in TERM INT HUP; do
+    rm -f "$ini"
+    start_program
+    pid=$started
+    find_panel "$pid"
+    [ -e "$lock" ] || fail "no lock while the program runs"
+    # Nothing was changed: only the ending can write the file.
+    [ ! -e "$ini" ] || fail "wendal.ini written before SIG$signal"
+    kill -s "$signal" "$pid"
+    wait_until 20 exited "$pid" || fail "SIG$signal did not end the program"
+    status=0
+    wait "$pid" || status=$?
+    [ "$status" -eq 0 ] || fail "after SIG$signal the program ended with $status"
+    [ ! -e "$lock" ] || fail "SIG$signal left the data folder locked"
+    expect_ini "SIG$signal" '[wendal]' 'left=300' 'top=50' 'width=300' 'height=340'
+done
+
+# The X server ends under a running program (a logout without a session manager).
+start_program
+pid=$started
+find_panel "$pid"
+xdotool mousemove --window "$window" 60 10 mousedown 1
+xdotool mousemove_relative 50 40
+xdotool mousemove_relative 50 40
+xdotool mouseup 1
+wait_until 10 grep -qxF 'left=400' "$ini" 2>/dev/null || fail "the drag's end wrote no place"
+kill "$x_server"
+wait "$x_server" 2>/dev/null || true
+wait_until 20 exited "$pid" || fail "the program kept running without its X server"
+[ ! -e "$lock" ] || fail "the end of the X connection left the data folder locked"
+[ ! -e "$prog/wendal.raise" ] || fail "the end of the X connection left wendal.raise"
+expect_ini "the X server ended" 'left=400' 'top=130' 'width=300' 'height=340'
+echo "PASS"
