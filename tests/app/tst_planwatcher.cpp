@@ -1,0 +1,123 @@
+// Outside changes of the plan file are noticed (replaced by rename, rewritten in place, in
+// bursts), and a sync tool's conflict copies are offered once per machine.
+#include "PlanWatcher.h"
+
+#include <QSaveFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+void Write(const QString& path, const QByteArray& bytes, bool byRename)
+{
+    if (byRename) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            qFatal("cannot write %s", qPrintable(path));
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.resize(0) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+} // namespace
+
+class TestPlanWatcher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void noticesChanges();
+    void aBurstIsOneChange();
+    void conflictNames_data();
+    void conflictNames();
+    void conflictCopiesOncePerMachine();
+
+private:
+    std::unique_ptr<QTemporaryDir> data;
+    std::unique_ptr<QTemporaryDir> state;
+    QString Plan() const { return data->filePath(QStringLiteral("wendal.xml")); }
+};
+
+void TestPlanWatcher::init()
+{
+    data = std::make_unique<QTemporaryDir>();
+    state = std::make_unique<QTemporaryDir>();
+    QVERIFY(data->isValid() && state->isValid());
+    Write(Plan(), "<WENDALY/>", true);
+}
+
+void TestPlanWatcher::noticesChanges()
+{
+    CPlanWatcher watcher(Plan(), state->path());
+    QSignalSpy changed(&watcher, &CPlanWatcher::changed);
+    // A sync tool puts a new file in place: the watch on the old one is gone with it.
+    Write(Plan(), "<WENDALY>1</WENDALY>", true);
+    QVERIFY(changed.wait(5000));
+    // The new file is watched again: a text editor writing it in place is seen too.
+    Write(Plan(), "<WENDALY>2</WENDALY>", false);
+    QVERIFY(changed.wait(5000));
+    QCOMPARE(changed.size(), 2);
+    QVERIFY(!changed.wait(CPlanWatcher::SETTLE_MS * 2)); // and nothing more by itself
+}
+
+void TestPlanWatcher::aBurstIsOneChange()
+{
+    CPlanWatcher watcher(Plan(), state->path());
+    QSignalSpy changed(&watcher, &CPlanWatcher::changed);
+    for (int i = 0; i < 5; ++i) {
+        Write(Plan(), QByteArray("<WENDALY>") + QByteArray::number(i) + "</WENDALY>", i % 2);
+        QTest::qWait(50);
+    }
+    QVERIFY(changed.wait(5000));
+    QVERIFY(!changed.wait(CPlanWatcher::SETTLE_MS * 2));
+    QCOMPARE(changed.size(), 1);
+}
+
+void TestPlanWatcher::conflictNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("copy");
+    QTest::newRow("Syncthing") << "wendal.sync-conflict-20261222-101010-ABCDEFG.xml" << true;
+    QTest::newRow("Nextcloud") << "wendal (conflicted copy 2026-12-22 101010).xml" << true;
+    QTest::newRow("Dropbox") << "wendal (Jin's conflicted copy 2026-12-22).xml" << true;
+    QTest::newRow("the plan file") << "wendal.xml" << false;
+    QTest::newRow("its backup") << "wendal.xml.bak" << false;
+    QTest::newRow("the settings' conflict copy")
+        << "wendal.sync-conflict-20261222-101010-ABCDEFG.ini" << false;
+    QTest::newRow("another program's file") << "notes (conflicted copy).xml" << false;
+}
+
+void TestPlanWatcher::conflictNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, copy);
+    QCOMPARE(CPlanWatcher::IsConflictCopy(name), copy);
+}
+
+void TestPlanWatcher::conflictCopiesOncePerMachine()
+{
+    const QString copy = data->filePath("wendal.sync-conflict-20261222-101010-ABCDEFG.xml");
+    Write(copy, "<WENDALY/>", true);
+    {
+        CPlanWatcher watcher(Plan(), state->path());
+        QCOMPARE(watcher.NewConflictCopies(), QStringList{copy});
+        QVERIFY(watcher.MarkMerged(copy));
+        QVERIFY(watcher.NewConflictCopies().isEmpty());
+    }
+    // The next start remembers it; nothing of that was written beside the plan file.
+    CPlanWatcher again(Plan(), state->path());
+    QVERIFY(again.NewConflictCopies().isEmpty());
+    QCOMPARE(QDir(data->path()).entryList(QDir::Files),
+             (QStringList{"wendal.sync-conflict-20261222-101010-ABCDEFG.xml", "wendal.xml"}));
+    // A copy the sync tool rewrote since is new again.
+    QTest::qWait(20);
+    Write(copy, "<WENDALY><DDAY/></WENDALY>", true);
+    QCOMPARE(again.NewConflictCopies(), QStringList{copy});
+}
+
+QTEST_GUILESS_MAIN(TestPlanWatcher)
+#include "tst_planwatcher.moc"
