@@ -171,4 +171,35 @@ wait "$clicker" || fail "the click test ended with an error"
 grep -qx 'activated 클릭' "$out" || fail "the click opened no record: $(cat "$out")"
 expect_calls 4 "the click test"
 
-echo "PASS: on time, not before, not twice, a year later, missed once, click"
+# Without a notification service (a bare X server, no bus): the program's own message
+# window, which does not block, and Return on it opens the record.
+mkdir -p "$work/bare"
+cat >"$work/bare/wendal.xml" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<WENDALY>
+    <DDAY/>
+    <anniversary>
+        <item title="창 알림" year="0" month="3" day="1" type="기념일" LUNAR="0" repeat="1" alarm="1" alarmdate="20260301" alarmtime="800"/>
+    </anniversary>
+</WENDALY>
+EOF
+out="$work/bare.out"
+env -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=xcb "$harness" "$work/bare" "$table" \
+    --now 2026-03-01T07:59:59 --for "$(run_seconds 30)" --until-activated \
+    >"$out" 2>>"$work/harness.log" &
+bare=$!
+wait_until 10 grep -q '^shown window ' "$out" || fail "no message window without a service: $(cat "$out")"
+# The program's one shown window, titled as the program.
+find_message() {
+    window=$(xdotool search --onlyvisible --pid "$bare" --name '^Wendaly$' 2>/dev/null |
+             head -n1) && [ -n "$window" ]
+}
+wait_until 10 find_message || fail "no message window titled Wendaly is on screen"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key Return
+wait_until 10 exited "$bare" || fail "Return on the message window did not open the record"
+wait "$bare" || fail "the harness ended with an error"
+grep -qx 'activated 창 알림' "$out" || fail "the message window opened no record: $(cat "$out")"
+expect_calls 4 "the message window"
+
+echo "PASS: on time, not before, not twice, a year later, missed once, click, message window"
