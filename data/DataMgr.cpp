@@ -102,12 +102,13 @@ bool CDataMgr::CalcDDay(DDayItem& item, const QDate& today) const
     if (item.month <= 99 && item.day <= 99) {
         const quint32 giveUpYear = qMax<quint32>(NOT_FOUND_YEAR, lastLunarYear);
         for (quint32 y = quint32(y0 - 1); y <= giveUpYear;) {
-            const auto found = lunarTable.find(y * 10000 + item.month * 100u + item.day);
-            if (found == lunarTable.end()) {
+            bool inLeap = false;
+            const std::optional<quint32> found = LunarToSolar(item, y, &inLeap);
+            if (!found) {
                 ++y;
                 continue;
             }
-            const quint32 solar = found->second;
+            const quint32 solar = *found;
             const auto sy = quint16(solar / 10000);
             const auto sm = quint16(solar / 100 % 100);
             const auto sd = quint16(solar % 100);
@@ -115,6 +116,7 @@ bool CDataMgr::CalcDDay(DDayItem& item, const QDate& today) const
                 goto invalid;
             if (days >= 0) {
                 SetNext(item, sy, sm, sd, days);
+                item.nextInLeap = inLeap;
                 return true;
             }
             ++y;
@@ -129,6 +131,25 @@ invalid:
     return false;
 }
 
+std::optional<quint32> CDataMgr::LunarToSolar(const DDayItem& item, quint32 year,
+                                              bool* inLeap) const
+{
+    const quint32 key = year * 10000 + item.month * 100u + item.day;
+    // A leap-month date falls in the leap month in the years that have it, and on the same
+    // day of the regular month in the others, as is the custom.
+    if (item.leap) {
+        if (const std::optional<quint32> leap = lunarTable.FindLeap(key)) {
+            if (inLeap)
+                *inLeap = true;
+            return leap;
+        }
+    }
+    const auto found = lunarTable.find(key);
+    if (found == lunarTable.end())
+        return std::nullopt;
+    return found->second;
+}
+
 QDate CDataMgr::FirstDay(const DDayItem& item) const
 {
     if (item.year == 0 || item.month < 1 || item.month > 12 || item.day < 1 || item.day > 31)
@@ -137,11 +158,10 @@ QDate CDataMgr::FirstDay(const DDayItem& item) const
         const QDate first(item.year, item.month, 1);
         return first.isValid() ? first.addDays(item.day - 1) : QDate();
     }
-    const auto found = lunarTable.find(item.year * 10000u + item.month * 100u + item.day);
-    if (found == lunarTable.end())
+    const std::optional<quint32> solar = LunarToSolar(item, item.year);
+    if (!solar)
         return {};
-    const quint32 solar = found->second;
-    return QDate(int(solar / 10000), int(solar / 100 % 100), int(solar % 100));
+    return QDate(int(*solar / 10000), int(*solar / 100 % 100), int(*solar % 100));
 }
 
 bool CDataMgr::CountFromFirstDay(DDayItem& item, const QDate& today) const

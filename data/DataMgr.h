@@ -132,6 +132,10 @@ private:
     // The solar date of the record's own date (its lunar date placed by the table); invalid
     // when it has no year or is no date.
     QDate FirstDay(const DDayItem& item) const;
+    // The solar date (yyyymmdd) of the record's lunar month and day in lunar year `year`;
+    // `inLeap` tells whether it is the day of that year's leap month.
+    std::optional<quint32> LunarToSolar(const DDayItem& item, quint32 year,
+                                        bool* inLeap = nullptr) const;
     bool KeepBackupIfNeeded();
     Position FindPosition(quint32 id);
     // Size, time and a hash of the bytes: enough to tell any rewrite of the file.

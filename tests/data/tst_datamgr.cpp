@@ -244,13 +244,30 @@ void TestDataMgr::lunarRealTable_data()
     QTest::addColumn<int>("month");
     QTest::addColumn<int>("day");
     QTest::addColumn<QDate>("next");
+    QTest::addColumn<bool>("leap");
+    QTest::addColumn<bool>("inLeap");
 
-    QTest::newRow("seollal 2026") << QDate(2026, 1, 1) << 1 << 1 << QDate(2026, 2, 17);
-    QTest::newRow("chuseok 2026") << QDate(2026, 1, 1) << 8 << 15 << QDate(2026, 9, 25);
-    QTest::newRow("lunar 6/1 2025, not its leap month") << QDate(2025, 6, 1) << 6 << 1
-                                                        << QDate(2025, 6, 25);
-    QTest::newRow("lunar 12/29 2025 in February 2026") << QDate(2026, 2, 1) << 12 << 29
-                                                       << QDate(2026, 2, 16);
+    QTest::newRow("seollal 2026") << QDate(2026, 1, 1) << 1 << 1 << QDate(2026, 2, 17) << false
+                                  << false;
+    QTest::newRow("chuseok 2026") << QDate(2026, 1, 1) << 8 << 15 << QDate(2026, 9, 25) << false
+                                  << false;
+    QTest::newRow("lunar 6/1 2025, not its leap month")
+        << QDate(2025, 6, 1) << 6 << 1 << QDate(2025, 6, 25) << false << false;
+    QTest::newRow("lunar 12/29 2025 in February 2026")
+        << QDate(2026, 2, 1) << 12 << 29 << QDate(2026, 2, 16) << false << false;
+    // 2025 has a leap sixth month (29 days); 2023 a leap second; 2026 none.
+    QTest::newRow("leap 6/10 in a year that has that leap month")
+        << QDate(2025, 7, 5) << 6 << 10 << QDate(2025, 8, 3) << true << true;
+    QTest::newRow("leap 6/10, the leap month passed: next year's regular 6/10")
+        << QDate(2025, 8, 4) << 6 << 10 << QDate(2026, 7, 23) << true << false;
+    QTest::newRow("leap 6/10 before the regular month of a leap year: the leap day")
+        << QDate(2025, 6, 1) << 6 << 10 << QDate(2025, 8, 3) << true << true;
+    QTest::newRow("regular 6/10 is never the leap day")
+        << QDate(2025, 7, 5) << 6 << 10 << QDate(2026, 7, 23) << false << false;
+    QTest::newRow("leap 2/10 of 2023") << QDate(2023, 3, 15) << 2 << 10 << QDate(2023, 3, 31)
+                                       << true << true;
+    QTest::newRow("leap 6/30: the leap month of 2025 has 29 days, the regular 30th")
+        << QDate(2025, 7, 20) << 6 << 30 << QDate(2025, 7, 24) << true << false;
 }
 
 void TestDataMgr::lunarRealTable()
@@ -262,10 +279,14 @@ void TestDataMgr::lunarRealTable()
 
     CDataMgr store(QStringLiteral(WENDALY_SOURCE_DIR "/resources/lunartosolar.txt"),
                    dir.filePath(QStringLiteral("unused.xml")), [today] { return today; });
+    QFETCH(bool, leap);
+    QFETCH(bool, inLeap);
     DDayItem item = Lunar(month, day);
+    item.leap = leap;
     store.CalcDDay(item);
     QCOMPARE(QDate(item.nextYear, item.nextMonth, item.nextDay), next);
     QCOMPARE(item.daysLeft, int(today.daysTo(next)));
+    QCOMPARE(item.nextInLeap, inLeap);
 }
 
 void TestDataMgr::sortIsStableAndUnsigned()
