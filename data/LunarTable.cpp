@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <climits>
@@ -20,20 +21,30 @@ bool IsAtoiBlank(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// Eight decimal digits at `p` as their number, or none when a byte is not a digit. Every
+// field of the shipped table is such: this reads the eight at once instead of a byte at a time.
+std::optional<quint32> EightDigits(const char* p)
+{
+    const quint64 bytes = qFromLittleEndian<quint64>(p);
+    // A digit is 0x30..0x39: high nibble 3, and adding 6 does not carry out of the low nibble.
+    constexpr quint64 highNibbles = 0xF0F0F0F0F0F0F0F0;
+    if ((bytes & highNibbles) != 0x3030303030303030
+        || ((bytes + 0x0606060606060606) & highNibbles) != 0x3030303030303030)
+        return std::nullopt;
+    // The first byte is the most significant digit: fold pairs, then fours, then the eight.
+    quint64 v = bytes & 0x0F0F0F0F0F0F0F0F;
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
+    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFF;
+    return quint32(v);
+}
+
 // atoi over at most `len` bytes, saturating instead of overflowing.
 int AtoiField(const char* p, qsizetype len)
 {
-    // Every field of the shipped table is eight digits: no blanks, sign or overflow to mind.
     if (len == 8) {
-        unsigned value = 0;
-        bool digits = true;
-        for (int i = 0; i < 8; ++i) {
-            const unsigned digit = unsigned(static_cast<unsigned char>(p[i])) - '0';
-            digits = digits && digit <= 9;
-            value = value * 10 + digit;
-        }
-        if (digits)
-            return int(value);
+        if (const std::optional<quint32> value = EightDigits(p))
+            return int(*value);
     }
     const char* end = p + len;
     while (p < end && IsAtoiBlank(*p))
@@ -160,8 +171,9 @@ std::optional<quint32> LunarTable::FindLeap(quint32 lunar) const
     const auto found = FindIn(leapRows, lunar);
     if (found != leapRows.end())
         return found->second;
-    // The file leaves out a leap 30th whose regular month has no 30th: a reader that takes
-    // every row for a regular one would count a regular 30th onto it.
+    // The file has no row for a leap 30th whose regular month has no 30th: a reader that
+    // takes every row for a regular one would count a regular 30th onto it. The month after
+    // the leap month tells whether it has a 30th.
     if (lunar % 100 != 30)
         return std::nullopt;
     const auto day29 = FindIn(leapRows, lunar - 1);
@@ -169,7 +181,8 @@ std::optional<quint32> LunarTable::FindLeap(quint32 lunar) const
         return std::nullopt;
     const quint32 year = lunar / 10000;
     const quint32 month = lunar / 100 % 100;
-    const quint32 nextMonth = month >= 12 ? (year + 1) * 10000 + 101 : year * 10000 + (month + 1) * 100 + 1;
+    const quint32 nextMonth =
+        month >= 12 ? (year + 1) * 10000 + 101 : year * 10000 + (month + 1) * 100 + 1;
     const auto next = find(nextMonth);
     const QDate last = DateOfNumber(day29->second);
     if (next == end() || !last.isValid() || DateOfNumber(next->second) != last.addDays(2))
@@ -187,9 +200,25 @@ void ParseLunarTable(const QByteArray& text, LunarTable& table)
     // shipped file is taken as it is.
     bool regularAscending = true;
     bool leapAscending = true;
+    const auto add = [&](char separator, quint32 lunar, quint32 solar) {
+        Rows& rows = separator == 'L' ? leap : regular;
+        bool& ascending = separator == 'L' ? leapAscending : regularAscending;
+        ascending = ascending && (rows.empty() || rows.back().first < lunar);
+        rows.emplace_back(lunar, solar);
+    };
     const char* p = text.constData();
     const char* const end = p + text.size();
     while (p < end) {
+        // A row as shipped: eight digits, the separator, eight digits, LF.
+        if (end - p >= 18 && p[17] == '\n' && p[8] != '\n' && p[8] != '\r') {
+            const std::optional<quint32> lunar = EightDigits(p);
+            const std::optional<quint32> solar = EightDigits(p + 9);
+            if (lunar && solar) {
+                add(p[8], *lunar, *solar);
+                p += 18;
+                continue;
+            }
+        }
         const char* lineEnd = p;
         while (lineEnd < end && *lineEnd != '\n' && *lineEnd != '\r')
             ++lineEnd;
@@ -203,10 +232,7 @@ void ParseLunarTable(const QByteArray& text, LunarTable& table)
         if (length >= 9) {
             const quint32 lunar = quint32(AtoiField(first, 8));
             const quint32 solar = quint32(AtoiField(first + 9, qMin<qsizetype>(8, length - 9)));
-            Rows& rows = first[8] == 'L' ? leap : regular;
-            bool& ascending = first[8] == 'L' ? leapAscending : regularAscending;
-            ascending = ascending && (rows.empty() || rows.back().first < lunar);
-            rows.emplace_back(lunar, solar);
+            add(first[8], lunar, solar);
         }
         p = lineEnd + 1;
     }

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the lunar-table loader and counts lunar records against the
-// table it gives. The parse is compared with a plain reading of the row format, and every
-// lunar count with the search it stands for: the first lunar year from the year before
-// today's that places the date today or later.
+// table it gives. The parse is compared with a plain reading of the row format, leap-month
+// lookups with what the leap rows say, and every lunar count with the search it stands for:
+// the first lunar year from the year before today's that places the date today or later.
 #include "DataMgr.h"
 #include "FuzzSupport.h"
 #include "LunarTable.h"
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,18 @@ quint32 Field(const std::string& line, size_t from, size_t length)
 
 using Rows = std::map<quint32, quint32>;
 
-// Rows split at any run of CR/LF, trimmed, first eight characters lunar, from the tenth up to
-// eight characters solar; the first row of a lunar date wins.
-Rows Reference(const QByteArray& bytes)
+struct Reading
 {
-    Rows table;
+    Rows regular;
+    Rows leap;
+};
+
+// Rows split at any run of CR/LF, trimmed, first eight characters lunar, from the tenth up to
+// eight characters solar; an L as the ninth makes a leap-month row. The first row of a lunar
+// date wins among the rows of its kind.
+Reading Reference(const QByteArray& bytes)
+{
+    Reading table;
     const std::string text = bytes.toStdString();
     size_t at = 0;
     while (at < text.size()) {
@@ -48,10 +56,38 @@ Rows Reference(const QByteArray& bytes)
         while (!line.empty() && IsTrim(line.back()))
             line.pop_back();
         if (line.size() >= 9)
-            table.emplace(Field(line, 0, 8), Field(line, 9, 8));
+            (line[8] == 'L' ? table.leap : table.regular).emplace(Field(line, 0, 8), Field(line, 9, 8));
         at = end + 1;
     }
     return table;
+}
+
+QDate DateOf(quint32 number)
+{
+    return QDate(int(number / 10000), int(number / 100 % 100), int(number % 100));
+}
+
+// The leap-month day's solar date: its row, or for a 30th without one, the day after the leap
+// 29th when the next month's first regular day is the day after that.
+std::optional<quint32> ExpectedLeap(const Reading& table, quint32 lunar)
+{
+    if (const auto row = table.leap.find(lunar); row != table.leap.end())
+        return row->second;
+    const auto day29 = table.leap.find(lunar - 1);
+    if (lunar % 100 != 30 || day29 == table.leap.end())
+        return std::nullopt;
+    const quint32 month = lunar / 100 % 100;
+    const quint32 next = month < 12 ? lunar - 30 + 101 : (lunar / 10000 + 1) * 10000 + 101;
+    const auto first = table.regular.find(next);
+    if (first == table.regular.end())
+        return std::nullopt;
+    const QDate last = DateOf(day29->second);
+    const QDate nextFirst = DateOf(first->second);
+    if (!last.isValid() || !nextFirst.isValid() || nextFirst.toJulianDay() - last.toJulianDay() != 2)
+        return std::nullopt;
+    const QDate thirtieth = QDate::fromJulianDay(last.toJulianDay() + 1);
+    return quint32(thirtieth.year()) * 10000 + quint32(thirtieth.month()) * 100
+           + quint32(thirtieth.day());
 }
 
 const std::array<QDate, 3> TODAYS = {QDate(2026, 2, 10), QDate(1900, 1, 1), QDate(2031, 6, 1)};
@@ -99,12 +135,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     LunarTable parsed;
     ParseLunarTable(bytes, parsed);
-    const Rows reference = Reference(bytes);
+    const Reading reading = Reference(bytes);
+    const Rows& reference = reading.regular;
+    const auto sameRow = [](const auto& a, const auto& b) {
+        return a.first == b.first && a.second == b.second;
+    };
     FUZZ_CHECK(parsed.size() == reference.size()
-               && std::equal(parsed.begin(), parsed.end(), reference.begin(),
-                             [](const auto& a, const auto& b) {
-                                 return a.first == b.first && a.second == b.second;
-                             }));
+               && std::equal(parsed.begin(), parsed.end(), reference.begin(), sameRow));
+    FUZZ_CHECK(parsed.LeapRows().size() == reading.leap.size()
+               && std::equal(parsed.LeapRows().begin(), parsed.LeapRows().end(),
+                             reading.leap.begin(), sameRow));
 
     // Parsing again into a filled table adds nothing: the first row of a date wins.
     LunarTable twice = parsed;
@@ -123,6 +163,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(parsed.find(lunar) != parsed.end() && parsed.find(lunar)->second == solar);
     const quint32 probe = quint32(size) * 7919u; // mostly a date the table lacks
     FUZZ_CHECK((parsed.find(probe) != parsed.end()) == (reference.count(probe) == 1));
+
+    // Leap days: each row's date, the day after (a 30th may have no row), the regular dates.
+    std::vector<quint32> leapProbes = {probe, probe / 100 * 100 + 30};
+    for (const auto& row : reading.leap) {
+        leapProbes.push_back(row.first);
+        leapProbes.push_back(row.first + 1);
+    }
+    for (auto row = reference.begin(); row != reference.end() && leapProbes.size() < 64; ++row)
+        leapProbes.push_back(row->first);
+    for (const quint32 lunar : leapProbes)
+        FUZZ_CHECK(parsed.FindLeap(lunar) == ExpectedLeap(reading, lunar));
 
     const QString tablePath = fuzz::WorkPath(QStringLiteral("lunartosolar.txt"));
     fuzz::WriteBytes(tablePath, bytes);
