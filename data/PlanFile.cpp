@@ -3,98 +3,337 @@
 #include "TextRules.h"
 
 #include <QFile>
-#include <QIODevice>
 #include <QSaveFile>
-#include <QXmlStreamReader>
-#include <QXmlStreamWriter>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QVarLengthArray>
 
+#include <expat.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 namespace {
 
-DDayItem ItemFromAttributes(const QXmlStreamAttributes& attributes)
-{
-    // The first occurrence of a name wins.
-    auto value = [&attributes](QLatin1StringView name) -> QStringView {
-        for (const QXmlStreamAttribute& a : attributes) {
-            if (!a.isDefault() && a.name() == name)
-                return a.value();
-        }
-        return {};
-    };
-    DDayItem item;
-    item.title = value(QLatin1StringView("title")).toString();
-    item.year = quint16(LeadingInt(value(QLatin1StringView("year"))));
-    item.month = quint16(LeadingInt(value(QLatin1StringView("month"))));
-    item.day = quint16(LeadingInt(value(QLatin1StringView("day"))));
-    item.type = value(QLatin1StringView("type")).toString();
-    item.lunar = value(QLatin1StringView("LUNAR")) == u"1";
-    item.repeat = value(QLatin1StringView("repeat")) != u"0";
-    item.memo = value(QLatin1StringView("memo")).toString();
-    item.alarm = value(QLatin1StringView("alarm")) == u"1";
-    item.alarmDate = LeadingInt(value(QLatin1StringView("alarmdate")));
-    item.alarmTime = LeadingInt(value(QLatin1StringView("alarmtime")));
-    return item;
-}
-
-// Hands the reader its source a tag at a time: every read ends just after a '>'. The reader
-// throws away the whole piece of input in which it meets bytes that are not valid in the
-// document's encoding, and stops there; fed whole blocks, it would lose the records read
-// before the fault in the same block too.
-class TagPieces final : public QIODevice
-{
-public:
-    explicit TagPieces(QIODevice& source)
-        : source(source)
-    {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override
-    {
-        return block.size() - at + source.bytesAvailable() + QIODevice::bytesAvailable();
-    }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        // Every read but the last holds at least MIN_PIECE bytes, so it always decodes to some
-        // text: a read that decodes to none looks like the end of the input to the reader.
-        if (block.size() - at < MIN_PIECE && !source.atEnd()) {
-            block = block.mid(at) + source.read(BLOCK_SIZE);
-            at = 0;
-        }
-        if (at == block.size())
-            return 0;
-        qsizetype close = block.indexOf('>', at + MIN_PIECE - 1);
-        // The reader decodes its first read again in the encoding the XML declaration names,
-        // so that read must reach past the declaration: to the '>' after the one ending it.
-        if (first && close >= 0)
-            close = block.indexOf('>', close + 1);
-        first = false;
-        const qsizetype end = close < 0 ? block.size() : close + 1;
-        const qint64 n = qMin(maxSize, qint64(end - at));
-        std::memcpy(data, block.constData() + at, size_t(n));
-        at += n;
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    static constexpr qint64 BLOCK_SIZE = 64 * 1024;
-    // Four bytes complete a character of any encoding the reader knows.
-    static constexpr qsizetype MIN_PIECE = 4;
-
-    QIODevice& source;
-    QByteArray block;
-    qsizetype at = 0;
-    bool first = true;
+// The attributes a record is read from and written as, in the order they are written.
+enum Field : int {
+    TITLE, YEAR, MONTH, DAY, TYPE, LUNAR, REPEAT, MEMO, ALARM, ALARM_DATE, ALARM_TIME,
+    COUNT, LEAP,
+    FIELD_COUNT
+};
+constexpr std::array<std::string_view, FIELD_COUNT> FIELD_NAMES = {
+    "title", "year", "month", "day", "type", "LUNAR", "repeat", "memo", "alarm",
+    "alarmdate", "alarmtime", "count", "leap",
 };
 
-QString Flag(bool on)
+int FieldOf(std::string_view name)
 {
-    return on ? QStringLiteral("1") : QStringLiteral("0");
+    return int(std::find(FIELD_NAMES.begin(), FIELD_NAMES.end(), name) - FIELD_NAMES.begin());
+}
+
+constexpr std::string_view XML_NAMESPACE = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view XMLNS_NAMESPACE = "http://www.w3.org/2000/xmlns/";
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+// Between the parts of a name in a namespace as expat hands it on: URI, local name, prefix.
+// A control character, so it stands in no name and no attribute value.
+constexpr XML_Char NAME_SEPARATOR = '\x01';
+
+// The smallest piece of the file handed to the parser at a time, and the largest.
+constexpr qint64 PIECE = 64 * 1024;
+constexpr qint64 MAX_PIECE = qint64(1) << 30;
+
+std::string_view LocalName(std::string_view name)
+{
+    const size_t separator = name.find(NAME_SEPARATOR);
+    if (separator == std::string_view::npos)
+        return name;
+    const std::string_view rest = name.substr(separator + 1);
+    return rest.substr(0, rest.find(NAME_SEPARATOR));
+}
+
+bool Is(const char* value, std::string_view text)
+{
+    return value && value == text;
+}
+
+class Reader
+{
+public:
+    // `encoding` overrides the one the document names; null lets the document say.
+    Reader(const std::function<void(DDayItem&&)>& onItem, const char* encoding)
+        : onItem(onItem)
+        , parser(XML_ParserCreateNS(encoding, NAME_SEPARATOR))
+    {
+        if (!parser)
+            return;
+        XML_SetUserData(parser, this);
+        XML_SetReturnNSTriplet(parser, XML_TRUE); // prefixes, to write kept attributes back
+        XML_SetStartElementHandler(parser, &Reader::OnStart);
+        XML_SetStartNamespaceDeclHandler(parser, &Reader::OnNamespace);
+        // Declarations may define entities: nothing from the first one on is read, so no
+        // entity is ever defined, let alone expanded.
+        XML_SetStartDoctypeDeclHandler(parser, &Reader::OnDoctype);
+        XML_SetEntityDeclHandler(parser, &Reader::OnEntity);
+        XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+        XML_SetUnknownEncodingHandler(parser, &Reader::OnUnknownEncoding, this);
+    }
+    ~Reader()
+    {
+        if (parser)
+            XML_ParserFree(parser);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    // Parses what `read(into, max)` gives: the count of bytes read, fewer than `max` only at
+    // the end, -1 on failure. `whole`: the source ends where the document does; when not,
+    // the records in it are read but the end of the document is not looked for. True when
+    // the whole document was read.
+    //
+    // Pieces are at least PIECE bytes and as large as a token still open after the last one:
+    // expat before 2.6 scans an open token again from its start with every piece, so fixed
+    // pieces make one long token (a comment of many megabytes) quadratic, while pieces that
+    // double as it grows keep the work linear.
+    template <typename Read>
+    bool Parse(Read&& read, bool whole)
+    {
+        if (!parser)
+            return false;
+        XML_Index fed = 0;
+        qint64 open = 0;
+        for (;;) {
+            const int piece = int(std::clamp(open, PIECE, MAX_PIECE));
+            void* buffer = XML_GetBuffer(parser, piece);
+            if (!buffer)
+                return false;
+            const qint64 n = read(static_cast<char*>(buffer), qint64(piece));
+            if (n < 0)
+                return false;
+            const bool last = n < piece;
+            if (XML_ParseBuffer(parser, int(n), last && whole) != XML_STATUS_OK)
+                return false;
+            if (last)
+                return whole;
+            fed += n;
+            const XML_Index at = XML_GetCurrentByteIndex(parser);
+            open = at < 0 ? fed : fed - at;
+        }
+    }
+
+    // The document's own encoding when expat does not read it itself (empty if none).
+    const QByteArray& UnknownEncoding() const { return unknownEncoding; }
+
+    // How a parse that ended (`finished`: at the end of the document) went. `fault` explains
+    // an end that is neither a fault of the XML nor the end of the document.
+    PlanReadResult Result(bool finished, const QString& fault = {}) const
+    {
+        if (doctypeLine > 0) {
+            return {PlanReadStatus::Incomplete,
+                    QStringLiteral("document type declaration at line %1").arg(doctypeLine)};
+        }
+        if (!parser)
+            return {PlanReadStatus::Incomplete, QStringLiteral("out of memory")};
+        const XML_Error code = XML_GetErrorCode(parser);
+        if (code != XML_ERROR_NONE || (!finished && fault.isEmpty())) {
+            return {PlanReadStatus::Incomplete,
+                    QStringLiteral("%1 at line %2, column %3")
+                        .arg(QString::fromUtf8(XML_ErrorString(code)))
+                        .arg(XML_GetCurrentLineNumber(parser))
+                        .arg(XML_GetCurrentColumnNumber(parser))};
+        }
+        if (!finished) {
+            return {PlanReadStatus::Incomplete,
+                    QStringLiteral("%1 at line %2, column %3")
+                        .arg(fault)
+                        .arg(XML_GetCurrentLineNumber(parser))
+                        .arg(XML_GetCurrentColumnNumber(parser))};
+        }
+        return {PlanReadStatus::Complete, {}};
+    }
+
+private:
+    static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes)
+    {
+        Reader& reader = *static_cast<Reader*>(data);
+        if (LocalName(name) == "item")
+            reader.onItem(reader.ReadItem(attributes));
+        reader.declarations.clear();
+    }
+
+    static void XMLCALL OnNamespace(void* data, const XML_Char* prefix, const XML_Char* uri)
+    {
+        Reader& reader = *static_cast<Reader*>(data);
+        const QString name = prefix ? QStringLiteral("xmlns:") + reader.Text(prefix)
+                                    : QStringLiteral("xmlns");
+        reader.declarations.append({name, uri ? reader.Text(uri) : QString()});
+    }
+
+    static void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*,
+                                  int)
+    {
+        static_cast<Reader*>(data)->Stop();
+    }
+
+    static void XMLCALL OnEntity(void* data, const XML_Char*, int, const XML_Char*, int,
+                                 const XML_Char*, const XML_Char*, const XML_Char*,
+                                 const XML_Char*)
+    {
+        static_cast<Reader*>(data)->Stop();
+    }
+
+    static int XMLCALL OnUnknownEncoding(void* data, const XML_Char* name, XML_Encoding*)
+    {
+        static_cast<Reader*>(data)->unknownEncoding = name;
+        return XML_STATUS_ERROR;
+    }
+
+    void Stop()
+    {
+        if (doctypeLine == 0)
+            doctypeLine = qMax<XML_Size>(1, XML_GetCurrentLineNumber(parser));
+        XML_StopParser(parser, XML_FALSE);
+    }
+
+    // A value as a string of its own size (QString::fromUtf8 keeps room for one code unit a
+    // byte, three times what Korean text needs).
+    QString Text(std::string_view utf8)
+    {
+        if (utf8.empty())
+            return {};
+        scratch.resize(utf8Decoder.requiredSpace(qsizetype(utf8.size())));
+        QChar* const start = reinterpret_cast<QChar*>(scratch.data());
+        const QChar* end =
+            utf8Decoder.appendToBuffer(start, QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+        return QString(start, end - start);
+    }
+    QString Text(const char* utf8) { return utf8 ? Text(std::string_view(utf8)) : QString(); }
+
+    DDayItem ReadItem(const XML_Char** attributes)
+    {
+        // The first attribute of a name wins; the names are matched by their local part.
+        std::array<const char*, FIELD_COUNT> values{};
+        // Namespace declarations first (those made on the item, then those of the prefixes
+        // it borrows from its parents), then the other attributes as they stand.
+        QList<ExtraAttribute> extras = std::move(declarations);
+        qsizetype declared = extras.size();
+        int expected = 0; // written files give the attributes in order: try the next one first
+        for (const XML_Char** a = attributes; *a; a += 2) {
+            const std::string_view name(a[0]);
+            const size_t separator = name.find(NAME_SEPARATOR);
+            const bool prefixed = separator != std::string_view::npos;
+            const std::string_view local = prefixed ? LocalName(name) : name;
+            const int field = expected < FIELD_COUNT && FIELD_NAMES[size_t(expected)] == local
+                                  ? expected
+                                  : FieldOf(local);
+            if (field < FIELD_COUNT) {
+                expected = field + 1;
+                if (!values[size_t(field)]) {
+                    values[size_t(field)] = a[1];
+                    continue;
+                }
+                if (!prefixed) // a name of ours: it is written from the field
+                    continue;
+            }
+            if (!prefixed) {
+                extras.append({Text(local), Text(a[1])});
+                continue;
+            }
+            const std::string_view rest = name.substr(separator + 1);
+            const size_t prefixAt = rest.find(NAME_SEPARATOR);
+            if (prefixAt == std::string_view::npos)
+                continue; // a namespace without a prefix: never so for an attribute
+            const QString prefix = Text(rest.substr(prefixAt + 1));
+            extras.append({prefix + u':' + Text(local), Text(a[1])});
+            if (prefix == u"xml")
+                continue; // bound without a declaration
+            const QString declaration = QStringLiteral("xmlns:") + prefix;
+            const auto first = extras.cbegin();
+            if (std::none_of(first, first + declared,
+                             [&](const ExtraAttribute& e) { return e.name == declaration; }))
+                extras.insert(declared++, {declaration, Text(name.substr(0, separator))});
+        }
+
+        DDayItem item;
+        item.title = Text(values[TITLE]);
+        item.year = quint16(Number(values[YEAR]));
+        item.month = quint16(Number(values[MONTH]));
+        item.day = quint16(Number(values[DAY]));
+        item.type = Text(values[TYPE]);
+        item.lunar = Is(values[LUNAR], "1");
+        item.repeat = !Is(values[REPEAT], "0");
+        item.memo = Text(values[MEMO]);
+        item.alarm = Is(values[ALARM], "1");
+        item.alarmDate = Number(values[ALARM_DATE]);
+        item.alarmTime = Number(values[ALARM_TIME]);
+        item.count = Is(values[COUNT], "up")          ? CountMode::Up
+                     : Is(values[COUNT], "milestone") ? CountMode::Milestone
+                                                      : CountMode::Down;
+        item.leap = Is(values[LEAP], "1");
+        item.extraAttributes = std::move(extras);
+        return item;
+    }
+
+    static int Number(const char* value) { return value ? LeadingInt(std::string_view(value)) : 0; }
+
+    const std::function<void(DDayItem&&)>& onItem;
+    XML_Parser parser;
+    // Stateless, and a U+FEFF at the start of a value is part of it, not a byte-order mark.
+    QStringDecoder utf8Decoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless
+                                                     | QStringConverter::Flag::ConvertInitialBom};
+    QVarLengthArray<char16_t, 256> scratch;
+    QList<ExtraAttribute> declarations; // made on the element about to start
+    QByteArray unknownEncoding;
+    XML_Size doctypeLine = 0;
+};
+
+// Reads the document in `bytes`, in the encoding `encoding`, through UTF-8. Bytes that are
+// not valid in it end the document there; the records before them are read.
+PlanReadResult ReadDecoded(const QByteArray& bytes, const QByteArray& encoding,
+                           const std::function<void(DDayItem&&)>& onItem)
+{
+    QStringDecoder decoder(encoding.constData());
+    if (!decoder.isValid()) {
+        return {PlanReadStatus::Incomplete,
+                QStringLiteral("encoding %1 is not supported at line 1")
+                    .arg(QString::fromLatin1(encoding))};
+    }
+    QString text = decoder.decode(bytes);
+    const bool valid = !decoder.hasError();
+    if (!valid) {
+        // Again, a tag at a time, up to the piece that holds the fault.
+        QStringDecoder again(encoding.constData());
+        text.clear();
+        for (qsizetype at = 0; at < bytes.size();) {
+            const qsizetype close = bytes.indexOf('>', at);
+            const qsizetype end = close < 0 ? bytes.size() : close + 1;
+            const QString piece = again.decode(QByteArrayView(bytes).sliced(at, end - at));
+            if (again.hasError())
+                break;
+            text += piece;
+            at = end;
+        }
+    }
+    const QByteArray utf8 = text.toUtf8();
+    text = QString();
+
+    Reader reader(onItem, "UTF-8");
+    qsizetype at = 0;
+    const bool finished = reader.Parse(
+        [&utf8, &at](char* into, qint64 max) {
+            const qint64 n = qMin(max, qint64(utf8.size() - at));
+            std::memcpy(into, utf8.constData() + at, size_t(n));
+            at += n;
+            return n;
+        },
+        valid);
+    return reader.Result(finished, QStringLiteral("content not valid in the document's encoding"));
 }
 
 } // namespace
@@ -109,92 +348,254 @@ PlanReadResult ReadPlanDocument(const QString& path, const std::function<void(DD
     if (file.size() == 0)
         return {PlanReadStatus::Complete, {}};
 
-    TagPieces pieces(file);
-    QXmlStreamReader xml(&pieces);
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::DTD:
-            // Declarations may define entities; nothing after them is trusted or expanded.
-            return {PlanReadStatus::Incomplete,
-                    QStringLiteral("document type declaration at line %1").arg(xml.lineNumber())};
-        case QXmlStreamReader::StartElement:
-            if (xml.name() == u"item")
-                onItem(ItemFromAttributes(xml.attributes()));
-            break;
-        case QXmlStreamReader::Invalid:
-            // Input left over means the reader stopped at bytes it could not decode.
-            if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && !pieces.atEnd()) {
-                return {PlanReadStatus::Incomplete,
-                        QStringLiteral("content not valid in the document's encoding at line "
-                                       "%1, column %2")
-                            .arg(xml.lineNumber())
-                            .arg(xml.columnNumber())};
-            }
-            break;
-        default:
-            break;
-        }
+    // Expat reads UTF-8, UTF-16, ISO-8859-1 and ASCII. UTF-32 (known by its first bytes) and
+    // the encodings a declaration may name beyond those are decoded to UTF-8 first.
+    const std::optional<QStringConverter::Encoding> utf =
+        QStringConverter::encodingForData(file.peek(4), u'<');
+    if (utf == QStringConverter::Utf32LE || utf == QStringConverter::Utf32BE)
+        return ReadDecoded(file.readAll(), QStringConverter::nameForEncoding(*utf), onItem);
+
+    QByteArray encoding;
+    {
+        Reader reader(onItem, nullptr);
+        QString failure;
+        const bool finished = reader.Parse(
+            [&file, &failure](char* into, qint64 max) {
+                const qint64 n = file.read(into, max);
+                if (n < 0)
+                    failure = file.errorString();
+                return n;
+            },
+            true);
+        if (finished || reader.UnknownEncoding().isEmpty())
+            return reader.Result(finished, failure);
+        encoding = reader.UnknownEncoding();
     }
-    if (xml.hasError()) {
-        return {PlanReadStatus::Incomplete, QStringLiteral("%1 at line %2, column %3")
-                                                .arg(xml.errorString())
-                                                .arg(xml.lineNumber())
-                                                .arg(xml.columnNumber())};
-    }
-    return {PlanReadStatus::Complete, {}};
+    // Nothing was read: the declaration comes before everything else.
+    if (!file.seek(0))
+        return {PlanReadStatus::Incomplete, file.errorString()};
+    return ReadDecoded(file.readAll(), encoding, onItem);
 }
 
 namespace {
 
-// Gathers the writer's many small pieces (a name, a quote, a value) and hands the file whole
-// blocks: every write to a file device costs far more than the few bytes the writer gives it.
-class BlockWriter final : public QIODevice
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+bool IsNameStart(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_'
+           || (c.unicode() >= 0x80 && !c.isSurrogate() && c.isLetter());
+}
+
+bool IsNameChar(QChar c)
+{
+    return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.'
+           || (c.unicode() >= 0x80 && !c.isSurrogate() && (c.isLetterOrNumber() || c.isMark()))
+           || c == QChar(0xB7);
+}
+
+// A name without a colon, of the characters a reader accepts in names.
+bool IsNcName(QStringView name)
+{
+    return !name.isEmpty() && IsNameStart(name.front())
+           && std::all_of(name.begin() + 1, name.end(), IsNameChar);
+}
+
+// Which of a record's kept attributes can be written back: real names, none of ours, none
+// repeated, each prefix declared among them. Anything else would make the file unreadable;
+// what the reader kept always passes.
+QVarLengthArray<qsizetype, 8> WritableExtras(const QList<ExtraAttribute>& extras)
+{
+    struct Declaration
+    {
+        QStringView prefix;
+        QString uri;
+    };
+    QVarLengthArray<Declaration, 4> declarations;
+    QVarLengthArray<qsizetype, 8> out;
+    const auto uriOf = [&declarations](QStringView prefix) -> const QString* {
+        for (const Declaration& d : declarations) {
+            if (d.prefix == prefix)
+                return &d.uri;
+        }
+        return nullptr;
+    };
+    const QString xmlNamespace = QString::fromLatin1(XML_NAMESPACE);
+    // Declarations first: an attribute may use a prefix declared after it.
+    for (qsizetype i = 0; i < extras.size(); ++i) {
+        const QString& name = extras[i].name;
+        const bool isDefault = name == u"xmlns";
+        if (!isDefault && !name.startsWith(u"xmlns:"))
+            continue;
+        const QStringView prefix = isDefault ? QStringView() : QStringView(name).sliced(6);
+        if (uriOf(prefix))
+            continue; // repeated
+        QString uri = StripXmlForbidden(extras[i].value);
+        if (!isDefault
+            && (!IsNcName(prefix) || prefix == u"xmlns" || uri.isEmpty()
+                || (prefix == u"xml") != (uri == xmlNamespace)))
+            continue;
+        if (uri == xmlNamespace ? prefix != u"xml" : uri == QLatin1StringView(XMLNS_NAMESPACE))
+            continue;
+        declarations.append({prefix, std::move(uri)});
+        out.append(i);
+    }
+    declarations.append({u"xml", xmlNamespace});
+    // Then the other attributes, told apart by namespace and local name as a reader does.
+    QVarLengthArray<std::pair<const QString*, QStringView>, 8> names;
+    for (qsizetype i = 0; i < extras.size(); ++i) {
+        const QString& name = extras[i].name;
+        if (name.startsWith(u"xmlns:") || name == u"xmlns")
+            continue;
+        const qsizetype colon = name.indexOf(u':');
+        const QStringView local = colon < 0 ? QStringView(name) : QStringView(name).sliced(colon + 1);
+        const QString* uri = nullptr;
+        if (colon >= 0) {
+            uri = uriOf(QStringView(name).first(colon));
+            if (!uri || !IsNcName(QStringView(name).first(colon)))
+                continue;
+        } else if (FieldOf(name.toStdString()) < FIELD_COUNT) {
+            continue;
+        }
+        if (!IsNcName(local))
+            continue;
+        const auto same = [&](const auto& n) {
+            return n.second == local && (n.first && uri ? *n.first == *uri : n.first == uri);
+        };
+        if (std::any_of(names.begin(), names.end(), same))
+            continue;
+        names.append({uri, local});
+        out.append(i);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The document as UTF-8, handed to the file a block at a time.
+class Writer
 {
 public:
-    explicit BlockWriter(QIODevice& target)
-        : target(target)
-        , block(BLOCK_SIZE, Qt::Uninitialized)
+    explicit Writer(QIODevice& file)
+        : file(file)
     {
-        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        block.reserve(2 * BLOCK);
     }
 
-    // Writes what is gathered; false once a write to the target has failed.
-    bool Flush()
+    void Put(std::string_view ascii) { block.append(ascii.data(), qsizetype(ascii.size())); }
+
+    // A text with & < > " as entity references and tab, LF and CR as character references
+    // (so that they survive the reader's normalisation of attribute values), without the
+    // characters XML cannot carry.
+    void Escaped(const QString& raw)
     {
-        if (used > 0) {
-            failed = failed || target.write(block.constData(), used) != used;
-            used = 0;
+        const QString text = StripXmlForbidden(raw);
+        const QChar* run = text.constData();
+        const QChar* const end = run + text.size();
+        for (const QChar* p = run; p < end; ++p) {
+            std::string_view reference;
+            switch (p->unicode()) {
+            case u'<': reference = "&lt;"; break;
+            case u'>': reference = "&gt;"; break;
+            case u'&': reference = "&amp;"; break;
+            case u'"': reference = "&quot;"; break;
+            case u'\t': reference = "&#9;"; break;
+            case u'\n': reference = "&#10;"; break;
+            case u'\r': reference = "&#13;"; break;
+            default: continue;
+            }
+            Encode(QStringView(run, p));
+            Put(reference);
+            run = p + 1;
+        }
+        Encode(QStringView(run, end));
+    }
+
+    void Attribute(std::string_view name, const QString& value)
+    {
+        Put(" ");
+        Put(name);
+        Put("=\"");
+        Escaped(value);
+        Put("\"");
+    }
+
+    void Attribute(std::string_view name, int value)
+    {
+        std::array<char, 16> digits;
+        const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+        Put(" ");
+        Put(name);
+        Put("=\"");
+        Put(std::string_view(digits.data(), size_t(end - digits.data())));
+        Put("\"");
+    }
+
+    // Hands on a full block (every block with `all`); false once a write has failed.
+    bool Flush(bool all = false)
+    {
+        if (!failed && (all || block.size() >= BLOCK)) {
+            failed = file.write(block) != block.size();
+            block.resize(0);
         }
         return !failed;
     }
 
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override
+private:
+    static constexpr qsizetype BLOCK = 64 * 1024;
+
+    void Encode(QStringView text)
     {
-        if (used + size > BLOCK_SIZE && !Flush())
-            return -1;
-        if (size > BLOCK_SIZE) {
-            failed = failed || target.write(data, size) != size;
-            return failed ? -1 : size;
-        }
-        std::memcpy(block.data() + used, data, size_t(size));
-        used += size;
-        return size;
+        if (text.isEmpty())
+            return;
+        const qsizetype at = block.size();
+        block.resize(at + utf8.requiredSpace(text.size()));
+        const char* end = utf8.appendToBuffer(block.data() + at, text);
+        block.resize(end - block.constData());
     }
 
-private:
-    static constexpr qint64 BLOCK_SIZE = 64 * 1024;
-    QIODevice& target;
+    QIODevice& file;
+    QStringEncoder utf8{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
     QByteArray block;
-    qint64 used = 0;
     bool failed = false;
 };
 
+void WriteItem(Writer& out, const DDayItem& item)
+{
+    out.Put("        <item");
+    out.Attribute(FIELD_NAMES[TITLE], item.title);
+    out.Attribute(FIELD_NAMES[YEAR], item.year);
+    out.Attribute(FIELD_NAMES[MONTH], item.month);
+    out.Attribute(FIELD_NAMES[DAY], item.day);
+    out.Attribute(FIELD_NAMES[TYPE], item.type);
+    out.Attribute(FIELD_NAMES[LUNAR], item.lunar ? 1 : 0);
+    out.Attribute(FIELD_NAMES[REPEAT], item.repeat ? 1 : 0);
+    if (!item.memo.isEmpty())
+        out.Attribute(FIELD_NAMES[MEMO], item.memo);
+    out.Attribute(FIELD_NAMES[ALARM], item.alarm ? 1 : 0);
+    out.Attribute(FIELD_NAMES[ALARM_DATE], item.alarmDate);
+    out.Attribute(FIELD_NAMES[ALARM_TIME], item.alarmTime);
+    // Written only when not the default, so a record that uses none is written as before.
+    if (item.count == CountMode::Up)
+        out.Attribute(FIELD_NAMES[COUNT], QStringLiteral("up"));
+    else if (item.count == CountMode::Milestone)
+        out.Attribute(FIELD_NAMES[COUNT], QStringLiteral("milestone"));
+    if (item.leap)
+        out.Attribute(FIELD_NAMES[LEAP], 1);
+    if (!item.extraAttributes.isEmpty()) {
+        for (const qsizetype i : WritableExtras(item.extraAttributes)) {
+            const ExtraAttribute& extra = item.extraAttributes[i];
+            const QByteArray name = extra.name.toUtf8();
+            out.Attribute(std::string_view(name.constData(), size_t(name.size())), extra.value);
+        }
+    }
+    out.Put("/>\n");
+}
+
 } // namespace
 
-bool WritePlanDocument(const QString& path, const std::list<DDayItem>& items,
-                       PlanSaveError* error)
+bool WritePlanItems(const QString& path, const std::function<const DDayItem*()>& next,
+                    PlanSaveError* error)
 {
     QSaveFile file(path);
     const auto failed = [&file, error](PlanSaveStep step) {
@@ -204,30 +605,23 @@ bool WritePlanDocument(const QString& path, const std::list<DDayItem>& items,
     };
     if (!file.open(QIODevice::WriteOnly))
         return failed(PlanSaveStep::Open);
-    BlockWriter blocks(file);
-    QXmlStreamWriter xml(&blocks);
-    xml.setAutoFormatting(true);
-    xml.writeStartDocument();
-    xml.writeStartElement(QStringLiteral("WENDALY"));
-    xml.writeEmptyElement(QStringLiteral("DDAY"));
-    xml.writeStartElement(QStringLiteral("anniversary"));
-    for (const DDayItem& item : items) {
-        xml.writeEmptyElement(QStringLiteral("item"));
-        xml.writeAttribute(QStringLiteral("title"), StripXmlForbidden(item.title));
-        xml.writeAttribute(QStringLiteral("year"), QString::number(item.year));
-        xml.writeAttribute(QStringLiteral("month"), QString::number(item.month));
-        xml.writeAttribute(QStringLiteral("day"), QString::number(item.day));
-        xml.writeAttribute(QStringLiteral("type"), StripXmlForbidden(item.type));
-        xml.writeAttribute(QStringLiteral("LUNAR"), Flag(item.lunar));
-        xml.writeAttribute(QStringLiteral("repeat"), Flag(item.repeat));
-        if (!item.memo.isEmpty())
-            xml.writeAttribute(QStringLiteral("memo"), StripXmlForbidden(item.memo));
-        xml.writeAttribute(QStringLiteral("alarm"), Flag(item.alarm));
-        xml.writeAttribute(QStringLiteral("alarmdate"), QString::number(item.alarmDate));
-        xml.writeAttribute(QStringLiteral("alarmtime"), QString::number(item.alarmTime));
+
+    Writer out(file);
+    out.Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<WENDALY>\n    <DDAY/>\n");
+    const DDayItem* item = next();
+    bool written = true;
+    if (!item) {
+        out.Put("    <anniversary/>\n");
+    } else {
+        out.Put("    <anniversary>\n");
+        for (; item && written; item = next()) {
+            WriteItem(out, *item);
+            written = out.Flush();
+        }
+        out.Put("    </anniversary>\n");
     }
-    xml.writeEndDocument(); // closes anniversary and the root
-    if (xml.hasError() || !blocks.Flush()) {
+    out.Put("</WENDALY>\n");
+    if (!written || !out.Flush(true) || !file.flush()) {
         // The reason the device gave (a full disk, say), not that of the cancel.
         failed(PlanSaveStep::Write);
         file.cancelWriting();

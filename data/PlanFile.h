@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <iterator>
 #include <list>
 
 enum class PlanReadStatus {
@@ -24,8 +25,9 @@ struct PlanReadResult
 };
 
 // Reads every item element of the document at `path`, wherever it stands, and hands each
-// record (uncounted) to `onItem` in document order. Never expands entities: a document type
-// declaration ends reading before any record.
+// record (uncounted) to `onItem` in document order; the records before a fault in the
+// document are handed on too. Never expands entities: a document type declaration ends
+// reading before any record.
 PlanReadResult ReadPlanDocument(const QString& path, const std::function<void(DDayItem&&)>& onItem);
 
 // Which step of a save failed. The windows word it for the user; `detail` is the system's own
@@ -45,7 +47,23 @@ struct PlanSaveError
     QString detail;
 };
 
-// Writes `items` atomically (the old file stays whole on any failure). Returns false with
-// `error` set when nothing was written.
-bool WritePlanDocument(const QString& path, const std::list<DDayItem>& items,
-                       PlanSaveError* error);
+// Writes the records `next` gives, one per call until it gives none, atomically (the old file
+// stays whole on any failure). Returns false with `error` set when nothing was written.
+bool WritePlanItems(const QString& path, const std::function<const DDayItem*()>& next,
+                    PlanSaveError* error);
+
+// The same over a sequence of records: a list, a vector, any range of DDayItem.
+template <typename Records>
+bool WritePlanDocument(const QString& path, const Records& items, PlanSaveError* error)
+{
+    auto at = std::begin(items);
+    const auto end = std::end(items);
+    return WritePlanItems(
+        path, [&at, &end]() -> const DDayItem* { return at == end ? nullptr : &*at++; }, error);
+}
+
+inline bool WritePlanDocument(const QString& path, const std::list<DDayItem>& items,
+                              PlanSaveError* error)
+{
+    return WritePlanDocument<std::list<DDayItem>>(path, items, error);
+}

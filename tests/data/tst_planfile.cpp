@@ -2,8 +2,11 @@
 #include "PlanFile.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStringDecoder>
+#include <QStringEncoder>
+#include <QXmlStreamReader>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -113,6 +116,11 @@ private slots:
     void encodings();
     void forbiddenCharactersDropped();
     void emptyAndMissingFiles();
+    void countAndLeap_data();
+    void countAndLeap();
+    void countAndLeapRoundTrip();
+    void unknownAttributesKept();
+    void unsoundKeptAttributesLeftOut();
 
     void storeLoadCountsEveryRecord();
     void backupBeforeFirstSaveAfterPartialRead_data();
@@ -281,6 +289,30 @@ void TestPlanFile::reading_data()
                   "<item title=\"c\"/>" + tail
         << QStringList{"a", "b"} << false;
     QTest::newRow("not XML at all") << QByteArray("hello") << QStringList{} << false;
+
+    // Tokens longer than any piece of the file the parser is given at a time.
+    const QByteArray filler(300 * 1024, 'x');
+    QTest::newRow("long comment")
+        << head + "<item title=\"a\"/><!--" + filler + "--><item title=\"b\"/>" + tail
+        << QStringList{"a", "b"} << true;
+    QTest::newRow("long title")
+        << head + "<item title=\"a\"/><item title=\"" + filler + "\"/>" + tail
+        << QStringList{"a", QString::fromLatin1(filler)} << true;
+    QTest::newRow("unclosed long comment")
+        << head + "<item title=\"a\"/><!--" + filler << QStringList{"a"} << false;
+
+    QStringEncoder eucKr("EUC-KR");
+    const QByteArray korean = eucKr.encode(
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"EUC-KR\"?><WENDALY><item title=\"가\"/>"
+                       "<item title=\"나\"/><item title=\"@\"/><item title=\"다\"/></WENDALY>"));
+    QTest::newRow("declared encoding: bytes not valid in it keep the items before them")
+        << QByteArray(korean).replace('@', "\xFF\xFF") << QStringList{"가", "나"} << false;
+    QTest::newRow("declared encoding: a lead byte without its trail byte")
+        << QByteArray(korean).replace('@', "\xB0") << QStringList{"가", "나"} << false;
+    QTest::newRow("an encoding no one knows")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"x-none\"?><WENDALY><item title=\"a\"/>"
+                      "</WENDALY>")
+        << QStringList{} << false;
 }
 
 void TestPlanFile::reading()
@@ -295,6 +327,15 @@ void TestPlanFile::reading()
         read << f.title;
     QCOMPARE(read, titles);
     QCOMPARE(status == PlanReadStatus::Complete, complete);
+
+    // Where the document is at fault, the message says where.
+    const PlanReadResult result = ReadPlanDocument(dir->filePath(QStringLiteral("wendal.xml")),
+                                                   [](DDayItem&&) {});
+    if (!complete)
+        QVERIFY2(result.error.contains(QRegularExpression(QStringLiteral("line \\d+"))),
+                 qPrintable(result.error));
+    else
+        QCOMPARE(result.error, QString());
 }
 
 void TestPlanFile::encodings_data()
@@ -309,6 +350,17 @@ void TestPlanFile::encodings_data()
     QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + doc.arg(QStringLiteral("UTF-8")).toUtf8();
     QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
     QTest::newRow("UTF-16 LE with BOM") << QByteArray(utf16.encode(doc.arg(QStringLiteral("UTF-16"))));
+    QStringEncoder utf16be(QStringConverter::Utf16BE);
+    QTest::newRow("UTF-16 BE without BOM") << QByteArray(utf16be.encode(doc.arg(QStringLiteral("UTF-16"))));
+    QStringEncoder utf32(QStringConverter::Utf32LE, QStringConverter::Flag::WriteBom);
+    QTest::newRow("UTF-32 LE with BOM") << QByteArray(utf32.encode(doc.arg(QStringLiteral("UTF-32"))));
+    QStringEncoder utf32be(QStringConverter::Utf32BE);
+    QTest::newRow("UTF-32 BE without BOM") << QByteArray(utf32be.encode(doc.arg(QStringLiteral("UTF-32"))));
+    // Korean files of older Windows programs.
+    for (const char* name : {"EUC-KR", "ks_c_5601-1987", "cp949"}) {
+        QStringEncoder korean(name);
+        QTest::newRow(name) << QByteArray(korean.encode(doc.arg(QString::fromLatin1(name))));
+    }
 }
 
 void TestPlanFile::encodings()
@@ -354,6 +406,204 @@ void TestPlanFile::emptyAndMissingFiles()
     QCOMPARE(status, PlanReadStatus::NotFound);
     QVERIFY(Read(WriteFixture({}), &status).isEmpty());
     QCOMPARE(status, PlanReadStatus::Complete);
+}
+
+void TestPlanFile::countAndLeap_data()
+{
+    QTest::addColumn<QByteArray>("attributes");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("leap");
+    const int down = int(CountMode::Down);
+    QTest::newRow("neither") << QByteArray() << down << false;
+    QTest::newRow("count up") << QByteArray("count=\"up\"") << int(CountMode::Up) << false;
+    QTest::newRow("count milestone") << QByteArray("count=\"milestone\"")
+                                     << int(CountMode::Milestone) << false;
+    QTest::newRow("count down") << QByteArray("count=\"down\"") << down << false;
+    QTest::newRow("count in capitals") << QByteArray("count=\"Up\"") << down << false;
+    QTest::newRow("count with a blank") << QByteArray("count=\" up\"") << down << false;
+    QTest::newRow("count empty") << QByteArray("count=\"\"") << down << false;
+    QTest::newRow("leap") << QByteArray("LUNAR=\"1\" leap=\"1\"") << down << true;
+    QTest::newRow("leap on a solar record, kept as read") << QByteArray("leap=\"1\"") << down << true;
+    QTest::newRow("leap 0") << QByteArray("leap=\"0\"") << down << false;
+    QTest::newRow("leap true") << QByteArray("leap=\"true\"") << down << false;
+    QTest::newRow("first of a name wins")
+        << QByteArray("xmlns:p=\"urn:p\" count=\"up\" p:count=\"milestone\" p:leap=\"1\" leap=\"0\"")
+        << int(CountMode::Up) << true;
+}
+
+void TestPlanFile::countAndLeap()
+{
+    QFETCH(QByteArray, attributes);
+    QFETCH(int, count);
+    QFETCH(bool, leap);
+    const QString path = WriteFixture("<WENDALY><item title=\"a\" " + attributes + "/></WENDALY>");
+    QList<DDayItem> read;
+    QCOMPARE(ReadPlanDocument(path, [&read](DDayItem&& i) { read << i; }).status,
+             PlanReadStatus::Complete);
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(int(read[0].count), count);
+    QCOMPARE(read[0].leap, leap);
+}
+
+void TestPlanFile::countAndLeapRoundTrip()
+{
+    std::list<DDayItem> items;
+    for (const CountMode count : {CountMode::Down, CountMode::Up, CountMode::Milestone}) {
+        for (const bool leap : {false, true}) {
+            DDayItem item;
+            item.title = QStringLiteral("%1 %2").arg(int(count)).arg(leap);
+            item.lunar = leap;
+            item.count = count;
+            item.leap = leap;
+            items.push_back(item);
+        }
+    }
+    const QString path = dir->filePath(QStringLiteral("wendal.xml"));
+    QVERIFY(WritePlanDocument(path, items, nullptr));
+    QList<DDayItem> read;
+    QCOMPARE(ReadPlanDocument(path, [&read](DDayItem&& i) { read << i; }).status,
+             PlanReadStatus::Complete);
+    QCOMPARE(read.size(), qsizetype(items.size()));
+    auto item = items.cbegin();
+    for (const DDayItem& back : std::as_const(read)) {
+        QCOMPARE(back.title, item->title);
+        QCOMPARE(back.count, item->count);
+        QCOMPARE(back.leap, item->leap);
+        ++item;
+    }
+
+    // After the attributes the Windows version knows, and only where they are not the default.
+    const QString text = QString::fromUtf8(FileBytes(path));
+    QVERIFY2(text.contains(QStringLiteral("title=\"0 0\" year=\"0\" month=\"0\" day=\"0\" type=\"\" "
+                                          "LUNAR=\"0\" repeat=\"1\" alarm=\"0\" alarmdate=\"0\" "
+                                          "alarmtime=\"0\"/>")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("title=\"0 1\" year=\"0\" month=\"0\" day=\"0\" type=\"\" "
+                                         "LUNAR=\"1\" repeat=\"1\" alarm=\"0\" alarmdate=\"0\" "
+                                         "alarmtime=\"0\" leap=\"1\"/>")));
+    QVERIFY(text.contains(QStringLiteral("alarmtime=\"0\" count=\"up\"/>")));
+    QVERIFY(text.contains(QStringLiteral("alarmtime=\"0\" count=\"milestone\" leap=\"1\"/>")));
+    QCOMPARE(text.count(QStringLiteral(" count=")), 4);
+    QCOMPARE(text.count(QStringLiteral(" leap=")), 3);
+}
+
+namespace {
+
+QList<ExtraAttribute> ExtrasOf(const QString& path, PlanReadStatus* status = nullptr)
+{
+    QList<ExtraAttribute> out;
+    const PlanReadResult r = ReadPlanDocument(path, [&out](DDayItem&& i) {
+        out << i.extraAttributes << ExtraAttribute{QStringLiteral("|"), {}};
+    });
+    if (status)
+        *status = r.status;
+    return out;
+}
+
+QStringList Texts(const QList<ExtraAttribute>& extras)
+{
+    QStringList out;
+    for (const ExtraAttribute& e : extras)
+        out << e.name + u'=' + e.value;
+    return out;
+}
+
+// What a reader that knows namespaces (as the Windows version's does) finds in the file: the
+// attributes of every item by namespace and local name, or the error.
+QStringList NamespacedAttributes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("cannot open")};
+    QXmlStreamReader xml(&file);
+    QStringList out;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"item") {
+            for (const QXmlStreamAttribute& a : xml.attributes())
+                out << a.namespaceUri().toString() + u' ' + a.name().toString() + u'=' + a.value().toString();
+            out << QStringLiteral("|");
+        }
+    }
+    if (xml.hasError())
+        return {xml.errorString()};
+    return out;
+}
+
+} // namespace
+
+void TestPlanFile::unknownAttributesKept()
+{
+    // Attributes a newer version may write, with and without a namespace, declared on the item
+    // or above it.
+    const QString path = WriteFixture(
+        "<WENDALY xmlns:p=\"urn:p\"><DDAY/><anniversary>"
+        "<item title=\"a\" colour=\"red &amp; &#9;blue\" \xEB\xA9\x94\xEB\xAA\xA8\x32=\"x\" year=\"1\" p:tag=\"v\" "
+        "xmlns:q=\"urn:q\" q:z=\"1\" xml:lang=\"ko\" p:title=\"second\" count=\"up\"/>"
+        "<item title=\"b\"/>"
+        "</anniversary></WENDALY>");
+    const QStringList expected = {
+        "xmlns:q=urn:q", "xmlns:p=urn:p", // the declarations first
+        "colour=red & \tblue", "메모2=x", "p:tag=v", "q:z=1", "xml:lang=ko", "p:title=second", "|=",
+        "|=",
+    };
+    PlanReadStatus status;
+    QCOMPARE(Texts(ExtrasOf(path, &status)), expected);
+    QCOMPARE(status, PlanReadStatus::Complete);
+
+    // Saved by the store, as the program does, they come back as they were, after ours.
+    auto store = MakeStore();
+    QVERIFY(store->LoadPlan());
+    QVERIFY(store->SavePlan());
+    QCOMPARE(Texts(ExtrasOf(path, &status)), expected);
+    QCOMPARE(status, PlanReadStatus::Complete);
+    const QString text = QString::fromUtf8(FileBytes(path));
+    QVERIFY2(text.contains(QStringLiteral(
+                 "alarmtime=\"0\" count=\"up\" xmlns:q=\"urn:q\" xmlns:p=\"urn:p\" "
+                 "colour=\"red &amp; &#9;blue\" 메모2=\"x\" p:tag=\"v\" q:z=\"1\" xml:lang=\"ko\" "
+                 "p:title=\"second\"/>")),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("alarmtime=\"0\"/>")));
+    QCOMPARE(NamespacedAttributes(path),
+             (QStringList{" title=a", " year=1", " month=0", " day=0", " type=", " LUNAR=0",
+                          " repeat=1", " alarm=0", " alarmdate=0", " alarmtime=0", " count=up",
+                          " colour=red & \tblue", " 메모2=x", "urn:p tag=v", "urn:q z=1",
+                          "http://www.w3.org/XML/1998/namespace lang=ko", "urn:p title=second",
+                          "|", " title=b", " year=0", " month=0", " day=0", " type=", " LUNAR=0",
+                          " repeat=1", " alarm=0", " alarmdate=0", " alarmtime=0", "|"}));
+}
+
+void TestPlanFile::unsoundKeptAttributesLeftOut()
+{
+    // Kept attributes that would break the file are not written: it always reads back.
+    DDayItem item;
+    item.title = QStringLiteral("t");
+    item.extraAttributes = {
+        {QString(), QStringLiteral("no name")},
+        {QStringLiteral("two words"), QStringLiteral("x")},
+        {QStringLiteral("1st"), QStringLiteral("x")},
+        {QStringLiteral("a=b"), QStringLiteral("x")},
+        {QStringLiteral("title"), QStringLiteral("ours")},
+        {QStringLiteral("count"), QStringLiteral("ours")},
+        {QStringLiteral("a"), QStringLiteral("1")},
+        {QStringLiteral("a"), QStringLiteral("repeated")},
+        {QStringLiteral("p:b"), QStringLiteral("prefix not declared")},
+        {QStringLiteral("xmlns:q"), QStringLiteral("")},
+        {QStringLiteral("q:b"), QStringLiteral("declared empty")},
+        {QStringLiteral("xmlns:xmlns"), QStringLiteral("urn:x")},
+        {QStringLiteral("xmlns:x"), QStringLiteral("http://www.w3.org/XML/1998/namespace")},
+        {QStringLiteral("r:c"), QStringLiteral("ok <&\"\t\n") + QChar(0x01)},
+        {QStringLiteral("xmlns:r"), QStringLiteral("urn:r")},
+        {QStringLiteral("xmlns:s"), QStringLiteral("urn:r")},
+        {QStringLiteral("s:c"), QStringLiteral("the same name as r:c")},
+        {QStringLiteral("ok"), QStringLiteral("v")},
+    };
+    const QString path = dir->filePath(QStringLiteral("wendal.xml"));
+    QVERIFY(WritePlanDocument(path, {item}, nullptr));
+    PlanReadStatus status;
+    QCOMPARE(Texts(ExtrasOf(path, &status)),
+             (QStringList{"xmlns:r=urn:r", "xmlns:s=urn:r", "a=1", "r:c=ok <&\"\t\n", "ok=v", "|="}));
+    QCOMPARE(status, PlanReadStatus::Complete);
+    QVERIFY(!NamespacedAttributes(path).isEmpty());
+    QCOMPARE(NamespacedAttributes(path).last(), QStringLiteral("|"));
 }
 
 void TestPlanFile::storeLoadCountsEveryRecord()
