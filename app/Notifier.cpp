@@ -57,7 +57,13 @@ CNotifier::~CNotifier()
 
 void CNotifier::SetTrayIcon(QSystemTrayIcon* icon)
 {
+    if (trayIcon)
+        disconnect(trayIcon, &QSystemTrayIcon::messageClicked, this, nullptr);
     trayIcon = icon;
+    if (icon) {
+        connect(icon, &QSystemTrayIcon::messageClicked, this,
+                [this] { emit activated(lastBalloon.key, lastBalloon.record); });
+    }
 }
 
 std::vector<QWidget*> CNotifier::OpenWindows() const
@@ -162,9 +168,10 @@ void CNotifier::SendToService(const ReminderNote& note)
          << QStringList{DEFAULT_ACTION, OPEN_TEXT} << hints << SERVER_DEFAULT_TIMEOUT;
     auto* watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, note](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        const QDBusPendingReply<uint> reply = *w;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, note](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<uint> reply = *finished;
         if (reply.isError()) {
             // The service went away meanwhile: ask again next time, show this one now.
             service = Service::Unknown;
@@ -237,7 +244,8 @@ void CNotifier::ShowWindow(const ReminderNote& note)
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
     QPushButton* open = box->addButton(OPEN_TEXT, QMessageBox::AcceptRole);
     box->addButton(CLOSE_TEXT, QMessageBox::RejectRole);
-    connect(open, &QPushButton::clicked, this, [this, note] { emit activated(note.key, note.record); });
+    connect(open, &QPushButton::clicked, this,
+            [this, note] { emit activated(note.key, note.record); });
     std::erase_if(windows, [](const QPointer<QWidget>& window) { return !window; });
     windows.emplace_back(box);
     box->show();

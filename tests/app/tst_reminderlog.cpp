@@ -93,7 +93,8 @@ void TestReminderLog::defaultFolderInTestMode()
     QStandardPaths::setTestModeEnabled(true);
     const QString folder = CReminderLog::DefaultFolder();
     QStandardPaths::setTestModeEnabled(false);
-    QVERIFY2(folder.startsWith(QDir::home().filePath(QStringLiteral(".qttest"))), qPrintable(folder));
+    QVERIFY2(folder.startsWith(QDir::home().filePath(QStringLiteral(".qttest"))),
+             qPrintable(folder));
     QVERIFY(folder.endsWith(QLatin1String("/Wendaly")));
 }
 

@@ -89,7 +89,8 @@ std::unique_ptr<CReminderScheduler> TestReminderScheduler::Make()
     log = std::make_unique<CReminderLog>(dir->filePath(QStringLiteral("data")),
                                          dir->filePath(QStringLiteral("state")));
     return std::make_unique<CReminderScheduler>(
-        notifier, *log, TableOccurrences(table), [this] { return records; }, [this] { return now; });
+        notifier, *log, TableOccurrences(table), [this] { return records; },
+        [this] { return now; });
 }
 
 void TestReminderScheduler::oneOffRingsOnTime()
@@ -192,7 +193,8 @@ void TestReminderScheduler::neverTwiceAcrossRestarts()
     QCOMPARE(notifier.notes.size(), size_t(1));
     scheduler.reset();
 
-    for (const QDateTime& restart : {At(2026, 5, 5, 9, 30), At(2026, 5, 5, 9, 31), At(2026, 5, 6)}) {
+    const QDateTime restarts[] = {At(2026, 5, 5, 9, 30), At(2026, 5, 5, 9, 31), At(2026, 5, 6)};
+    for (const QDateTime& restart : restarts) {
         now = restart;
         auto again = Make();
         again->Start();
@@ -361,8 +363,9 @@ void TestReminderScheduler::theTimerReallyFires()
     records = {ONE_OFF};
     log = std::make_unique<CReminderLog>(dir->filePath(QStringLiteral("data")),
                                          dir->filePath(QStringLiteral("state")));
-    CReminderScheduler scheduler(notifier, *log, TableOccurrences(table), [this] { return records; },
-                                 [&] { return base.addMSecs(elapsed.elapsed()); });
+    CReminderScheduler scheduler(
+        notifier, *log, TableOccurrences(table), [this] { return records; },
+        [&] { return base.addMSecs(elapsed.elapsed()); });
     scheduler.Start();
     QVERIFY(notifier.notes.empty());
     QTRY_COMPARE_WITH_TIMEOUT(notifier.notes.size(), size_t(1), 10000);

@@ -378,7 +378,8 @@ void TestReminders::occurrenceAgreesWithStore()
     QFETCH(QDate, today);
     QFETCH(DDayItem, item);
 
-    CDataMgr store(tablePath, dir.filePath(QStringLiteral("unused.xml")), [today] { return today; });
+    CDataMgr store(tablePath, dir.filePath(QStringLiteral("unused.xml")),
+                   [today] { return today; });
     QVERIFY(store.CalcDDay(item));
     const std::optional<QDate> occurrence = OccurrenceOnOrAfter(item, store.Table(), today);
     QVERIFY(occurrence);

@@ -112,7 +112,8 @@ int main(int argc, char** argv)
         clock);
     scheduler.Start();
     const std::optional<QDateTime> next = scheduler.NextDue();
-    Print(QStringLiteral("armed %1").arg(next ? next->toString(Qt::ISODate) : QStringLiteral("none")));
+    Print(QStringLiteral("armed %1")
+              .arg(next ? next->toString(Qt::ISODate) : QStringLiteral("none")));
 
     QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
     return app.exec();
