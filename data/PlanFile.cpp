@@ -3,6 +3,7 @@
 #include "TextRules.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -38,7 +39,6 @@ int FieldOf(std::string_view name)
 constexpr std::string_view XML_NAMESPACE = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view XMLNS_NAMESPACE = "http://www.w3.org/2000/xmlns/";
 
-// ---------------------------------------------------------------------------------------------
 // Reading
 
 // Between the parts of a name in a namespace as expat hands it on: URI, local name, prefix.
@@ -379,33 +379,60 @@ PlanReadResult ReadPlanDocument(const QString& path, const std::function<void(DD
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------
 // Writing
 
-bool IsNameStart(QChar c)
+void XMLCALL OnNameProbe(void* data, const XML_Char*, const XML_Char** attributes)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_'
-           || (c.unicode() >= 0x80 && !c.isSurrogate() && c.isLetter());
+    auto& probe = *static_cast<std::pair<QByteArray, bool>*>(data);
+    probe.second = attributes[0] && !attributes[2] && probe.first == attributes[0];
 }
 
-bool IsNameChar(QChar c)
+// Whether `name` is a qualified name as readers that know namespaces see one: an XML name,
+// or two joined by a colon. Asked of expat itself, as a name it refuses would make the whole
+// file unreadable; the answers are kept for the rest of the save.
+class NameCheck
 {
-    return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.'
-           || (c.unicode() >= 0x80 && !c.isSurrogate() && (c.isLetterOrNumber() || c.isMark()))
-           || c == QChar(0xB7);
-}
+public:
+    bool operator()(QStringView name)
+    {
+        const qsizetype colon = name.indexOf(u':');
+        if (colon < 0)
+            return IsName(name);
+        return IsName(name.first(colon)) && IsName(name.sliced(colon + 1));
+    }
 
-// A name without a colon, of the characters a reader accepts in names.
-bool IsNcName(QStringView name)
-{
-    return !name.isEmpty() && IsNameStart(name.front())
-           && std::all_of(name.begin() + 1, name.end(), IsNameChar);
-}
+private:
+    // An XML name without a colon.
+    bool IsName(QStringView name)
+    {
+        if (name.contains(u':'))
+            return false;
+        const auto found = known.constFind(name.toString());
+        if (found != known.constEnd())
+            return *found;
+        std::pair<QByteArray, bool> probe(name.toUtf8(), false);
+        const QByteArray document = "<a " + probe.first + "=\"\"/>";
+        XML_Parser parser = XML_ParserCreate("UTF-8");
+        bool valid = false;
+        if (parser) {
+            XML_SetUserData(parser, &probe);
+            XML_SetStartElementHandler(parser, &OnNameProbe);
+            valid = XML_Parse(parser, document.constData(), int(document.size()), XML_TRUE)
+                        == XML_STATUS_OK
+                    && probe.second;
+            XML_ParserFree(parser);
+        }
+        known.insert(name.toString(), valid);
+        return valid;
+    }
+
+    QHash<QString, bool> known;
+};
 
 // Which of a record's kept attributes can be written back: real names, none of ours, none
 // repeated, each prefix declared among them. Anything else would make the file unreadable;
 // what the reader kept always passes.
-QVarLengthArray<qsizetype, 8> WritableExtras(const QList<ExtraAttribute>& extras)
+QVarLengthArray<qsizetype, 8> WritableExtras(const QList<ExtraAttribute>& extras, NameCheck& isName)
 {
     struct Declaration
     {
@@ -426,14 +453,14 @@ QVarLengthArray<qsizetype, 8> WritableExtras(const QList<ExtraAttribute>& extras
     for (qsizetype i = 0; i < extras.size(); ++i) {
         const QString& name = extras[i].name;
         const bool isDefault = name == u"xmlns";
-        if (!isDefault && !name.startsWith(u"xmlns:"))
+        if ((!isDefault && !name.startsWith(u"xmlns:")) || !isName(name))
             continue;
         const QStringView prefix = isDefault ? QStringView() : QStringView(name).sliced(6);
         if (uriOf(prefix))
             continue; // repeated
         QString uri = StripXmlForbidden(extras[i].value);
         if (!isDefault
-            && (!IsNcName(prefix) || prefix == u"xmlns" || uri.isEmpty()
+            && (prefix == u"xmlns" || uri.isEmpty()
                 || (prefix == u"xml") != (uri == xmlNamespace)))
             continue;
         if (uri == xmlNamespace ? prefix != u"xml" : uri == QLatin1StringView(XMLNS_NAMESPACE))
@@ -446,20 +473,18 @@ QVarLengthArray<qsizetype, 8> WritableExtras(const QList<ExtraAttribute>& extras
     QVarLengthArray<std::pair<const QString*, QStringView>, 8> names;
     for (qsizetype i = 0; i < extras.size(); ++i) {
         const QString& name = extras[i].name;
-        if (name.startsWith(u"xmlns:") || name == u"xmlns")
+        if (name.startsWith(u"xmlns:") || name == u"xmlns" || !isName(name))
             continue;
         const qsizetype colon = name.indexOf(u':');
         const QStringView local = colon < 0 ? QStringView(name) : QStringView(name).sliced(colon + 1);
         const QString* uri = nullptr;
         if (colon >= 0) {
             uri = uriOf(QStringView(name).first(colon));
-            if (!uri || !IsNcName(QStringView(name).first(colon)))
+            if (!uri)
                 continue;
         } else if (FieldOf(name.toStdString()) < FIELD_COUNT) {
             continue;
         }
-        if (!IsNcName(local))
-            continue;
         const auto same = [&](const auto& n) {
             return n.second == local && (n.first && uri ? *n.first == *uri : n.first == uri);
         };
@@ -560,7 +585,7 @@ private:
     bool failed = false;
 };
 
-void WriteItem(Writer& out, const DDayItem& item)
+void WriteItem(Writer& out, const DDayItem& item, NameCheck& isName)
 {
     out.Put("        <item");
     out.Attribute(FIELD_NAMES[TITLE], item.title);
@@ -583,7 +608,7 @@ void WriteItem(Writer& out, const DDayItem& item)
     if (item.leap)
         out.Attribute(FIELD_NAMES[LEAP], 1);
     if (!item.extraAttributes.isEmpty()) {
-        for (const qsizetype i : WritableExtras(item.extraAttributes)) {
+        for (const qsizetype i : WritableExtras(item.extraAttributes, isName)) {
             const ExtraAttribute& extra = item.extraAttributes[i];
             const QByteArray name = extra.name.toUtf8();
             out.Attribute(std::string_view(name.constData(), size_t(name.size())), extra.value);
@@ -609,13 +634,14 @@ bool WritePlanItems(const QString& path, const std::function<const DDayItem*()>&
     Writer out(file);
     out.Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<WENDALY>\n    <DDAY/>\n");
     const DDayItem* item = next();
+    NameCheck isName;
     bool written = true;
     if (!item) {
         out.Put("    <anniversary/>\n");
     } else {
         out.Put("    <anniversary>\n");
         for (; item && written; item = next()) {
-            WriteItem(out, *item);
+            WriteItem(out, *item, isName);
             written = out.Flush();
         }
         out.Put("    </anniversary>\n");
