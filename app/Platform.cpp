@@ -1,0 +1,76 @@
+#include "Platform.h"
+
+#include <QGuiApplication>
+
+namespace {
+
+bool HasWayland(const CPlatform::Environment& environment)
+{
+    // The same signs Qt itself takes for a Wayland session when it picks its platform.
+    return !environment.waylandDisplay.isEmpty()
+           || environment.sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
+}
+
+// "-platform NAME" (Qt also takes "--platform"); only a name after it counts, as with Qt.
+bool AsksForPlatform(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("-platform") || argument == QLatin1String("--platform"))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CPlatform::Choice CPlatform::Choose(const Environment& environment)
+{
+    if (!environment.qpaPlatform.isEmpty() || AsksForPlatform(environment.arguments))
+        return Choice::Asked;
+    if (!HasWayland(environment))
+        return Choice::Default;
+    // On Wayland a program cannot place its window, read where it is or keep it on top:
+    // where X runs beside the compositor (XWayland), the panel behaves as it always has.
+    return environment.display.isEmpty() ? Choice::Wayland : Choice::Xcb;
+}
+
+QByteArray CPlatform::PlatformToSet(Choice choice)
+{
+    return choice == Choice::Xcb ? QByteArrayLiteral("xcb") : QByteArray();
+}
+
+CPlatform::Environment CPlatform::FromProcess(int argc, char** argv)
+{
+    Environment environment;
+    environment.sessionType = qEnvironmentVariable("XDG_SESSION_TYPE");
+    environment.display = qEnvironmentVariable("DISPLAY");
+    environment.waylandDisplay = qEnvironmentVariable("WAYLAND_DISPLAY");
+    environment.qpaPlatform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    for (int i = 0; i < argc && argv[i]; ++i)
+        environment.arguments << QString::fromLocal8Bit(argv[i]);
+    return environment;
+}
+
+CPlatform::Choice CPlatform::Apply(int argc, char** argv)
+{
+    const Choice choice = Choose(FromProcess(argc, argv));
+    const QByteArray platform = PlatformToSet(choice);
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
+    return choice;
+}
+
+CPlatform::WindowControl CPlatform::WindowControlOf(const QString& platformName)
+{
+    // Every Wayland plugin ("wayland", "wayland-egl", ...) speaks xdg-shell, which gives a
+    // client neither its window's position nor a stacking layer.
+    if (platformName.startsWith(QLatin1String("wayland")))
+        return {false, false};
+    return {};
+}
+
+CPlatform::WindowControl CPlatform::Current()
+{
+    return WindowControlOf(QGuiApplication::platformName());
+}
