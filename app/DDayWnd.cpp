@@ -2,11 +2,14 @@
 
 #include "AppSettings.h"
 #include "Drawing.h"
+#include "MessageBox.h"
+#include "ReminderLog.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
@@ -126,6 +129,9 @@ void CDDayWnd::Create()
         store.SetFilter(true, settings.filter);
     store.SortByDays();
     countedDate = store.Today();
+    planWatcher = std::make_unique<CPlanWatcher>(store.PlanPath(), CReminderLog::DefaultFolder());
+    connect(planWatcher.get(), &CPlanWatcher::changed, this, &CDDayWnd::OnPlanChanged);
+    QMetaObject::invokeMethod(this, &CDDayWnd::MergeConflictCopies, Qt::QueuedConnection);
     UpdateCursor();
 
     ApplyZOrder();
@@ -256,6 +262,56 @@ void CDDayWnd::ApplyMenuCommand(int command)
     list.ResetView();
     update(QRect(0, 0, width(), CAPTION_HEIGHT));
     SaveSettings();
+}
+
+void CDDayWnd::OnPlanChanged()
+{
+    switch (store.FollowDisk()) {
+    case CDataMgr::DiskChange::None:
+        break;
+    case CDataMgr::DiskChange::SaveFailed:
+        list.SaveAndReport(); // says why; the records stay for the next try
+        break;
+    case CDataMgr::DiskChange::Reloaded:
+    case CDataMgr::DiskChange::Merged:
+        AfterRecordsChanged();
+        break;
+    }
+    MergeConflictCopies();
+}
+
+void CDDayWnd::MergeConflictCopies()
+{
+    if (!planWatcher)
+        return;
+    const QStringList copies = planWatcher->NewConflictCopies();
+    for (const QString& copy : copies) {
+        const std::vector<DDayItem> added = store.AddMissingFrom(copy);
+        // Not saved: tried again with the next change of the folder.
+        if (!added.empty() && !list.SaveAndReport())
+            return;
+        planWatcher->MarkMerged(copy);
+        if (added.empty())
+            continue;
+        QStringList titles;
+        for (const DDayItem& record : added)
+            titles << record.title;
+        ShowReport(this,
+                   QStringLiteral("동기화 충돌 사본 %1 에만 있던 기념일 %2개를 가져왔습니다:\n%3")
+                       .arg(QFileInfo(copy).fileName())
+                       .arg(added.size())
+                       .arg(titles.join(QStringLiteral(", "))),
+                   QGuiApplication::applicationDisplayName());
+        AfterRecordsChanged();
+    }
+}
+
+void CDDayWnd::AfterRecordsChanged()
+{
+    list.ScrollBy(0); // within the records there are now
+    list.update();
+    TurnFilterOffWhenItsCategoryIsGone();
+    update(QRect(0, 0, width(), CAPTION_HEIGHT));
 }
 
 void CDDayWnd::TurnFilterOffWhenItsCategoryIsGone()

@@ -5,6 +5,7 @@
 #include "DDayList.h"
 #include "DataMgr.h"
 #include "RectBtn.h"
+#include "PlanWatcher.h"
 #include "ResumeWatch.h"
 #include "SettingWnd.h"
 
@@ -142,6 +143,12 @@ private:
     void RestoreAfterEditor();
     void UpdateMinimumSize();
     void TurnFilterOffWhenItsCategoryIsGone();
+    // Another program changed the plan file: follow it (reload, or merge what is unsaved).
+    void OnPlanChanged();
+    // A sync tool's conflict copies: what the plan file lacks is added once, and said.
+    void MergeConflictCopies();
+    // The records changed under the list (outside change, merge): show what is there now.
+    void AfterRecordsChanged();
     // A move or resize the panel did not make itself (the window manager's): saved once it
     // has settled.
     void OnOutsideGeometryChange();
@@ -168,6 +175,7 @@ private:
     QTimer midnightTimer;
     QDate countedDate;
     ResumeWatch resumeWatch;
+    std::unique_ptr<CPlanWatcher> planWatcher; // from Create(), once the plan is read
     QTimer outsideMoveSave;     // single shot: saves a window manager's move once it settles
     bool created = false;
     bool closed = false;

@@ -393,6 +393,29 @@ void CDDayList::OpenEditor(int index)
     editor->raise();
 }
 
+bool CDDayList::SaveAndReport()
+{
+    if (!store)
+        return false;
+    const bool saved = store->SavePlan();
+    if (!saved) {
+        // The records stay in memory; the next completed edit writes them all again.
+        ShowReport(this,
+                   QStringLiteral("기념일 파일을 저장하지 못했습니다. 다음 변경 때 다시 "
+                                  "저장합니다.\n%1")
+                       .arg(SaveFailureReason(store->SaveError())),
+                   QGuiApplication::applicationDisplayName());
+    }
+    const QString backup = store->TakeBackupNotice();
+    if (!backup.isEmpty()) {
+        ShowReport(this,
+                   QStringLiteral("읽을 수 없던 원래 파일을 %1 에 보관했습니다.")
+                       .arg(QDir::toNativeSeparators(backup)),
+                   QGuiApplication::applicationDisplayName());
+    }
+    return saved;
+}
+
 void CDDayList::OnEditClosed(int result)
 {
     if (editor) {
@@ -403,21 +426,7 @@ void CDDayList::OnEditClosed(int result)
     }
     if (result != EditCancelled && store) {
         store->SortByDays();
-        if (!store->SavePlan()) {
-            // The records stay in memory; the next completed edit writes them all again.
-            ShowReport(this,
-                       QStringLiteral("기념일 파일을 저장하지 못했습니다. 다음 변경 때 다시 "
-                                      "저장합니다.\n%1")
-                           .arg(SaveFailureReason(store->SaveError())),
-                       QGuiApplication::applicationDisplayName());
-        }
-        const QString backup = store->TakeBackupNotice();
-        if (!backup.isEmpty()) {
-            ShowReport(this,
-                       QStringLiteral("읽을 수 없던 원래 파일을 %1 에 보관했습니다.")
-                           .arg(QDir::toNativeSeparators(backup)),
-                       QGuiApplication::applicationDisplayName());
-        }
+        SaveAndReport();
         ResetView();
     }
     setFocus(Qt::OtherFocusReason);

@@ -79,6 +79,9 @@ public:
     // Closes the editor; any result but a cancel re-sorts and saves the store, reporting a
     // failed save, and shows the list from the top.
     void OnEditClosed(int result) override;
+    // Saves the store; a failure (the records stay for the next save) and a backup made of
+    // a file that could not be read are told to the user. False when nothing was saved.
+    bool SaveAndReport();
 
     // The slot of view index `index`, unclipped; none above firstVisible or below the list.
     std::optional<QRect> GetRowRect(int index) const;

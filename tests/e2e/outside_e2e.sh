@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Changes made to wendal.xml by other programs while the widget runs — a sync tool replacing
+# it by rename, an editor rewriting it in place, a conflict copy left beside it, a file that
+# arrives broken — are never lost: each edit through the editor lands on what is on disk.
+# Usage: outside_e2e.sh <wendaly binary> <lunartosolar.txt> <plan_check>
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+require_tools Xvfb xdotool import convert
+plan_check=$3
+e2e_begin "$1" "$2"
+plan="$prog/wendal.xml"
+
+# Replaces the plan file by rename, as sync tools do: <prefix:count>...
+replace_plan() {
+    local spec
+    {
+        plan_head
+        for spec in "$@"; do plan_items "${spec#*:}" "${spec%%:*}"; done
+        plan_tail
+    } >"$work/incoming.xml"
+    mv "$work/incoming.xml" "$plan"
+}
+
+titles_are() {
+    [ "$(plan_titles "$plan" | tr '\n' ' ')" = "$1" ]
+}
+
+expect_titles() {
+    wait_until 15 titles_are "$1" ||
+        fail "wendal.xml holds '$(plan_titles "$plan" | tr '\n' ' ')', not '$1'"
+}
+
+write_plan "$plan" 3 r
+start_program
+running=$started
+find_panel "$running"
+
+# A record added elsewhere, by rename; then an edit here: both kept.
+replace_plan r:3 outside:1
+sleep 2
+type_record "mine"
+wait_editor_closed
+expect_titles "mine outside0 r0 r1 r2 "
+
+# A record deleted elsewhere, written in place; then an edit here: it stays deleted.
+{
+    plan_head
+    plan_items 1 r
+    printf '        <item title="r2" year="2000" month="1" day="1" type="t" LUNAR="0" repeat="1" alarm="0" alarmdate="0" alarmtime="0"/>\n'
+    printf '        <item title="mine" year="1960" month="5" day="8" type="family" LUNAR="0" repeat="1" alarm="0" alarmdate="0" alarmtime="0"/>\n'
+    plan_tail
+} >"$work/inplace.xml"
+cat "$work/inplace.xml" >"$plan"
+sleep 2
+type_record "mine2"
+wait_editor_closed
+expect_titles "mine mine2 r0 r2 "
+
+# A conflict copy beside it: what the file lacks is merged once, the copy stays as it was.
+copy="$prog/wendal.sync-conflict-20261222-101010-ABCDEFG.xml"
+write_plan "$copy" 1 fromcopy
+cp "$copy" "$work/copy-before.xml"
+expect_titles "fromcopy0 mine mine2 r0 r2 "
+wait_until 10 has_other_window "$running" || fail "nobody was told what came from the conflict copy"
+for box in $(other_windows "$running"); do xdotool windowclose "$box" 2>/dev/null || true; done
+cmp -s "$copy" "$work/copy-before.xml" || fail "the conflict copy was changed"
+
+# A file that arrives broken: what it holds is shown and kept, the file itself is kept as a
+# backup before the next save.
+{
+    plan_head
+    plan_items 2 b
+    printf '        <item title="cut" year=<<'
+} >"$work/broken.xml"
+cp "$work/broken.xml" "$work/broken-before.xml"
+mv "$work/broken.xml" "$plan"
+sleep 2
+type_record "afterbroken"
+expect_titles "afterbroken b0 b1 "
+ls "$prog"/wendal.xml.bak* >/dev/null 2>&1 || fail "the broken file was not kept"
+cmp -s "$(ls "$prog"/wendal.xml.bak* | tail -n1)" "$work/broken-before.xml" ||
+    fail "the backup is not the broken file"
+# The user is told where the broken file was kept.
+wait_until 10 has_other_window "$running" || fail "nobody was told where the broken file went"
+for box in $(other_windows "$running"); do xdotool windowclose "$box" 2>/dev/null || true; done
+wait_editor_closed
+close_program "$running"
+
+# The conflict copy is not merged a second time: its record, deleted here meanwhile, stays
+# deleted after a restart.
+grep -q fromcopy0 "$plan" && fail "fromcopy0 should be gone with the broken file"
+start_program
+again=$started
+find_panel "$again"
+sleep 2
+grep -q fromcopy0 "$plan" && fail "the conflict copy was merged again"
+close_program "$again"
+echo "PASS"
