@@ -10,6 +10,10 @@ require_tools Xvfb xdotool
 e2e_begin "$1" "$2"
 ini="$prog/wendal.ini"
 lock="$prog/wendal.lock"
+# The exit status is checked here: in a sanitized build, libdbus's buffer of the failed read of
+# a session bus that is not there is reported as a leak at the end (not ours).
+printf 'leak:libdbus-1.so\n' >"$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 expect_ini() {
     local line
