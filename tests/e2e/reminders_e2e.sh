@@ -184,6 +184,10 @@ cat >"$work/bare/wendal.xml" <<'EOF'
 </WENDALY>
 EOF
 out="$work/bare.out"
+# Looking for a tray, Qt asks for a session bus that is not there, and libdbus keeps the
+# buffer of that failed read to the end (a leak report of a sanitized build, not ours).
+printf 'leak:libdbus-1.so\n' >"$work/lsan.supp"
+LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
 env -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=xcb "$harness" "$work/bare" "$table" \
     --now 2026-03-01T07:59:59 --for "$(run_seconds 30)" --until-activated \
     >"$out" 2>>"$work/harness.log" &
