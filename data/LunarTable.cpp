@@ -1,11 +1,12 @@
 #include "LunarTable.h"
 
+#include "TextRules.h"
+
 #include <QDate>
 #include <QFile>
 #include <QtEndian>
 
 #include <algorithm>
-#include <climits>
 #include <iterator>
 #include <stdexcept>
 
@@ -14,11 +15,6 @@ namespace {
 bool IsTrimChar(char c)
 {
     return c == ' ' || c == '\t' || c == '\v' || c == '\n' || c == '\r';
-}
-
-bool IsAtoiBlank(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 // Eight decimal digits at `p` as their number, or none when a byte is not a digit. Every
@@ -46,21 +42,7 @@ int AtoiField(const char* p, qsizetype len)
         if (const std::optional<quint32> value = EightDigits(p))
             return int(*value);
     }
-    const char* end = p + len;
-    while (p < end && IsAtoiBlank(*p))
-        ++p;
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-'))
-        negative = *p++ == '-';
-    qint64 value = 0;
-    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
-        value = value * 10 + (*p - '0');
-        if (value > qint64(INT_MAX) + 1)
-            value = qint64(INT_MAX) + 1;
-    }
-    if (negative)
-        return int(-value);
-    return int(qMin(value, qint64(INT_MAX)));
+    return LeadingInt(std::string_view(p, size_t(len)));
 }
 
 bool KeyLess(const LunarTable::value_type& row, quint32 lunar)
@@ -144,14 +126,6 @@ quint32 LunarTable::at(quint32 lunar) const
     if (found == end())
         throw std::out_of_range("no such lunar date in the table");
     return found->second;
-}
-
-std::pair<LunarTable::const_iterator, bool> LunarTable::emplace(quint32 lunar, quint32 solar)
-{
-    auto at = std::lower_bound(rows.begin(), rows.end(), lunar, KeyLess);
-    if (at != rows.end() && at->first == lunar)
-        return {at, false};
-    return {rows.insert(at, {lunar, solar}), true};
 }
 
 void LunarTable::Merge(std::vector<value_type>&& added)

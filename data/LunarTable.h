@@ -20,14 +20,12 @@ class LunarTable
 public:
     using value_type = std::pair<quint32, quint32>;
     using const_iterator = std::vector<value_type>::const_iterator;
-    using iterator = const_iterator;
     using const_reverse_iterator = std::vector<value_type>::const_reverse_iterator;
 
     // The rows of regular months.
     const_iterator begin() const { return rows.begin(); }
     const_iterator end() const { return rows.end(); }
     const_reverse_iterator rbegin() const { return rows.rbegin(); }
-    const_reverse_iterator rend() const { return rows.rend(); }
     bool empty() const { return rows.empty(); }
     size_t size() const { return rows.size(); }
 
@@ -35,8 +33,6 @@ public:
     const_iterator find(quint32 lunar) const;
     // The solar date of the regular day `lunar`; throws std::out_of_range when there is none.
     quint32 at(quint32 lunar) const;
-    // Adds a regular row unless `lunar` already has one; the row, and whether it was added.
-    std::pair<const_iterator, bool> emplace(quint32 lunar, quint32 solar);
     // Adds regular rows in any order; for a lunar date already present, or given twice, the
     // row that came first wins.
     void Merge(std::vector<value_type>&& added);
