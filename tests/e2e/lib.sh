@@ -118,16 +118,31 @@ e2e_begin() {
     start_window_manager
 }
 
-# With WENDALY_E2E_WM=openbox the test runs under that window manager on its X server (a
-# real manager reparents, places and stacks windows); without it, under none.
+# With WENDALY_E2E_WM=openbox (or fluxbox, xfwm4) the test runs under that window manager on
+# its X server (a real manager reparents, places and stacks windows); without it, under none.
 start_window_manager() {
     wm=${WENDALY_E2E_WM:-}
     [ -n "$wm" ] || return 0
     case "$wm" in
-    openbox) require_tools openbox xprop ;;
+    openbox)
+        require_tools openbox xprop
+        openbox --sm-disable >>"$work/wm.log" 2>&1 &
+        ;;
+    fluxbox)
+        require_tools fluxbox xprop
+        fluxbox >>"$work/wm.log" 2>&1 &
+        ;;
+    xfwm4)
+        # Its settings come over D-Bus (xfconf): a session bus of its own, a job of this
+        # script like the manager, so that the cleanup ends both.
+        require_tools xfwm4 dbus-daemon xprop
+        dbus-daemon --session --nofork --print-address=1 >"$work/wm-bus" 2>>"$work/wm.log" &
+        wait_until 10 test -s "$work/wm-bus" || fail "no session bus for $wm"
+        DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/wm-bus") \
+            xfwm4 --compositor=off --sm-client-disable >>"$work/wm.log" 2>&1 &
+        ;;
     *) fail "unknown window manager '$wm'" ;;
     esac
-    openbox --sm-disable >>"$work/wm.log" 2>&1 &
     wm_process=$!
     wait_until 15 window_manager_running || fail "$wm did not come up"
 }
