@@ -429,9 +429,10 @@ private:
     QHash<QString, bool> known;
 };
 
-// Which of a record's kept attributes can be written back: real names, none of ours, none
-// repeated, each prefix declared among them. Anything else would make the file unreadable;
-// what the reader kept always passes.
+// Which of a record's kept attributes can be written back, in the order to write them:
+// namespace declarations first, as the reader gives them, then the others. Real names, none of
+// ours, none repeated, each prefix declared among them: anything else would make the file
+// unreadable. What the reader kept always passes.
 QVarLengthArray<qsizetype, 8> WritableExtras(const QList<ExtraAttribute>& extras, NameCheck& isName)
 {
     struct Declaration
@@ -493,7 +494,6 @@ QVarLengthArray<qsizetype, 8> WritableExtras(const QList<ExtraAttribute>& extras
         names.append({uri, local});
         out.append(i);
     }
-    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -595,8 +595,9 @@ void WriteItem(Writer& out, const DDayItem& item, NameCheck& isName)
     out.Attribute(FIELD_NAMES[TYPE], item.type);
     out.Attribute(FIELD_NAMES[LUNAR], item.lunar ? 1 : 0);
     out.Attribute(FIELD_NAMES[REPEAT], item.repeat ? 1 : 0);
-    if (!item.memo.isEmpty())
-        out.Attribute(FIELD_NAMES[MEMO], item.memo);
+    // Left out when empty as written (a memo of nothing but dropped characters too).
+    if (const QString memo = StripXmlForbidden(item.memo); !memo.isEmpty())
+        out.Attribute(FIELD_NAMES[MEMO], memo);
     out.Attribute(FIELD_NAMES[ALARM], item.alarm ? 1 : 0);
     out.Attribute(FIELD_NAMES[ALARM_DATE], item.alarmDate);
     out.Attribute(FIELD_NAMES[ALARM_TIME], item.alarmTime);

@@ -397,6 +397,11 @@ void TestPlanFile::forbiddenCharactersDropped()
     QCOMPARE(read[0].memo, QStringLiteral("\tm\n"));
     QCOMPARE(read[0].type, QString());
     QCOMPARE(StripXmlForbidden(QStringLiteral("깨끗한 text 😀")), QStringLiteral("깨끗한 text 😀"));
+
+    // A memo of nothing but such characters is an empty memo: no attribute, as for any other.
+    item.memo = QString(QChar(0x02));
+    QVERIFY(WritePlanDocument(path, {item}, nullptr));
+    QVERIFY(!FileBytes(path).contains("memo="));
 }
 
 void TestPlanFile::emptyAndMissingFiles()

@@ -1,10 +1,14 @@
 // Feeds arbitrary bytes to the plan-file reader through the store, as the program does at
 // start-up, then checks what must hold for any file: no record is lost between the reader
 // and the store, every count is one the rules can give, the sort is the stable one, and
-// the file the store writes reads back to the same records.
+// the file the store writes reads back to the same records. The same bytes also make
+// records of their own (any texts, numbers, counting modes and kept attributes, sound or
+// not) that must come back from the writer and the reader as they went in.
 #include "DataMgr.h"
 #include "FuzzSupport.h"
 #include "PlanFile.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
 
 #include <QDate>
 #include <QFile>
@@ -18,28 +22,205 @@
 
 namespace {
 
+using Extras = std::vector<std::pair<QString, QString>>;
+
 struct Fields
 {
     QString title, type, memo;
     quint16 year, month, day;
     bool lunar, repeat, alarm;
     qint32 alarmDate, alarmTime;
+    CountMode count;
+    bool leap;
+    Extras extras;
     bool operator==(const Fields&) const = default;
 };
 
-Fields FieldsOf(const DDayItem& i)
+Extras ExtrasOf(const QList<ExtraAttribute>& extras)
 {
-    return {i.title, i.type, i.memo, i.year, i.month, i.day,
-            i.lunar, i.repeat, i.alarm, i.alarmDate, i.alarmTime};
+    Extras out;
+    for (const ExtraAttribute& e : extras)
+        out.emplace_back(e.name, e.value);
+    return out;
 }
 
-// What the writer puts in the file for these fields.
+Fields FieldsOf(const DDayItem& i)
+{
+    return {i.title, i.type, i.memo, i.year, i.month, i.day, i.lunar, i.repeat, i.alarm,
+            i.alarmDate, i.alarmTime, i.count, i.leap, ExtrasOf(i.extraAttributes)};
+}
+
+// What the writer puts in the file for these fields (kept attributes the reader gave are
+// written as they are).
 Fields Written(Fields f)
 {
     f.title = StripXmlForbidden(f.title);
     f.type = StripXmlForbidden(f.type);
     f.memo = StripXmlForbidden(f.memo);
     return f;
+}
+
+std::vector<Fields> ReadFields(const QString& path, PlanReadResult* result = nullptr)
+{
+    std::vector<Fields> out;
+    const PlanReadResult r = ReadPlanDocument(path, [&out](DDayItem&& item) {
+        out.push_back(FieldsOf(item));
+    });
+    if (result)
+        *result = r;
+    return out;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    FUZZ_CHECK(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+// Texts with the characters the writer escapes or drops more often than chance gives them.
+QString RandomText(FuzzedDataProvider& in, size_t most)
+{
+    static constexpr char16_t SPECIAL[] = {u'<', u'>', u'&', u'"', u'\'', u'\t', u'\n', u'\r',
+                                           u' ', 0x01, 0x1F, 0xD800, 0xDC00, 0xFFFE, 0xFFFF,
+                                           0xFEFF, 0xFFFD, u'가', 0x85, 0x2028};
+    QString text;
+    const size_t length = in.ConsumeIntegralInRange<size_t>(0, most);
+    for (size_t i = 0; i < length && in.remaining_bytes() > 0; ++i) {
+        const quint8 kind = in.ConsumeIntegral<quint8>();
+        if (kind < 64)
+            text += QChar(SPECIAL[kind % std::size(SPECIAL)]);
+        else if (kind < 160)
+            text += QChar(char16_t(0x20 + kind % 0x5F));
+        else
+            text += QChar(in.ConsumeIntegral<char16_t>());
+    }
+    return text;
+}
+
+// Kept attributes for one record: `sound` are ones the writer must keep (as the reader would
+// give them back: namespace declarations first), and the record gets those and then others
+// the writer must leave out.
+void RandomExtras(FuzzedDataProvider& in, DDayItem& item, Extras& sound)
+{
+    static const char16_t* const LOCALS[] = {u"colour", u"메모2", u"\u3007x", u"_a.b-c", u"title",
+                                             u"lang", u"z9"};
+    QList<ExtraAttribute> list;
+    QStringList prefixes;
+    const auto add = [&list](const QString& name, const QString& value) {
+        for (const ExtraAttribute& e : std::as_const(list)) {
+            if (e.name == name)
+                return;
+        }
+        list.append({name, value});
+    };
+    if (in.ConsumeBool()) {
+        prefixes << QStringLiteral("p");
+        add(QStringLiteral("xmlns:p"), QStringLiteral("urn:p") + RandomText(in, 4));
+    }
+    if (in.ConsumeBool()) {
+        prefixes << QStringLiteral("q");
+        add(QStringLiteral("xmlns:q"), QStringLiteral("urn:q") + RandomText(in, 4));
+    }
+    if (in.ConsumeBool())
+        add(QStringLiteral("xmlns"), in.ConsumeBool() ? QString() : QStringLiteral("urn:d") + RandomText(in, 4));
+    prefixes << QString() << QStringLiteral("xml");
+    const int attributes = in.ConsumeIntegralInRange(0, 4);
+    for (int i = 0; i < attributes; ++i) {
+        const QString prefix = prefixes[in.ConsumeIntegralInRange<qsizetype>(0, prefixes.size() - 1)];
+        QString local = QString::fromUtf16(LOCALS[in.ConsumeIntegralInRange<size_t>(0, std::size(LOCALS) - 1)]);
+        if (prefix.isEmpty() && local == u"title")
+            local = QStringLiteral("titles");
+        if (prefix.isEmpty() && local == u"lang")
+            local = QStringLiteral("language");
+        const QString name = prefix.isEmpty() ? local : prefix + u':' + local;
+        // Declarations may come after the attributes that use them.
+        const qsizetype at = in.ConsumeIntegralInRange<qsizetype>(0, list.size());
+        bool known = false;
+        for (const ExtraAttribute& e : std::as_const(list))
+            known = known || e.name == name;
+        if (!known)
+            list.insert(at, {name, RandomText(in, 8)});
+    }
+    for (const ExtraAttribute& e : std::as_const(list)) {
+        if (e.name.startsWith(u"xmlns"))
+            sound.emplace_back(e.name, StripXmlForbidden(e.value));
+    }
+    for (const ExtraAttribute& e : std::as_const(list)) {
+        if (!e.name.startsWith(u"xmlns"))
+            sound.emplace_back(e.name, StripXmlForbidden(e.value));
+    }
+
+    // Then ones that would break the file, each after every sound one.
+    static const char16_t* const UNSOUND[] = {
+        u"", u"two words", u"a=b", u"title", u"count", u"leap", u"z:undeclared", u"xmlns:xmlns",
+        u"xmlns:", u":a", u"a:", u"a:b:c", u"1st", u"p:-b", u"b/><x", u"\u00A0", u"\U0001F600"};
+    const int unsound = in.ConsumeIntegralInRange(0, 3);
+    for (int i = 0; i < unsound; ++i) {
+        const int pick = in.ConsumeIntegralInRange<int>(-2, int(std::size(UNSOUND)) - 1);
+        if (pick == -2)
+            list.append({QStringLiteral("xmlns:e"), QString(QChar(0x01))}); // empty once cleaned
+        else if (pick == -1 && !list.isEmpty())
+            list.append({list[0].name, QStringLiteral("a repeated name")});
+        else if (pick >= 0)
+            list.append({QString::fromUtf16(UNSOUND[pick]), RandomText(in, 4)});
+    }
+    item.extraAttributes = list;
+}
+
+std::vector<DDayItem> RandomRecords(FuzzedDataProvider& in, std::vector<Fields>& expected)
+{
+    std::vector<DDayItem> records;
+    const int count = in.ConsumeIntegralInRange(0, 6);
+    for (int i = 0; i < count; ++i) {
+        DDayItem item;
+        item.title = RandomText(in, 24);
+        item.type = RandomText(in, 8);
+        item.memo = RandomText(in, 24);
+        item.year = in.ConsumeIntegral<quint16>();
+        item.month = in.ConsumeIntegral<quint16>();
+        item.day = in.ConsumeIntegral<quint16>();
+        item.lunar = in.ConsumeBool();
+        item.repeat = in.ConsumeBool();
+        item.alarm = in.ConsumeBool();
+        item.alarmDate = in.ConsumeIntegral<qint32>();
+        item.alarmTime = in.ConsumeIntegral<qint32>();
+        item.count = CountMode(in.ConsumeIntegralInRange(0, 2));
+        item.leap = in.ConsumeBool();
+        Extras sound;
+        if (in.ConsumeBool())
+            RandomExtras(in, item, sound);
+        Fields f = Written(FieldsOf(item));
+        f.extras = sound;
+        expected.push_back(f);
+        records.push_back(item);
+    }
+    return records;
+}
+
+// Records of any kind, written and read back, are what went in; a file so written reads and
+// saves unchanged.
+void CheckWriterRoundTrip(const uint8_t* data, size_t size)
+{
+    FuzzedDataProvider in(data, size);
+    std::vector<Fields> expected;
+    const std::vector<DDayItem> records = RandomRecords(in, expected);
+    const QString path = fuzz::WorkPath(QStringLiteral("records.xml"));
+    PlanSaveError error;
+    FUZZ_CHECK(WritePlanDocument(path, records, &error));
+    PlanReadResult result;
+    const std::vector<Fields> back = ReadFields(path, &result);
+    if (result.status != PlanReadStatus::Complete)
+        std::fprintf(stderr, "written records do not read back: %s\n", qPrintable(result.error));
+    FUZZ_CHECK(result.status == PlanReadStatus::Complete);
+    FUZZ_CHECK(back == expected);
+
+    std::list<DDayItem> again;
+    FUZZ_CHECK(ReadPlanDocument(path, [&again](DDayItem&& item) { again.push_back(item); }).status
+               == PlanReadStatus::Complete);
+    const QString resaved = fuzz::WorkPath(QStringLiteral("resaved.xml"));
+    FUZZ_CHECK(WritePlanDocument(resaved, again, &error));
+    FUZZ_CHECK(FileBytes(resaved) == FileBytes(path));
 }
 
 // Days that stress the counting: the lunar new year, a leap day, the ends of the range.
@@ -58,6 +239,23 @@ void CheckCount(const DDayItem& item)
 {
     if (item.daysLeft == DDAY_UNKNOWN)
         return;
+    if (item.count != CountMode::Down) {
+        // From the record's own date: that date itself, or the next milestone from it.
+        const QDate next(item.nextYear, item.nextMonth, item.nextDay);
+        FUZZ_CHECK(next.isValid() && today.addDays(item.daysLeft) == next);
+        const QDate first =
+            item.lunar ? QDate() : QDate(item.year, item.month, 1).addDays(item.day - 1);
+        if (item.count == CountMode::Up) {
+            FUZZ_CHECK(item.lunar || next == first);
+            return;
+        }
+        FUZZ_CHECK(item.daysLeft >= 0 && item.milestone > 0);
+        if (!item.lunar && item.milestoneYears)
+            FUZZ_CHECK(next.year() == first.year() + item.milestone);
+        else if (!item.lunar)
+            FUZZ_CHECK(item.milestone % 100 == 0 && next == first.addDays(item.milestone - 1));
+        return;
+    }
     if (item.lunar) {
         FUZZ_CHECK(item.daysLeft >= 0);
         FUZZ_CHECK(QDate(item.nextYear, item.nextMonth, 1).isValid());
@@ -96,10 +294,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     today = TODAYS[size % TODAYS.size()];
 
     // The bare reader and the store must agree record for record.
-    std::vector<Fields> read;
-    const PlanReadResult direct = ReadPlanDocument(path, [&read](DDayItem&& item) {
-        read.push_back(FieldsOf(item));
-    });
+    PlanReadResult direct;
+    const std::vector<Fields> read = ReadFields(path, &direct);
     FUZZ_CHECK(direct.status != PlanReadStatus::Unreadable && direct.status != PlanReadStatus::NotFound);
     FUZZ_CHECK((direct.status == PlanReadStatus::Complete) == direct.error.isEmpty());
 
@@ -161,24 +357,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString typedPath = fuzz::WorkPath(QStringLiteral("typed.xml"));
     PlanSaveError error;
     FUZZ_CHECK(WritePlanDocument(typedPath, {typed}, &error));
-    std::vector<Fields> typedBack;
-    const PlanReadResult typedRead = ReadPlanDocument(typedPath, [&typedBack](DDayItem&& item) {
-        typedBack.push_back(FieldsOf(item));
-    });
+    PlanReadResult typedRead;
+    const std::vector<Fields> typedBack = ReadFields(typedPath, &typedRead);
     if (typedRead.status != PlanReadStatus::Complete)
         std::fprintf(stderr, "written text does not read back: %s\n", qPrintable(typedRead.error));
     FUZZ_CHECK(typedRead.status == PlanReadStatus::Complete);
     FUZZ_CHECK(typedBack.size() == 1 && typedBack[0] == Written(FieldsOf(typed)));
 
-    std::vector<Fields> reread;
-    const PlanReadResult again = ReadPlanDocument(path, [&reread](DDayItem&& item) {
-        reread.push_back(FieldsOf(item));
-    });
+    PlanReadResult again;
+    const std::vector<Fields> reread = ReadFields(path, &again);
     if (again.status != PlanReadStatus::Complete)
         std::fprintf(stderr, "written file does not read back: %s\n", qPrintable(again.error));
     FUZZ_CHECK(again.status == PlanReadStatus::Complete);
     FUZZ_CHECK(reread.size() == sorted.size());
     for (size_t i = 0; i < reread.size(); ++i)
         FUZZ_CHECK(reread[i] == Written(sorted[i].first));
+
+    CheckWriterRoundTrip(data, size);
     return 0;
 }

@@ -4,22 +4,27 @@
 # a crash, leak, hang or broken property leaves its input in build-fuzz/fuzz/artifacts-<target>/
 # and makes the script exit non-zero.
 #   tests/fuzz/run.sh [SECONDS]
+# WENDALY_FUZZ_DIR builds in another folder than build-fuzz; WENDALY_FUZZ_TARGETS runs only
+# some of the targets (e.g. "planfile").
 set -eu
 
 seconds=${1:-60}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target fuzz_planfile fuzz_lunartable fuzz_panelsettings
+build=${WENDALY_FUZZ_DIR:-build-fuzz}
+targets=${WENDALY_FUZZ_TARGETS:-planfile lunartable panelsettings}
+cmake --preset fuzz -B "$build" >/dev/null
+# shellcheck disable=SC2046
+cmake --build "$build" --target $(printf 'fuzz_%s ' $targets)
 
-out=build-fuzz/fuzz
+out=$build/fuzz
 # The targets write a file or two per input: keep them in memory where there is a tmpfs.
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
     export TMPDIR=/dev/shm
 fi
 pids=""
-for target in planfile lunartable panelsettings; do
+for target in $targets; do
     mkdir -p "$out/corpus-$target" "$out/artifacts-$target"
     dict=""
     if [ -f "tests/fuzz/$target.dict" ]; then
