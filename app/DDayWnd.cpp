@@ -67,6 +67,13 @@ CDDayWnd::CDDayWnd(AppSettings& settings, CDataMgr::Clock clock)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
     , settings(settings)
     , store(settings.LunarTablePath(), settings.PlanFilePath(), std::move(clock))
+    , reminderLog(QFileInfo(settings.PlanFilePath()).absolutePath())
+    , reminders(
+          notifier, reminderLog,
+          [this](const DDayItem& record, const QDate& date) {
+              return store.NextOccurrence(record, date);
+          },
+          [this] { return store.AllItems(); })
     , list(this)
     , settingWnd(this)
 {
@@ -88,6 +95,9 @@ CDDayWnd::CDDayWnd(AppSettings& settings, CDataMgr::Clock clock)
     // The midnight timer runs on the monotonic clock, which stands still while the system
     // sleeps; a resume or a wall clock that was set is a reason to look at the date again.
     connect(&resumeWatch, &ResumeWatch::resumed, this, &CDDayWnd::CheckDate);
+    connect(&resumeWatch, &ResumeWatch::resumed, &reminders, &CReminderScheduler::OnResumed);
+    connect(&notifier, &CNotifier::activated, this,
+            [this](const QString&, const DDayItem& record) { OpenRemindedRecord(record); });
     outsideMoveSave.setSingleShot(true);
     outsideMoveSave.setInterval(OUTSIDE_MOVE_SAVE_MS);
     connect(&outsideMoveSave, &QTimer::timeout, this, [this] { SaveSettings(); });
@@ -132,6 +142,7 @@ void CDDayWnd::Create()
     planWatcher = std::make_unique<CPlanWatcher>(store.PlanPath(), CReminderLog::DefaultFolder());
     connect(planWatcher.get(), &CPlanWatcher::changed, this, &CDDayWnd::OnPlanChanged);
     QMetaObject::invokeMethod(this, &CDDayWnd::MergeConflictCopies, Qt::QueuedConnection);
+    reminders.Start();
     UpdateCursor();
 
     ApplyZOrder();
@@ -198,6 +209,7 @@ void CDDayWnd::OnListNotify(int code)
     case NotifyEditorClosed:
         RestoreAfterEditor();
         TurnFilterOffWhenItsCategoryIsGone();
+        reminders.Rearm();
         break;
     default:
         break;
@@ -311,7 +323,35 @@ void CDDayWnd::AfterRecordsChanged()
     list.ScrollBy(0); // within the records there are now
     list.update();
     TurnFilterOffWhenItsCategoryIsGone();
-    update(QRect(0, 0, width(), CAPTION_HEIGHT));
+    update(QRect(0, 0, width(), CAPTION_HEIGHT));    reminders.Rearm();
+}
+
+void CDDayWnd::OpenRemindedRecord(const DDayItem& record)
+{
+    if (settings.isMini)
+        ToggleMini();
+    show();
+    raise();
+    activateWindow();
+    if (list.Editor())
+        return; // an edit in progress is not taken away
+    // The ring's copy names the record by id; a reload since may have given it another.
+    quint32 id = store.FindItem(record.id) ? record.id : 0;
+    if (id == 0) {
+        const std::vector<DDayItem> all = store.AllItems();
+        const auto same = std::find_if(all.begin(), all.end(),
+                                       [&record](const DDayItem& r) { return SameStored(r, record); });
+        if (same == all.end())
+            return;
+        id = same->id;
+    }
+    if (store.IndexOf(id) < 0) { // in another category than the one shown
+        store.SetFilter(false, QString());
+        store.SortByDays();
+        list.ResetView();
+        update(QRect(0, 0, width(), CAPTION_HEIGHT));
+    }
+    list.OpenEditor(store.IndexOf(id));
 }
 
 void CDDayWnd::TurnFilterOffWhenItsCategoryIsGone()
@@ -358,6 +398,7 @@ void CDDayWnd::CheckDate()
         list.ResetView();
     }
     ArmMidnightTimer();
+    reminders.Rearm();
 }
 
 QRect CDDayWnd::CaptionButtonRect(int id, int clientWidth)

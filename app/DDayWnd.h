@@ -5,7 +5,10 @@
 #include "DDayList.h"
 #include "DataMgr.h"
 #include "RectBtn.h"
+#include "Notifier.h"
 #include "PlanWatcher.h"
+#include "ReminderLog.h"
+#include "ReminderScheduler.h"
 #include "ResumeWatch.h"
 #include "SettingWnd.h"
 
@@ -111,6 +114,8 @@ public:
     const CRectBtn& Buttons() const { return buttons; }
     QTimer& MidnightTimer() { return midnightTimer; }
     ResumeWatch& Resume() { return resumeWatch; }
+    CReminderScheduler& Reminders() { return reminders; }
+    CNotifier& Notifier() { return notifier; }
     // The category name the caption shows while a filter is on, elided to the room left of
     // the buttons; empty when no filter is on.
     QString CaptionFilterText() const;
@@ -149,6 +154,8 @@ private:
     void MergeConflictCopies();
     // The records changed under the list (outside change, merge): show what is there now.
     void AfterRecordsChanged();
+    // A reminder was clicked: the panel comes forward with its record in the editor.
+    void OpenRemindedRecord(const DDayItem& record);
     // A move or resize the panel did not make itself (the window manager's): saved once it
     // has settled.
     void OnOutsideGeometryChange();
@@ -163,6 +170,9 @@ private:
     AppSettings& settings;
     QRect savedPlacement; // the expanded rectangle captured at the last collapse
     CDataMgr store;
+    CNotifier notifier;
+    CReminderLog reminderLog; // what has rung, kept per machine
+    CReminderScheduler reminders;
     QRect listRect;
     CDDayList list;
     CSettingWnd settingWnd;

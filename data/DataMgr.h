@@ -76,6 +76,8 @@ public:
     bool HasUnsavedChanges() const { return !pending.empty(); }
 
     unsigned GetCount() const { return unsigned(view.size()); }
+    // Every record, not only those of the shown category, in the store's order.
+    std::vector<DDayItem> AllItems() const { return {items.begin(), items.end()}; }
     // The record at view index `index`, or nullptr when index is outside 0..GetCount()-1.
     // The pointer stays valid until that record is deleted, or the records re-read or sorted.
     DDayItem* GetItem(int index);

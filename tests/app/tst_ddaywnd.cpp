@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 #include "DDayEditWnd.h"
 #include "DDayWnd.h"
+#include "Reminders.h"
 
 #include <QAction>
 #include <QFile>
@@ -224,6 +225,9 @@ private slots:
     void midnightInterval_data();
     void midnightInterval();
     void midnightTimerIsArmedForTheNextMidnight();
+
+    void anEditArmsItsAlarm();
+    void aClickedReminderOpensItsRecord();
 };
 
 void TestDDayWnd::initTestCase()
@@ -997,6 +1001,47 @@ void TestDDayWnd::midnightTimerIsArmedForTheNextMidnight()
     const int armed = panel.MidnightTimer().interval();
     QVERIFY2(armed <= before && armed >= after,
              qPrintable(QStringLiteral("%1 not within %2..%3").arg(armed).arg(after).arg(before)));
+}
+
+void TestDDayWnd::anEditArmsItsAlarm()
+{
+    Fixture f;
+    CDDayWnd& panel = f.Start();
+    QVERIFY(!panel.Reminders().NextDue());
+    // An alarm tomorrow at 10:30, added through the editor's way out.
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    DDayItem item;
+    item.title = QStringLiteral("약속");
+    item.type = QStringLiteral("일정");
+    item.year = quint16(tomorrow.year());
+    item.month = quint16(tomorrow.month());
+    item.day = quint16(tomorrow.day());
+    item.repeat = false;
+    item.alarm = true;
+    item.alarmDate = AlarmDateValue(tomorrow);
+    item.alarmTime = 1030;
+    panel.Store().AddItem(item);
+    panel.List().OnEditClosed(EditAdded);
+    QCOMPARE(panel.Reminders().NextDue(), std::optional(QDateTime(tomorrow, QTime(10, 30))));
+}
+
+void TestDDayWnd::aClickedReminderOpensItsRecord()
+{
+    Fixture f;
+    CDDayWnd& panel = f.Start();
+    f.AddItem(QStringLiteral("엄마 생신"), QStringLiteral("생일"), 5, 8);
+    f.AddItem(QStringLiteral("회의"), QStringLiteral("일"), 4, 1);
+    panel.ApplyMenuCommand(CDDayWnd::MENU_FIRST_TYPE_COMMAND + 1); // "일" only
+    const std::vector<DDayItem> all = panel.Store().AllItems();
+    const auto mother = std::find_if(all.begin(), all.end(), [](const DDayItem& r) {
+        return r.title == QStringLiteral("엄마 생신");
+    });
+    QVERIFY(mother != all.end());
+    const DDayItem rung = *mother;
+    emit panel.Notifier().activated(QStringLiteral("key"), rung);
+    QVERIFY(panel.List().Editor());
+    QCOMPARE(panel.List().Editor()->editId, rung.id);
+    QVERIFY(!panel.Store().filterOn); // shown with the whole list behind it
 }
 
 QTEST_MAIN(TestDDayWnd)
