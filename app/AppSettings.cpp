@@ -142,6 +142,7 @@ void AppSettings::LoadPanelSettings()
     transparency = ini.GetInt(SECTION, QStringLiteral("Transparency"), transparency);
     isMini = ini.GetInt(SECTION, QStringLiteral("IsMini"), isMini) != 0;
     filter = LeftWhole(ini.GetString(SECTION, QStringLiteral("Filter"), QString()), FILTER_MAX);
+    trayIcon = ini.GetInt(SECTION, QStringLiteral("TrayIcon"), 1) != 0;
 }
 
 bool AppSettings::SavePanelSettings()
@@ -159,6 +160,8 @@ bool AppSettings::SavePanelSettings()
     ini.SetInt(SECTION, QStringLiteral("IsMini"), isMini);
     ini.SetString(SECTION, QStringLiteral("Filter"), filter);
     ini.SetInt(SECTION, QStringLiteral("StartOn"), startOn);
+    // A key of our own, after the ones the Windows version reads, which ignores it.
+    ini.SetInt(SECTION, QStringLiteral("TrayIcon"), trayIcon);
     return ini.Save(path);
 }
 

@@ -48,6 +48,8 @@ public:
     bool isMini = false;
     QString filter;
     bool startOn = false;
+    // Beyond the Windows version's keys: the tray icon is shown (files without the key: yes).
+    bool trayIcon = true;
 
 private:
     void CopyDataFrom(const QString& dir);

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTimeZone>
+#include <QToolTip>
 #include <QWindow>
 
 #include <algorithm>
@@ -75,7 +76,7 @@ CDDayWnd::CDDayWnd(AppSettings& settings, CDataMgr::Clock clock)
           },
           [this] { return store.AllItems(); })
     , list(this)
-    , settingWnd(this)
+    , settingWnd(settings, this)
 {
     setObjectName(QStringLiteral("DDayWnd"));
     setWindowTitle(QStringLiteral("Wendaly"));
@@ -131,7 +132,9 @@ void CDDayWnd::Create()
     const QRect savedRect(settings.left, settings.top, extent(settings.left, settings.right),
                           extent(settings.top, settings.bottom));
     lastSaved = {savedRect, settings.isTop, settings.transparency, settings.isMini,
-                 settings.filter};
+                 settings.filter, settings.trayIcon};
+    if (savedRect.width() > 0 && savedRect.height() > 0)
+        keptPosition = savedRect.topLeft();
     store.LoadPlan();
     if (settings.filter.isEmpty())
         store.SetFilter(false, QString());
@@ -158,14 +161,20 @@ void CDDayWnd::Create()
 
     if (IsPlaceable(settings.left, settings.top, qint64(settings.right) - settings.left,
                     qint64(settings.bottom) - settings.top)) {
-        setGeometry(settings.left, settings.top, settings.right - settings.left,
-                    settings.bottom - settings.top);
+        ApplySavedPlace(QRect(settings.left, settings.top, settings.right - settings.left,
+                              settings.bottom - settings.top));
     }
     LayoutChildren();
     ArmMidnightTimer();
     created = true;
     if (savedRect.width() <= 0 || savedRect.height() <= 0)
         lastSaved.placement = Placement();
+    ApplyTrayOption();
+}
+
+void CDDayWnd::ApplySavedPlace(const QRect& rect)
+{
+    setGeometry(rect);
 }
 
 bool CDDayWnd::IsPlaceable(qint64 left, qint64 top, qint64 width, qint64 height)
@@ -210,6 +219,7 @@ void CDDayWnd::OnListNotify(int code)
         RestoreAfterEditor();
         TurnFilterOffWhenItsCategoryIsGone();
         reminders.Rearm();
+        UpdateTray();
         break;
     default:
         break;
@@ -231,6 +241,79 @@ void CDDayWnd::OnSettingClosed()
 {
     settingWnd.hide();
     list.show();
+    // "확인" may have changed the tray option; the page's other ways out leave it as it was.
+    ApplyTrayOption();
+    SaveSettings();
+}
+
+void CDDayWnd::BringForward()
+{
+    if (settings.isMini)
+        ToggleMini();
+    show();
+    raise();
+    activateWindow();
+}
+
+void CDDayWnd::OnTrayShow()
+{
+    BringForward();
+}
+
+void CDDayWnd::OnTrayNewRecord()
+{
+    BringForward();
+    // The form is to be seen, not prepared behind the page.
+    if (IsSettingOpen())
+        OnSettingClosed();
+    list.OpenEditor(-1);
+}
+
+void CDDayWnd::OnTraySettings()
+{
+    BringForward();
+    if (!IsSettingOpen())
+        OpenSettingPage();
+}
+
+void CDDayWnd::OnTrayStayOnTop(bool on)
+{
+    if (on != buttons.IsButtonChecked(PIN_BUTTON_ID))
+        OnPinButton();
+    else
+        UpdateTray();
+}
+
+void CDDayWnd::OnTrayQuit()
+{
+    if (endProgram)
+        endProgram();
+    else
+        close();
+}
+
+void CDDayWnd::ApplyTrayOption()
+{
+    if (!settings.trayIcon) {
+        notifier.SetTrayIcon(nullptr);
+        tray.reset();
+        return;
+    }
+    if (!tray) {
+        tray = std::make_unique<CTrayIcon>(*this);
+        // Reminders shown as balloons come from the icon that is there anyway.
+        if (tray->Show())
+            notifier.SetTrayIcon(&tray->Icon());
+    }
+    UpdateTray();
+}
+
+void CDDayWnd::UpdateTray()
+{
+    if (!tray)
+        return;
+    tray->SetStayOnTop(settings.isTop, windowControl.keepsOnTop);
+    tray->SetRecords(store.AllItems());
 }
 
 std::unique_ptr<QMenu> CDDayWnd::BuildCategoryMenu()
@@ -323,16 +406,14 @@ void CDDayWnd::AfterRecordsChanged()
     list.ScrollBy(0); // within the records there are now
     list.update();
     TurnFilterOffWhenItsCategoryIsGone();
-    update(QRect(0, 0, width(), CAPTION_HEIGHT));    reminders.Rearm();
+    update(QRect(0, 0, width(), CAPTION_HEIGHT));
+    reminders.Rearm();
+    UpdateTray();
 }
 
 void CDDayWnd::OpenRemindedRecord(const DDayItem& record)
 {
-    if (settings.isMini)
-        ToggleMini();
-    show();
-    raise();
-    activateWindow();
+    BringForward();
     if (list.Editor())
         return; // an edit in progress is not taken away
     // The ring's copy names the record by id; a reload since may have given it another.
@@ -396,6 +477,7 @@ void CDDayWnd::CheckDate()
         store.RecountAll();
         countedDate = today;
         list.ResetView();
+        UpdateTray();
     }
     ArmMidnightTimer();
     reminders.Rearm();
@@ -422,6 +504,16 @@ bool CDDayWnd::event(QEvent* event)
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize)
         && event->spontaneous())
         OnOutsideGeometryChange();
+    if (event->type() == QEvent::ToolTip) {
+        // The pin explains itself where it cannot work; nothing else of the caption has a tip.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (!windowControl.keepsOnTop && buttons.HitTest(help->pos()) == PIN_BUTTON_ID)
+            QToolTip::showText(help->globalPos(), NO_TOP_TIP, this,
+                               CaptionButtonRect(PIN_BUTTON_ID, width()));
+        else
+            QToolTip::hideText();
+        return true;
+    }
     if (event->type() == QEvent::WindowActivate) {
         CheckDate();
         // Keys go to the list unless something inside it (the editor) had the focus.
@@ -627,6 +719,10 @@ void CDDayWnd::OnCloseButton()
 
 void CDDayWnd::OnPinButton()
 {
+    // Not offered where the window system keeps no window on top: the saved choice stays
+    // for the sessions that can.
+    if (!windowControl.keepsOnTop)
+        return;
     const bool pinned = !buttons.IsButtonChecked(PIN_BUTTON_ID);
     buttons.SetButtonChecked(PIN_BUTTON_ID, pinned);
     buttons.SetButtonText(PIN_BUTTON_ID, pinned ? PINNED_TEXT : UNPINNED_TEXT);
@@ -634,6 +730,7 @@ void CDDayWnd::OnPinButton()
     ApplyZOrder();
     update(CaptionButtonRect(PIN_BUTTON_ID, width()));
     SaveSettings();
+    UpdateTray();
 }
 
 void CDDayWnd::OpenSettingPage()
@@ -646,6 +743,18 @@ void CDDayWnd::OpenSettingPage()
 
 void CDDayWnd::StartDrag(const QPoint& point, const QPoint& globalPoint)
 {
+    if (!windowControl.placesWindows && windowHandle()) {
+        // Only the compositor can move or resize a Wayland window: it is asked to, for the
+        // press in hand, and drives the rest itself.
+        const bool started = InResizeGrip(point)
+                                 ? windowHandle()->startSystemResize(Qt::BottomEdge | Qt::RightEdge)
+                                 : windowHandle()->startSystemMove();
+        if (started) {
+            mouseMode = MouseIdle;
+            UpdateCursor();
+            return;
+        }
+    }
     dragAnchor = globalPoint;
     dragStartRect = geometry();
     dragging = true;
@@ -736,7 +845,7 @@ void CDDayWnd::UpdateMinimumSize()
 
 void CDDayWnd::ApplyZOrder()
 {
-    SetTopmost(settings.isTop || settings.isMini);
+    SetTopmost(windowControl.keepsOnTop && (settings.isTop || settings.isMini));
 }
 
 void CDDayWnd::SetTopmost(bool on)
@@ -769,8 +878,13 @@ void CDDayWnd::SaveSettings(SaveWhen when)
     if (!created || closed)
         return;
     outsideMoveSave.stop();
-    const SavedState now{Placement(), settings.isTop, settings.transparency, settings.isMini,
-                         store.filterOn ? store.filterText : QString()};
+    QRect placement = Placement();
+    // A position the window system does not tell (Wayland) is never written: the saved one
+    // stays, and the size is the panel's own.
+    if (!windowControl.placesWindows)
+        placement.moveTopLeft(keptPosition);
+    const SavedState now{placement, settings.isTop, settings.transparency, settings.isMini,
+                         store.filterOn ? store.filterText : QString(), settings.trayIcon};
     if (when == SaveWhen::Changed && now == lastSaved)
         return;
     settings.left = now.placement.x();

@@ -7,10 +7,12 @@
 #include "RectBtn.h"
 #include "Notifier.h"
 #include "PlanWatcher.h"
+#include "Platform.h"
 #include "ReminderLog.h"
 #include "ReminderScheduler.h"
 #include "ResumeWatch.h"
 #include "SettingWnd.h"
+#include "TrayIcon.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -19,13 +21,14 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class AppSettings;
 class QMenu;
 
-class CDDayWnd : public QWidget, public IDayListSink, public ISettingSink
+class CDDayWnd : public QWidget, public IDayListSink, public ISettingSink, public ITraySink
 {
 public:
     static constexpr int CLOSE_BUTTON_ID = 1;
@@ -52,6 +55,9 @@ public:
 
     static inline const QString PINNED_TEXT = QStringLiteral("△");
     static inline const QString UNPINNED_TEXT = QStringLiteral("▽");
+    // The pin's tip where the window system keeps no window on top (Wayland).
+    static inline const QString NO_TOP_TIP =
+        QStringLiteral("이 데스크톱에서는 항상 위에 둘 수 없습니다");
 
     enum MouseMode { MouseMove = 0, MouseResize = 1, MouseIdle = 2 };
 
@@ -75,6 +81,17 @@ public:
     // Applies a transparency percent, capped at the ceiling; below 0 counts as 0.
     void OnTransparencyChanged(int value) override;
     void OnSettingClosed() override;
+
+    void OnTrayShow() override;
+    void OnTrayNewRecord() override;
+    void OnTraySettings() override;
+    void OnTrayStayOnTop(bool on) override;
+    void OnTrayQuit() override;
+    // How "종료" in the tray ends the program (the frame's way, which also ends open menus
+    // and message boxes); without one the panel closes.
+    void SetEndProgram(std::function<void()> end) { endProgram = std::move(end); }
+    // The tray icon while the option is on, else null.
+    CTrayIcon* Tray() const { return tray.get(); }
 
     // The category menu as the filter button shows it; each action applies its command when
     // triggered.
@@ -156,6 +173,16 @@ private:
     void AfterRecordsChanged();
     // A reminder was clicked: the panel comes forward with its record in the editor.
     void OpenRemindedRecord(const DDayItem& record);
+    // Shows the panel in front, expanded.
+    void BringForward();
+    // The one place the saved rectangle is applied at start. Under Wayland's xdg-shell only
+    // its size takes (the compositor places the window); a layer-shell surface, where a
+    // compositor offers one, would be anchored at the saved place here.
+    void ApplySavedPlace(const QRect& rect);
+    // The tray icon made or dropped as the option says, then brought up to date.
+    void ApplyTrayOption();
+    // The tray's tooltip and "항상 위" as the records and the pin are now.
+    void UpdateTray();
     // A move or resize the panel did not make itself (the window manager's): saved once it
     // has settled.
     void OnOutsideGeometryChange();
@@ -168,6 +195,10 @@ private:
     bool IsOnChild(const QPoint& point) const;
 
     AppSettings& settings;
+    // What the window system lets the panel do (Wayland: no placing, no stay-on-top).
+    const CPlatform::WindowControl windowControl = CPlatform::Current();
+    // Where the panel is saved to be when its position cannot be read back: the saved place.
+    QPoint keptPosition = FIRST_RUN_RECT.topLeft();
     QRect savedPlacement; // the expanded rectangle captured at the last collapse
     CDataMgr store;
     CNotifier notifier;
@@ -197,6 +228,7 @@ private:
         int transparency = 0;
         bool isMini = false;
         QString filter;
+        bool trayIcon = true;
         bool operator==(const SavedState&) const = default;
     };
     SavedState lastSaved;
@@ -206,4 +238,6 @@ private:
     // was put (a drag of the grown panel moves the own rectangle along).
     std::optional<QRect> grownFrom;
     QPoint grownAt;
+    std::unique_ptr<CTrayIcon> tray;
+    std::function<void()> endProgram;
 };

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QSystemTrayIcon>
 
 namespace {
 
@@ -23,6 +24,8 @@ constexpr int CREDIT_BOTTOM = 300;
 const QPoint LABEL_ORIGIN(20, 60);
 const QRect SLIDER_RECT(20, 90, 160, 30);
 const QRect CHECK_BOX_RECT(20, 120, 160, 30);
+// In the free row between the start-with-system box and the confirm button.
+const QRect TRAY_BOX_RECT(20, 150, 160, 30);
 const QRect CONFIRM_RECT(20, 180, 60, 30);
 
 const QString LABEL_TEXT = QStringLiteral("불투명도 조정");
@@ -33,13 +36,17 @@ const QString AUTO_START_TEXT = QStringLiteral("윈도우 시작 시 자동 실�
 #else
 const QString AUTO_START_TEXT = QStringLiteral("시스템 시작 시 자동 실행");
 #endif
+const QString TRAY_ICON_TEXT = QStringLiteral("트레이 아이콘 표시");
+const QString NO_TRAY_TIP = QStringLiteral("이 데스크톱에는 트레이(알림 영역)가 없어 아이콘이 "
+                                           "보이지 않습니다. 설정은 저장됩니다.");
 const QString AUTO_START_FAILED =
     QStringLiteral("자동 실행을 등록하지 못했습니다. 시작 설정을 바꿀 수 있는지 확인하시기 바랍니다.");
 
 } // namespace
 
-CSettingWnd::CSettingWnd(QWidget* parent)
+CSettingWnd::CSettingWnd(AppSettings& settings, QWidget* parent)
     : QWidget(parent)
+    , settings(settings)
     , font(CreateUiFont(FONT_HEIGHT))
 {
     setObjectName(QStringLiteral("Settingwnd"));
@@ -54,6 +61,8 @@ CSettingWnd::CSettingWnd(QWidget* parent)
     slider->setFont(font);
     checkBox = new QCheckBox(AUTO_START_TEXT, this);
     checkBox->setFont(font);
+    trayBox = new QCheckBox(TRAY_ICON_TEXT, this);
+    trayBox->setFont(font);
     confirmButton = new QPushButton(QStringLiteral("확인"), this);
     confirmButton->setFont(font);
     confirmButton->setDefault(true);
@@ -81,7 +90,9 @@ void CSettingWnd::Create(const QRect& rect)
         const QSignalBlocker blocker(slider);
         slider->setValue(initialTransparency);
     }
-    checkBox->setChecked(AppSettings::Instance().startOn);
+    checkBox->setChecked(settings.startOn);
+    trayBox->setChecked(settings.trayIcon);
+    trayBox->setToolTip(QSystemTrayIcon::isSystemTrayAvailable() ? QString() : NO_TRAY_TIP);
     setGeometry(rect);
     show();
     // Keys reach the page (Escape closes it) rather than the list hidden behind it.
@@ -96,7 +107,7 @@ void CSettingWnd::ReportTransparency(int value)
 
 void CSettingWnd::OnConfirm()
 {
-    AppSettings& settings = AppSettings::Instance();
+    settings.trayIcon = trayBox->isChecked();
     if (checkBox->isChecked()) {
         // Only a written entry counts: StartOn must not claim a start that will not happen.
         settings.startOn =
@@ -141,6 +152,7 @@ void CSettingWnd::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     slider->setGeometry(SLIDER_RECT);
     checkBox->setGeometry(CHECK_BOX_RECT);
+    trayBox->setGeometry(TRAY_BOX_RECT);
     confirmButton->setGeometry(CONFIRM_RECT);
     buttons.SetButtonRect(TITLE_BUTTON_ID, QRect(0, 0, width(), TITLE_HEIGHT));
     buttons.SetButtonRect(CREDIT_BUTTON_ID,
@@ -185,7 +197,7 @@ void CSettingWnd::mouseReleaseEvent(QMouseEvent* event)
 
 void CSettingWnd::keyPressEvent(QKeyEvent* event)
 {
-    // Closes the page as it stands: the start-with-system box is applied only by "확인".
+    // Closes the page as it stands: the check boxes are applied only by "확인".
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         PostClosed();
         event->accept();

@@ -1,5 +1,5 @@
 // CSettingWnd: the settings page the panel shows in place of its list — transparency slider,
-// start-with-system check box, confirm button, title strip and author credit.
+// start-with-system and tray-icon check boxes, confirm button, title strip and author credit.
 #pragma once
 
 #include "Drawing.h"
@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class AppSettings;
 class QCheckBox;
 class QPushButton;
 class QSlider;
@@ -38,7 +39,9 @@ public:
 
     using UrlOpener = std::function<void(const QUrl&)>;
 
-    explicit CSettingWnd(QWidget* parent = nullptr);
+    // `settings` holds what the check boxes show and receives what "확인" applies; it must
+    // outlive the page.
+    explicit CSettingWnd(AppSettings& settings, QWidget* parent = nullptr);
 
     // Not owned; null means the page reports nothing. May be changed at any time.
     void SetSink(ISettingSink* newSink) { sink = newSink; }
@@ -48,11 +51,12 @@ public:
     void SetUrlOpener(UrlOpener opener);
 
     // Opens the page at rect (parent coordinates): the slider at the initial transparency, the
-    // box as AppSettings StartOn says, nothing reported yet.
+    // boxes as the settings' StartOn and TrayIcon say, nothing reported yet.
     void Create(const QRect& rect);
 
     QSlider* Slider() const { return slider; }
     QCheckBox* CheckBox() const { return checkBox; }
+    QCheckBox* TrayBox() const { return trayBox; }
     QPushButton* ConfirmButton() const { return confirmButton; }
     const CRectBtn& Buttons() const { return buttons; }
 
@@ -72,12 +76,14 @@ private:
     // Tells the owner to close the page once the current event is done with.
     void PostClosed();
 
+    AppSettings& settings;
     QFont font;
     ISettingSink* sink = nullptr;
     int initialTransparency = 0;
     UrlOpener urlOpener;
     QSlider* slider = nullptr;
     QCheckBox* checkBox = nullptr;
+    QCheckBox* trayBox = nullptr;
     QPushButton* confirmButton = nullptr;
     CRectBtn buttons;
 };

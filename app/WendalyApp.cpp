@@ -17,6 +17,9 @@ bool CWendalyApp::InitInstance()
     // The per-user data folder is named after the application, so this comes first.
     setApplicationName(QStringLiteral("Wendaly"));
     setApplicationDisplayName(QStringLiteral("Wendaly"));
+    // Wayland compositors find the icon and name of a window through its desktop entry.
+    setDesktopFileName(QStringLiteral("wendaly"));
+    setWindowIcon(ProgramIcon());
     // The frame ends the program when the panel goes, whatever other windows are open.
     setQuitOnLastWindowClosed(false);
     InstallKoreanFontSubstitution();
@@ -46,4 +49,12 @@ int CWendalyApp::Run()
         return ExitInstance(frame && frame->GaveWay() ? 0 : 1);
     }
     return ExitInstance(exec());
+}
+
+QIcon CWendalyApp::ProgramIcon()
+{
+    QIcon builtIn;
+    for (const int size : {48, 128})
+        builtIn.addFile(QStringLiteral(":/icons/wendaly-%1.png").arg(size), QSize(size, size));
+    return QIcon::fromTheme(QStringLiteral("wendaly"), builtIn);
 }

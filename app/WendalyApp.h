@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
 
 #include <memory>
 
@@ -24,6 +25,9 @@ public:
     int Run();
 
     CMainFrame* MainFrame() const { return frame.get(); }
+
+    // The program's icon: the desktop theme's "wendaly" where installed, else the one built in.
+    static QIcon ProgramIcon();
 
 private:
     std::unique_ptr<CMainFrame> frame;

@@ -9,8 +9,13 @@ int main(int argc, char** argv)
     // Before the application object: it loads the platform plugin.
     CPlatform::Apply(argc, argv);
     CWendalyApp app(argc, argv);
-    CMainFrame::SetPanelMaker([] {
+    CMainFrame::SetPanelMaker([&app] {
         auto panel = std::make_unique<CDDayWnd>(AppSettings::Instance());
+        // The tray's "종료" ends the program as the close button and a logout do.
+        panel->SetEndProgram([&app] {
+            if (app.MainFrame())
+                app.MainFrame()->EndProgram();
+        });
         panel->Create();
         return panel;
     });

@@ -82,6 +82,8 @@ private slots:
     void noFileGivesDefaults();
     void missingKeysKeepCurrentFlags();
     void firstRunFileLayout();
+    void trayIconKey_data();
+    void trayIconKey();
     void reading_data();
     void reading();
     void encodings_data();
@@ -147,7 +149,49 @@ void TestPanelSettings::firstRunFileLayout()
                                             "Transparency=5\n"
                                             "IsMini=0\n"
                                             "Filter=\n"
-                                            "StartOn=0\n"));
+                                            "StartOn=0\n"
+                                            "TrayIcon=1\n"));
+}
+
+void TestPanelSettings::trayIconKey_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("no file") << QByteArray() << true;
+    QTest::newRow("a Windows file without the key")
+        << QByteArray("[wendal]\nleft=1\ntop=2\nwidth=3\nheight=4\nIsTop=1\nTransparency=5\n"
+                      "IsMini=0\nFilter=\nStartOn=0\n")
+        << true;
+    QTest::newRow("off") << QByteArray("[wendal]\nTrayIcon=0\n") << false;
+    QTest::newRow("on") << QByteArray("[wendal]\nTrayIcon=1\n") << true;
+    QTest::newRow("empty value") << QByteArray("[wendal]\nTrayIcon=\n") << true;
+}
+
+void TestPanelSettings::trayIconKey()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, shown);
+    if (!file.isEmpty())
+        QVERIFY(WriteAll(IniPath(), file));
+    AppSettings s(dir->path());
+    s.trayIcon = !shown; // what the file says counts, not what the record held
+    s.LoadPanelSettings();
+    QCOMPARE(s.trayIcon, shown);
+    // Written back in its place, or when new after the keys of the Windows version; read
+    // back the same.
+    s.trayIcon = !shown;
+    QVERIFY(s.SavePanelSettings());
+    const QByteArray written = ReadAll(IniPath());
+    const QByteArray line = QByteArray("TrayIcon=") + (shown ? "0" : "1") + "\n";
+    QCOMPARE(written.count("TrayIcon="), 1);
+    if (file.contains("TrayIcon"))
+        QVERIFY2(written.startsWith("[wendal]\n" + line), written.constData());
+    else
+        QVERIFY2(written.endsWith("StartOn=0\n" + line), written.constData());
+    AppSettings again(dir->path());
+    again.LoadPanelSettings();
+    QCOMPARE(again.trayIcon, !shown);
 }
 
 void TestPanelSettings::reading_data()
@@ -313,6 +357,7 @@ void TestPanelSettings::rewriteKeepsForeignLines()
                                             "IsMini=0\n"
                                             "Filter=일\n"
                                             "StartOn=1\n"
+                                            "TrayIcon=1\n"
                                             "\n"
                                             "[tail]\n"
                                             "x=y\n"));

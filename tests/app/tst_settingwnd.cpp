@@ -90,6 +90,7 @@ private:
     QString EntryPath() const { return CAutoStart::EntryPath(); }
 
     QTemporaryDir home;
+    AppSettings settings;
     RecordingSink sink;
     QStringList messages;
     QList<QUrl> opened;
@@ -111,14 +112,15 @@ void TestSettingWnd::init()
     sink = RecordingSink();
     messages.clear();
     opened.clear();
-    AppSettings::Instance().startOn = false;
+    settings = AppSettings(home.path());
+    settings.startOn = false;
     QDir(home.path()).removeRecursively();
     QVERIFY(QDir().mkpath(home.path()));
     SetMessageAnswererForTest([this](const QString& text, const QString&) {
         messages << text;
         return QMessageBox::Ok;
     });
-    page = std::make_unique<CSettingWnd>();
+    page = std::make_unique<CSettingWnd>(settings);
     page->SetSink(&sink);
     page->SetUrlOpener([this](const QUrl& url) { opened << url; });
 }
@@ -140,22 +142,27 @@ void TestSettingWnd::openingShowsTheStoredState_data()
 {
     QTest::addColumn<int>("transparency");
     QTest::addColumn<bool>("startOn");
+    QTest::addColumn<bool>("trayIcon");
 
-    QTest::newRow("fresh") << 0 << false;
-    QTest::newRow("middle, start on") << 37 << true;
-    QTest::newRow("full") << 100 << false;
+    QTest::newRow("fresh") << 0 << false << true;
+    QTest::newRow("middle, start on") << 37 << true << true;
+    QTest::newRow("full, no tray icon") << 100 << false << false;
 }
 
 void TestSettingWnd::openingShowsTheStoredState()
 {
     QFETCH(int, transparency);
     QFETCH(bool, startOn);
-    AppSettings::Instance().startOn = startOn;
+    QFETCH(bool, trayIcon);
+    settings.startOn = startOn;
+    settings.trayIcon = trayIcon;
     Open(transparency);
     QCOMPARE(page->Slider()->value(), transparency);
     QCOMPARE(page->CheckBox()->isChecked(), startOn);
+    QCOMPARE(page->TrayBox()->isChecked(), trayIcon);
     QCOMPARE(page->Slider()->geometry(), QRect(20, 90, 160, 30));
     QCOMPARE(page->CheckBox()->geometry(), QRect(20, 120, 160, 30));
+    QCOMPARE(page->TrayBox()->geometry(), QRect(20, 150, 160, 30));
     QCOMPARE(page->ConfirmButton()->geometry(), QRect(20, 180, 60, 30));
     // Placing the handle is no change of the panel's transparency.
     QVERIFY(sink.values.isEmpty());
@@ -206,7 +213,7 @@ void TestSettingWnd::noSinkReportsNothing()
     QVERIFY(sink.values.isEmpty());
     QCOMPARE(sink.closed, 0);
     // The choice itself still counts.
-    QVERIFY(AppSettings::Instance().startOn);
+    QVERIFY(settings.startOn);
     QVERIFY(QFile::exists(EntryPath()));
 }
 
@@ -214,27 +221,34 @@ void TestSettingWnd::confirm_data()
 {
     QTest::addColumn<bool>("entryBefore");
     QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("trayIcon");
 
-    QTest::newRow("checked writes the entry") << false << true;
-    QTest::newRow("checked again rewrites it") << true << true;
-    QTest::newRow("unchecked removes the entry") << true << false;
-    QTest::newRow("unchecked without an entry is harmless") << false << false;
+    QTest::newRow("checked writes the entry") << false << true << true;
+    QTest::newRow("checked again rewrites it") << true << true << true;
+    QTest::newRow("unchecked removes the entry") << true << false << true;
+    QTest::newRow("unchecked without an entry is harmless") << false << false << true;
+    QTest::newRow("tray icon turned off") << false << false << false;
+    QTest::newRow("tray icon turned off, entry written") << false << true << false;
 }
 
 void TestSettingWnd::confirm()
 {
     QFETCH(bool, entryBefore);
     QFETCH(bool, checked);
+    QFETCH(bool, trayIcon);
     if (entryBefore) {
         QVERIFY(CAutoStart::Write(QStringLiteral("/somewhere/old/wendaly")));
-        AppSettings::Instance().startOn = true;
+        settings.startOn = true;
     }
+    settings.trayIcon = !trayIcon;
     Open();
     page->CheckBox()->setChecked(checked);
+    page->TrayBox()->setChecked(trayIcon);
     QTest::mouseClick(page->ConfirmButton(), Qt::LeftButton);
     QTRY_COMPARE(sink.closed, 1);
 
-    QCOMPARE(AppSettings::Instance().startOn, checked);
+    QCOMPARE(settings.startOn, checked);
+    QCOMPARE(settings.trayIcon, trayIcon);
     QCOMPARE(QFile::exists(EntryPath()), checked);
     if (checked) {
         QFile entry(EntryPath());
@@ -265,11 +279,13 @@ void TestSettingWnd::escapeClosesAsItStands()
     else if (focus == QLatin1String("button"))
         page->ConfirmButton()->setFocus();
     page->CheckBox()->setChecked(true); // not applied: only "확인" applies it
+    page->TrayBox()->setChecked(false);
     QVERIFY(QApplication::focusWidget());
     QVERIFY(page->isAncestorOf(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_COMPARE(sink.closed, 1);
-    QVERIFY(!AppSettings::Instance().startOn);
+    QVERIFY(!settings.startOn);
+    QVERIFY(settings.trayIcon);
     QVERIFY(!QFile::exists(EntryPath()));
     QVERIFY(messages.isEmpty());
 }
@@ -283,14 +299,14 @@ void TestSettingWnd::failedAutoStartWriteIsShown()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
 
-    AppSettings::Instance().startOn = true;
+    settings.startOn = true;
     Open();
     QVERIFY(page->CheckBox()->isChecked());
     QTest::mouseClick(page->ConfirmButton(), Qt::LeftButton);
     QTRY_COMPARE(sink.closed, 1);
     QCOMPARE(messages.size(), 1);
     QVERIFY(!messages.front().isEmpty());
-    QVERIFY(!AppSettings::Instance().startOn);
+    QVERIFY(!settings.startOn);
 }
 
 void TestSettingWnd::pixels()

@@ -1,0 +1,155 @@
+#include "TrayIcon.h"
+
+#include "WendalyApp.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include <algorithm>
+
+namespace {
+
+const QString APP_NAME = QStringLiteral("Wendaly");
+const QString NOTHING_AHEAD = QStringLiteral("다가오는 기념일이 없습니다");
+const QString NO_TOP_TIP = QStringLiteral("이 데스크톱에서는 항상 위에 둘 수 없습니다");
+
+struct CommandEntry
+{
+    CTrayIcon::Command command;
+    const char16_t* text;
+};
+
+// In menu order.
+constexpr CommandEntry COMMANDS[] = {
+    {CTrayIcon::Command::Show, u"보이기"},
+    {CTrayIcon::Command::NewRecord, u"새 기념일"},
+    {CTrayIcon::Command::Settings, u"설정"},
+    {CTrayIcon::Command::StayOnTop, u"항상 위"},
+    {CTrayIcon::Command::Quit, u"종료"},
+};
+
+// A record that comes round: counting down to a date, a milestone, or a first day still to
+// come. A count up from a past date has no "next".
+bool ComesRound(const DDayItem& record)
+{
+    if (record.daysLeft < 0 || record.daysLeft == DDAY_UNKNOWN)
+        return false;
+    return record.count != CountMode::Up || record.daysLeft > 0;
+}
+
+} // namespace
+
+CTrayIcon::CTrayIcon(ITraySink& sink, QObject* parent)
+    : QObject(parent)
+    , sink(sink)
+    , menu(std::make_unique<QMenu>())
+    , icon(std::make_unique<QSystemTrayIcon>(CWendalyApp::ProgramIcon()))
+{
+    // A disabled entry says why it is.
+    menu->setToolTipsVisible(true);
+    for (const CommandEntry& entry : COMMANDS) {
+        QAction* action = menu->addAction(QString::fromUtf16(entry.text));
+        actions[int(entry.command)] = action;
+        if (entry.command == Command::Quit)
+            menu->insertSeparator(action);
+    }
+    QAction* top = Action(Command::StayOnTop);
+    top->setCheckable(true);
+    top->setChecked(true);
+
+    // The panel may be changed or ended in reply: let the menu finish with its click first.
+    const auto later = [this](auto call) {
+        QMetaObject::invokeMethod(this, call, Qt::QueuedConnection);
+    };
+    connect(Action(Command::Show), &QAction::triggered, this,
+            [this, later] { later([this] { this->sink.OnTrayShow(); }); });
+    connect(Action(Command::NewRecord), &QAction::triggered, this,
+            [this, later] { later([this] { this->sink.OnTrayNewRecord(); }); });
+    connect(Action(Command::Settings), &QAction::triggered, this,
+            [this, later] { later([this] { this->sink.OnTraySettings(); }); });
+    connect(top, &QAction::triggered, this, [this, later](bool on) {
+        later([this, on] { this->sink.OnTrayStayOnTop(on); });
+    });
+    connect(Action(Command::Quit), &QAction::triggered, this,
+            [this, later] { later([this] { this->sink.OnTrayQuit(); }); });
+
+    icon->setContextMenu(menu.get());
+    icon->setToolTip(APP_NAME);
+    connect(icon.get(), &QSystemTrayIcon::activated, this,
+            [this, later](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                    later([this] { this->sink.OnTrayShow(); });
+            });
+}
+
+CTrayIcon::~CTrayIcon() = default;
+
+bool CTrayIcon::Show()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return false;
+    icon->show();
+    return true;
+}
+
+bool CTrayIcon::IsShown() const
+{
+    return icon->isVisible();
+}
+
+void CTrayIcon::SetStayOnTop(bool checked, bool possible)
+{
+    QAction* top = Action(Command::StayOnTop);
+    top->setChecked(checked);
+    top->setEnabled(possible);
+    top->setToolTip(possible ? QString() : NO_TOP_TIP);
+}
+
+void CTrayIcon::SetRecords(const std::vector<DDayItem>& records)
+{
+    const QString tip = ToolTipFor(records);
+    if (icon->toolTip() != tip)
+        icon->setToolTip(tip);
+}
+
+QString CTrayIcon::ToolTipFor(const std::vector<DDayItem>& records, int count)
+{
+    std::vector<const DDayItem*> ahead;
+    for (const DDayItem& record : records) {
+        if (ComesRound(record))
+            ahead.push_back(&record);
+    }
+    // The soonest first; records of the same day in the order they were given.
+    std::stable_sort(ahead.begin(), ahead.end(), [](const DDayItem* a, const DDayItem* b) {
+        return a->daysLeft < b->daysLeft;
+    });
+    QStringList lines{APP_NAME};
+    for (const DDayItem* record : ahead) {
+        if (lines.size() > count)
+            break;
+        lines << LineFor(*record);
+    }
+    if (lines.size() == 1)
+        lines << NOTHING_AHEAD;
+    return lines.join(u'\n');
+}
+
+QString CTrayIcon::LineFor(const DDayItem& record)
+{
+    QString days = record.daysLeft == 0 ? QStringLiteral("D-day")
+                                        : QStringLiteral("D-%1").arg(record.daysLeft);
+    if (record.count == CountMode::Milestone) {
+        const QString label = record.milestoneYears ? QStringLiteral("%1주년").arg(record.milestone)
+                                                    : QStringLiteral("%1일").arg(record.milestone);
+        days = label + u' ' + days;
+    }
+    // A title is one line in the tooltip, whatever was pasted into it.
+    QString title = record.title.simplified();
+    return title.isEmpty() ? days : title + u' ' + days;
+}
+
+QAction* CTrayIcon::Action(Command command) const
+{
+    return actions[int(command)];
+}

@@ -1,0 +1,69 @@
+// CTrayIcon: the program's icon in the desktop's tray, where the desktop has one. A click
+// brings the panel forward, its menu reaches the panel's main commands, and its tooltip names
+// the next three D-days; a panel lost behind other windows is found again here.
+#pragma once
+
+#include "DDayItem.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+// What the icon asks of the panel.
+class ITraySink
+{
+public:
+    virtual ~ITraySink() = default;
+    // Shows the panel in front, expanded if it was folded.
+    virtual void OnTrayShow() = 0;
+    virtual void OnTrayNewRecord() = 0;
+    virtual void OnTraySettings() = 0;
+    virtual void OnTrayStayOnTop(bool on) = 0;
+    // Ends the program as the panel's close button does.
+    virtual void OnTrayQuit() = 0;
+};
+
+class CTrayIcon : public QObject
+{
+public:
+    static constexpr int TOOLTIP_RECORDS = 3;
+    enum class Command { Show, NewRecord, Settings, StayOnTop, Quit };
+
+    // `sink` must outlive the icon. Nothing is shown before Show().
+    explicit CTrayIcon(ITraySink& sink, QObject* parent = nullptr);
+    ~CTrayIcon() override;
+
+    // Shows the icon where the desktop has a tray; false, and nothing shown, where it has none.
+    bool Show();
+    bool IsShown() const;
+
+    // The "항상 위" entry: checked as IsTop says; where the window system cannot keep a
+    // window on top it is not offered (disabled, and its tip says why).
+    void SetStayOnTop(bool checked, bool possible);
+    // The tooltip for the records as they are now.
+    void SetRecords(const std::vector<DDayItem>& records);
+
+    // The program's name, then a line for each of the next `count` records to come round
+    // ("엄마 생신 D-2", "D-day" on the day); records counting up from a past date and those
+    // that cannot be counted are left out.
+    static QString ToolTipFor(const std::vector<DDayItem>& records, int count = TOOLTIP_RECORDS);
+    // One record's line of the tooltip.
+    static QString LineFor(const DDayItem& record);
+
+    QSystemTrayIcon& Icon() const { return *icon; }
+    QMenu& Menu() const { return *menu; }
+    QAction* Action(Command command) const;
+
+private:
+    ITraySink& sink;
+    std::unique_ptr<QMenu> menu;
+    std::unique_ptr<QSystemTrayIcon> icon;
+    QAction* actions[5] = {};
+};
