@@ -3,8 +3,11 @@
 #include "AppSettings.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 
 #include <cstdlib>
 
@@ -162,7 +165,7 @@ void CMainFrame::PostClose()
 
 bool CMainFrame::ClaimDataFolder(const QString& dataDir)
 {
-    auto lock = std::make_unique<QLockFile>(dataDir + QStringLiteral("wendal.lock"));
+    auto lock = std::make_unique<QLockFile>(MachineFilePath(dataDir, QStringLiteral(".lock")));
     // Held for the whole run; only a lock whose program has died is taken over.
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {
@@ -199,7 +202,21 @@ bool CMainFrame::RaiseRunningProgram(const QString& dataDir)
 
 QString CMainFrame::RaiseFilePath(const QString& dataDir)
 {
-    return dataDir + QStringLiteral("wendal.raise");
+    return MachineFilePath(dataDir, QStringLiteral(".raise"));
+}
+
+QString CMainFrame::MachineFilePath(const QString& dataDir, const QString& suffix)
+{
+    // Per machine and user, never in the data folder: that folder may be synced to another
+    // machine, whose own program must not find this one's lock there.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    const QDir dir(dataDir);
+    const QString path = dir.canonicalPath().isEmpty() ? dir.absolutePath() : dir.canonicalPath();
+    const QByteArray hash = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256);
+    return QDir(folder).filePath(QStringLiteral("wendaly-%1%2")
+                                     .arg(QString::fromLatin1(hash.toHex().left(16)), suffix));
 }
 
 void CMainFrame::ReleaseDataFolder()

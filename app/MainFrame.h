@@ -55,6 +55,9 @@ public:
     // The file through which later starts ask the program holding `dataDir` to raise its
     // panel: they touch it, the holder watches it.
     static QString RaiseFilePath(const QString& dataDir);
+    // Where this machine keeps a file about `dataDir` (its lock, its raise file): the user's
+    // runtime folder, named after a hash of the folder's path.
+    static QString MachineFilePath(const QString& dataDir, const QString& suffix);
 
 private:
     void OnPanelDestroyed();

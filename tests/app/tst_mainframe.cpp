@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QDir>
+#include <QFile>
 #include <QtTest>
 
 #include <csignal>
@@ -133,6 +135,13 @@ void TestMainFrame::oneProgramPerDataFolder()
     QVERIFY(!second.ClaimDataFolder(dataDir));
     QVERIFY(CMainFrame::RaiseRunningProgram(dataDir));
     QTRY_VERIFY(first->Panel()->isVisible()); // the running program raised its panel
+    // What belongs to this machine stays out of the data folder, which may be synced.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    QVERIFY(QFile::exists(CMainFrame::MachineFilePath(dataDir, QStringLiteral(".lock"))));
+    // The same folder by another spelling is the same folder.
+    QCOMPARE(CMainFrame::MachineFilePath(dir.path() + QStringLiteral("/./"), QStringLiteral(".lock")),
+             CMainFrame::MachineFilePath(dataDir, QStringLiteral(".lock")));
 
     first->Panel()->hide();
     QVERIFY(CMainFrame::RaiseRunningProgram(dataDir)); // and does so every time

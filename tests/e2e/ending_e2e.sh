@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib.sh"
 require_tools Xvfb xdotool
 e2e_begin "$1" "$2"
 ini="$prog/wendal.ini"
-lock="$prog/wendal.lock"
+lock=$(machine_file "$prog" .lock)
 # The exit status is checked here: in a sanitized build, libdbus's buffer of the failed read of
 # a session bus that is not there is reported as a leak at the end (not ours).
 printf 'leak:libdbus-1.so\n' >"$work/lsan.supp"
@@ -54,6 +54,6 @@ kill "$x_server"
 wait "$x_server" 2>/dev/null || true
 wait_until 20 exited "$pid" || fail "the program kept running without its X server"
 [ ! -e "$lock" ] || fail "the end of the X connection left the data folder locked"
-[ ! -e "$prog/wendal.raise" ] || fail "the end of the X connection left wendal.raise"
+[ ! -e "$(machine_file "$prog" .raise)" ] || fail "the end of the X connection left the raise file"
 expect_ini "the X server ended" 'left=400' 'top=130' 'width=300' 'height=340'
 echo "PASS"

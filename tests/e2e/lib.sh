@@ -185,6 +185,15 @@ panel_shown_or_ended() {
     visible_window "$1" || { exited "$1" && window=; }
 }
 
+# Where the program keeps its lock (.lock) or raise file (.raise) for data folder <dir>: the
+# runtime folder, named after the folder's path, never in the data folder (it may be synced).
+# Usage: machine_file <dir> <suffix>
+machine_file() {
+    local hash
+    hash=$(printf '%s' "$(cd "$1" && pwd -P)" | sha256sum | cut -c1-16)
+    echo "$XDG_RUNTIME_DIR/wendaly-$hash$2"
+}
+
 # Sets $window to the program's panel. Usage: find_panel <process> [<seconds>]
 find_panel() {
     wait_until "${2:-15}" panel_shown_or_ended "$1" || fail "no visible panel for process $1"

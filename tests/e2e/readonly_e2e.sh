@@ -40,7 +40,7 @@ ls -A "$prog" >"$work/prog-before.txt"
 start_program
 first=$started
 find_panel "$first"
-[ -f "$user_data/wendal.lock" ] || fail "no lock in the per-user folder $user_data: $(ls -A "$user_data" 2>&1)"
+[ -f "$(machine_file "$user_data" .lock)" ] || fail "the per-user folder $user_data is not the one locked"
 
 type_record "readonly"
 wait_until 10 grep -q 'title="readonly"' "$user_data/wendal.xml" 2>/dev/null ||
