@@ -1,12 +1,12 @@
 #include "MainFrame.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QDir>
-#include <QFile>
 #include <QtTest>
 
 #include <csignal>
