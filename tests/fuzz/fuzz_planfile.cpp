@@ -160,8 +160,8 @@ void RandomExtras(FuzzedDataProvider& in, DDayItem& item, Extras& sound)
         const int pick = in.ConsumeIntegralInRange<int>(-2, int(std::size(UNSOUND)) - 1);
         if (pick == -2)
             list.append({QStringLiteral("xmlns:e"), QString(QChar(0x01))}); // empty once cleaned
-        else if (pick == -1 && !list.isEmpty())
-            list.append({list[0].name, QStringLiteral("a repeated name")});
+        else if (pick == -1 && !sound.empty())
+            list.append({sound.front().first, QStringLiteral("a repeated name")});
         else if (pick >= 0)
             list.append({QString::fromUtf16(UNSOUND[pick]), RandomText(in, 4)});
     }
