@@ -743,10 +743,14 @@ void CDDayWnd::OpenSettingPage()
 
 void CDDayWnd::StartDrag(const QPoint& point, const QPoint& globalPoint)
 {
+    const bool resize = InResizeGrip(point);
+    // A size the user picks while the editor is open is the panel's own size from then on.
+    if (resize)
+        grownFrom.reset();
     if (!windowControl.placesWindows && windowHandle()) {
         // Only the compositor can move or resize a Wayland window: it is asked to, for the
         // press in hand, and drives the rest itself.
-        const bool started = InResizeGrip(point)
+        const bool started = resize
                                  ? windowHandle()->startSystemResize(Qt::BottomEdge | Qt::RightEdge)
                                  : windowHandle()->startSystemMove();
         if (started) {
@@ -758,10 +762,7 @@ void CDDayWnd::StartDrag(const QPoint& point, const QPoint& globalPoint)
     dragAnchor = globalPoint;
     dragStartRect = geometry();
     dragging = true;
-    mouseMode = InResizeGrip(point) ? MouseResize : MouseMove;
-    // A size the user picks while the editor is open is the panel's own size from then on.
-    if (mouseMode == MouseResize)
-        grownFrom.reset();
+    mouseMode = resize ? MouseResize : MouseMove;
     UpdateCursor();
 }
 

@@ -1,0 +1,298 @@
+#!/usr/bin/env bash
+# The real program in a Wayland session, with a headless weston as the compositor; its
+# toplevels are read from weston's scene graph (weston-debug). One case per run:
+#   alone    Wayland and no X: a 300 x 340 panel is shown and keeps running; an end by the
+#            session (SIGTERM) keeps the saved place, since Wayland tells no position.
+#   beside-x Wayland with an X server beside it (as XWayland is): the panel runs on X, at its
+#            saved place, and drags and saves as on X (WENDALY_E2E_WM=openbox: under openbox).
+#   asked    X beside, but QT_QPA_PLATFORM=wayland or -platform wayland: Wayland, as asked.
+#   input    Wayland alone, in a weston that takes a pointer and keys (its X11 backend on our
+#            X server): the compositor moves the panel by its caption and resizes it from the
+#            grip (also while the editor has grown it); an anniversary typed in the editor,
+#            fold and unfold, the pin that is not offered, and "X" keeping the saved place.
+# Usage: wayland_e2e.sh <wendaly binary> <lunartosolar.txt> <case>
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+case=$3
+require_tools Xvfb xdotool weston weston-debug
+compgen -G "/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so" >/dev/null ||
+    { echo "SKIP: Qt's Wayland platform plugin is not installed (qt6-wayland)"; exit "$SKIP"; }
+e2e_begin "$1" "$2"
+unset QT_QPA_PLATFORM
+ini="$prog/wendal.ini"
+socket=wendaly-e2e-wayland
+
+# Starts weston on $socket: headless, or on our X server where it takes input from it.
+# Weston's own keyboard pop-up, screen lock and idle blanking are left out.
+start_weston() {
+    local backend=$1
+    cat >"$work/weston.ini" <<'INI'
+[core]
+idle-time=0
+[shell]
+locking=false
+[input-method]
+path=
+INI
+    weston --backend="$backend" --socket="$socket" --config="$work/weston.ini" --debug \
+        --width=1280 --height=800 "${@:2}" >>"$work/weston.log" 2>&1 &
+    weston_process=$!
+    if ! wait_until 15 test -S "$XDG_RUNTIME_DIR/$socket"; then
+        exited "$weston_process" &&
+            { echo "SKIP: weston cannot run here: $(tail -n 3 "$work/weston.log" | tr '\n' ' ')"; exit "$SKIP"; }
+        fail "weston did not open its socket"
+    fi
+    wait_until 10 scene_graph >/dev/null || fail "weston-debug cannot read weston's scene graph"
+}
+
+scene_graph() {
+    WAYLAND_DISPLAY=$socket timeout 5 weston-debug scene-graph 2>>"$work/weston-debug.log" |
+        tee "$work/scene.txt" | grep -q 'Output 0'
+}
+
+# The toplevel of process <pid> as weston shows it: "X,Y,WIDTHxHEIGHT", or nothing.
+toplevel() {
+    scene_graph || return 0
+    awk -v pid="$1" '
+        /role xdg_toplevel, PID / { mine = index($0, "PID " pid ",") > 0; next }
+        mine && /position:/ {
+            gsub(/[(),>-]/, " ")
+            printf "%d,%d,%dx%d\n", $2, $3, $4 - $2, $5 - $3
+            exit
+        }' "$work/scene.txt"
+}
+
+toplevel_is() {
+    [ "$(toplevel "$1")" = "$2" ]
+}
+
+has_toplevel() {
+    [ -n "$(toplevel "$1")" ]
+}
+
+# Starts the program with the environment given as NAME=value words; sets $started.
+start_with() {
+    (cd "$prog" && exec env "$@" ./wendaly "${program_args[@]}") >>"$work/wendaly.log" 2>&1 &
+    started=$!
+}
+program_args=()
+
+# A Wayland session: the compositor's socket; X as the arguments (env's) say.
+start_in_session() {
+    start_with "$@" XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY="$socket"
+}
+
+expect_ini() {
+    local line
+    for line in "$@"; do
+        grep -qxF "$line" "$ini" 2>/dev/null || fail "wendal.ini lacks $line: $(cat "$ini" 2>&1)"
+    done
+}
+
+save_place() {
+    printf '[wendal]\nleft=%s\ntop=%s\nwidth=%s\nheight=%s\n' "$@" >"$ini"
+}
+
+# Ends the program the way a session does, and waits for it.
+end_program() {
+    kill -TERM "$1"
+    wait_until 15 exited "$1" || fail "the program did not end on SIGTERM"
+    local status=0
+    wait "$1" || status=$?
+    [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+
+# The panel stays shown for a while: it neither ends nor loses its window.
+expect_keeps_running() {
+    local pid=$1 size=$2 deadline=$((SECONDS + 3 * SLOWDOWN))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        exited "$pid" && fail "the program ended by itself"
+        [ "$(toplevel "$pid" | cut -d, -f3)" = "$size" ] ||
+            fail "the panel's toplevel went or changed: '$(toplevel "$pid")'"
+        sleep 0.5
+    done
+}
+
+# No X window of the process.
+expect_no_x_window() {
+    [ -z "$(xdotool search --pid "$1" 2>/dev/null)" ] || fail "process $1 has an X window"
+}
+
+case "$case" in
+alone)
+    start_weston headless-backend.so
+    # First run: the first-run size, no X at all.
+    start_in_session -u DISPLAY
+    first=$started
+    wait_until 15 has_toplevel "$first" || fail "no toplevel for the panel: $(cat "$work/scene.txt")"
+    [ "$(toplevel "$first" | cut -d, -f3)" = 300x340 ] ||
+        fail "the panel is $(toplevel "$first"), not 300 x 340"
+    expect_keeps_running "$first" 300x340
+    end_program "$first"
+    # Where it would have been placed: nothing better is known.
+    expect_ini 'left=300' 'top=50' 'width=300' 'height=340'
+
+    # A saved place and size: the size is taken, the place stays as saved.
+    save_place 420 160 320 360
+    start_in_session -u DISPLAY
+    second=$started
+    wait_until 15 has_toplevel "$second" || fail "no toplevel for the panel at the second start"
+    [ "$(toplevel "$second" | cut -d, -f3)" = 320x360 ] ||
+        fail "the saved size was not taken: $(toplevel "$second")"
+    expect_keeps_running "$second" 320x360
+    end_program "$second"
+    expect_ini 'left=420' 'top=160' 'width=320' 'height=360'
+    ;;
+beside-x)
+    start_weston headless-backend.so
+    save_place 420 160 300 340
+    start_in_session DISPLAY="$DISPLAY"
+    pid=$started
+    find_panel "$pid"
+    [ "$(window_geometry)" = "420,160,300x340" ] ||
+        fail "the panel is not at its saved place on X: $(window_geometry)"
+    has_toplevel "$pid" && fail "the panel went to Wayland although X is there"
+    # Placed and dragged by the program itself, as on X.
+    xdotool mousemove --window "$window" 60 10 mousedown 1
+    xdotool mousemove_relative -- 25 20
+    xdotool mousemove_relative -- 25 20
+    xdotool mouseup 1
+    wait_until 5 grep -qxF 'left=470' "$ini" || fail "the drag's end wrote no place: $(cat "$ini")"
+    close_program "$pid"
+    expect_ini 'left=470' 'top=200' 'width=300' 'height=340'
+    ;;
+asked)
+    start_weston headless-backend.so
+    for how in environment argument; do
+        if [ "$how" = environment ]; then
+            program_args=()
+            start_in_session DISPLAY="$DISPLAY" QT_QPA_PLATFORM=wayland
+        else
+            program_args=(-platform wayland)
+            start_in_session DISPLAY="$DISPLAY"
+        fi
+        pid=$started
+        wait_until 15 has_toplevel "$pid" || fail "asked by $how for Wayland, the panel is not there"
+        expect_no_x_window "$pid"
+        end_program "$pid"
+    done
+    ;;
+input)
+    # Weston's output is a window on our X server, at its top-left corner and of its size,
+    # so a pointer moved there is the compositor's pointer at the same place.
+    start_weston x11-backend.so --use-pixman --output-count=1
+    # Saved low on the screen: an editor opened there is grown upwards, which must not pass
+    # for a new position.
+    save_place 420 600 320 360
+    start_in_session -u DISPLAY
+    pid=$started
+    wait_until 15 has_toplevel "$pid" || fail "no toplevel for the panel"
+    [ "$(toplevel "$pid" | cut -d, -f3)" = 320x360 ] ||
+        fail "the saved size was not taken: $(toplevel "$pid")"
+
+    # "X,Y WIDTH HEIGHT" of the panel as the compositor has it.
+    read_toplevel() {
+        IFS=', x' read -r px py pw ph <<<"$(toplevel "$pid")"
+    }
+    # Drags the caption at 60,10 of the panel to put its corner at <x> <y>, in steps.
+    drag_caption_to() {
+        read_toplevel
+        # In, then a step: the press must come to a surface that has the pointer.
+        xdotool mousemove $((px + 59)) $((py + 10))
+        sleep 0.3
+        xdotool mousemove $((px + 60)) $((py + 10))
+        sleep 0.3
+        xdotool mousedown 1
+        xdotool mousemove_relative -- $((($1 - px) / 2)) $((($2 - py) / 2))
+        sleep 0.1
+        xdotool mousemove $(($1 + 60)) $(($2 + 10))
+        sleep 0.3
+        xdotool mouseup 1
+    }
+    # Drags the grip, one pixel in from the bottom-right corner, by <dx> <dy> in two steps.
+    drag_grip_by() {
+        read_toplevel
+        xdotool mousemove $((px + pw - 3)) $((py + ph - 2))
+        sleep 0.3
+        xdotool mousemove $((px + pw - 2)) $((py + ph - 2))
+        sleep 0.3
+        xdotool mousedown 1
+        xdotool mousemove_relative -- $(($1 / 2)) $(($2 / 2))
+        sleep 0.1
+        xdotool mousemove_relative -- $(($1 / 2)) $(($2 / 2))
+        sleep 0.3
+        xdotool mouseup 1
+    }
+    at() {
+        [ "$(toplevel "$pid" | cut -d, -f1,2)" = "$1" ]
+    }
+    # A click on a caption button, <offset> pixels left of the panel's right edge.
+    click_caption() {
+        read_toplevel
+        xdotool mousemove $((px + pw - $1)) $((py + 11)) click 1
+    }
+    grown() {
+        read_toplevel
+        [ "$ph" -ge 365 ]
+    }
+    drag_caption_to 200 120
+    wait_until 5 at 200,120 || fail "the compositor did not move the panel by its caption: $(toplevel "$pid")"
+    drag_caption_to 260 150
+    wait_until 5 at 260,150 || fail "a second drag did not move the panel: $(toplevel "$pid")"
+
+    # An anniversary typed into the editor ("N"), which grows the panel for its form.
+    click_caption 115
+    wait_until 5 grown || fail "the panel did not grow for the editor: $(toplevel "$pid")"
+    type_text "wayland"
+    xdotool key Return
+    type_text "1960"
+    type_text "5"
+    xdotool key Return
+    type_text "8"
+    xdotool key Return Return Return
+    type_text "family"
+    xdotool key Return
+    wait_until 10 grep -q 'title="wayland"' "$prog/wendal.xml" 2>/dev/null ||
+        fail "the anniversary typed on Wayland was not saved"
+    wait_until 5 toplevel_is "$pid" 260,150,320x360 ||
+        fail "the panel did not return to its size after the editor: $(toplevel "$pid")"
+
+    # Resized from the grip while the editor is open: that size is the panel's own then,
+    # and it is saved once it settles; the position stays the saved one.
+    click_caption 115
+    wait_until 5 grown || fail "the panel did not grow for the editor again"
+    read_toplevel
+    size="$((pw + 60))x$((ph + 40))"
+    drag_grip_by 60 40
+    wait_until 5 toplevel_is "$pid" "260,150,$size" ||
+        fail "the compositor did not resize the panel from its grip to $size: $(toplevel "$pid")"
+    click_caption 15 # closes the editor
+    sleep 0.5
+    toplevel_is "$pid" "260,150,$size" || fail "closing the editor undid the user's size: $(toplevel "$pid")"
+    wait_until 10 grep -qxF "width=${size%x*}" "$ini" || fail "the resize was not saved: $(cat "$ini")"
+    expect_ini 'left=420' 'top=600' "height=${size#*x}"
+
+    # Fold and unfold by a double-click on the caption.
+    xdotool mousemove 320 160 click --repeat 2 --delay 80 1
+    wait_until 5 toplevel_is "$pid" 260,150,200x22 || fail "the panel did not fold: $(toplevel "$pid")"
+    wait_until 5 grep -qxF 'IsMini=1' "$ini" || fail "the fold was not saved"
+    xdotool mousemove 320 160 click --repeat 2 --delay 80 1
+    wait_until 5 toplevel_is "$pid" "260,150,$size" || fail "the panel did not unfold: $(toplevel "$pid")"
+
+    # The pin is not offered: a click leaves IsTop as it was saved.
+    click_caption 40
+    sleep 0.5
+    exited "$pid" && fail "the program ended after a click on the pin"
+    expect_ini 'IsTop=1'
+
+    # "X" ends the program; the saved place is still the one it had.
+    click_caption 15
+    wait_until 15 exited "$pid" || fail "the program did not end after X"
+    expect_ini 'left=420' 'top=600' "width=${size%x*}" "height=${size#*x}" 'IsMini=0'
+    ;;
+*)
+    fail "unknown case '$case'"
+    ;;
+esac
+echo "wayland $case: ok"
