@@ -46,9 +46,11 @@ INI
     wait_until 10 scene_graph >/dev/null || fail "weston-debug cannot read weston's scene graph"
 }
 
+# Reads the scene graph into $work/scene.txt; false when weston did not give one.
 scene_graph() {
-    WAYLAND_DISPLAY=$socket timeout 5 weston-debug scene-graph 2>>"$work/weston-debug.log" |
-        tee "$work/scene.txt" | grep -q 'Output 0'
+    WAYLAND_DISPLAY=$socket timeout 5 weston-debug scene-graph >"$work/scene.txt" \
+        2>>"$work/weston-debug.log" || true
+    grep -q 'Output 0' "$work/scene.txt"
 }
 
 # The toplevel of process <pid> as weston shows it: "X,Y,WIDTHxHEIGHT", or nothing.

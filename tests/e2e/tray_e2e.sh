@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# The tray icon under a real XEmbed tray (trayer) on our X server: the icon appears with the
+# program's picture and a tooltip; its menu's "보이기" and a left click bring the panel forward
+# from under another window, and unfold a folded one; "항상 위" is the pin; "종료" saves and
+# ends the program as "X" does. With WENDALY_E2E_WM=openbox under that window manager.
+# Usage: tray_e2e.sh <wendaly binary> <lunartosolar.txt>
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+require_tools Xvfb xdotool xwininfo xprop xmessage import convert trayer
+e2e_begin "$1" "$2"
+ini="$prog/wendal.ini"
+
+expect_ini() {
+    local line
+    for line in "$@"; do
+        grep -qxF "$line" "$ini" 2>/dev/null || fail "wendal.ini lacks $line: $(cat "$ini" 2>&1)"
+    done
+}
+
+# The tray: trayer at the bottom right, holding the icons docked into it.
+trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
+    >>"$work/trayer.log" 2>&1 &
+tray_running() {
+    local tree
+    tree=$(xwininfo -root -tree 2>/dev/null) && grep -qF '("panel" "trayer")' <<<"$tree"
+}
+wait_until 15 tray_running || fail "trayer did not come up: $(tail -n 5 "$work/trayer.log")"
+
+# A record two days ahead, for the tooltip.
+when=$(date -d '+2 days' '+year="%Y" month="%-m" day="%-d"')
+cat >"$prog/wendal.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<WENDALY>
+    <DDAY/>
+    <anniversary>
+        <item title="엄마 생신" $when type="가족" LUNAR="0" repeat="1" alarm="0" alarmdate="0" alarmtime="0"/>
+    </anniversary>
+</WENDALY>
+XML
+
+# The shown windows of the process that are at least (or, with "small", less than) 100
+# pixels wide: the panel, or the icon in the tray.
+windows_of() {
+    local id WIDTH HEIGHT X Y SCREEN WINDOW
+    for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
+        if [ "$2" = small ]; then [ "$WIDTH" -lt 100 ] && echo "$id"; else [ "$WIDTH" -ge 100 ] && echo "$id"; fi
+    done
+    return 0
+}
+icon_shown() {
+    icon=$(windows_of "$pid" small | head -n1)
+    [ -n "$icon" ]
+}
+panel_found() {
+    window=$(windows_of "$pid" large | head -n1)
+    [ -n "$window" ]
+}
+
+start_program
+pid=$started
+wait_until 15 panel_found || fail "no panel"
+wait_until 15 icon_shown || fail "no icon in the tray"
+# Inside the tray, not a window of its own.
+tree=$(xwininfo -root -tree)
+awk -v icon="$(printf '0x%x' "$icon")" '
+    /\("panel" "trayer"\)/ { inside = 1; depth = match($0, /[^ ]/); next }
+    inside && match($0, /[^ ]/) <= depth { inside = 0 }
+    inside && $1 == icon { found = 1 }
+    END { exit !found }' <<<"$tree" || fail "the icon is not docked in the tray: $tree"
+import -window "$icon" "$work/icon.png"
+colours=$(convert "$work/icon.png" -format %k info:)
+[ "$colours" -gt 8 ] || fail "the tray icon shows no picture ($colours colours)"
+eval "$(xdotool getwindowgeometry --shell "$icon")"
+icon_x=$((X + WIDTH / 2)) icon_y=$((Y + HEIGHT / 2))
+
+# Hovering the icon brings up its tooltip, a window of the program's beside panel and icon.
+xdotool mousemove "$icon_x" "$icon_y"
+sleep 0.2
+xdotool mousemove_relative 1 0
+tooltip_up() {
+    [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -gt 2 ]
+}
+wait_until 10 tooltip_up || fail "no tooltip over the tray icon"
+xdotool mousemove 640 300
+
+# Client windows, the front one first, each with its name.
+panel_in_front() {
+    local id name
+    for id in $(client_stacking); do
+        name=$(xdotool getwindowname "$id" 2>/dev/null || true)
+        [ "$((id))" = "$((window))" ] && return 0
+        [ "$name" = cover ] && return 1
+        # Under a window manager the stacking list holds frames' clients; without one the
+        # root's children are the windows themselves.
+    done
+    return 1
+}
+
+fold() {
+    xdotool mousemove --window "$window" 60 10 click --repeat 2 --delay 80 1
+    wait_until 5 grep -qxF 'IsMini=1' "$ini" || fail "the panel did not fold"
+}
+expect_unfolded() {
+    wait_until 5 grep -qxF 'IsMini=0' "$ini" || fail "$1 did not unfold the panel"
+    [ "$(window_geometry | cut -d, -f3)" = 300x340 ] || fail "after $1 the panel is $(window_geometry)"
+}
+# Another window over the (unpinned, unfolded: else it stays on top) panel.
+cover_panel() {
+    xmessage -title cover -geometry 400x300+250+30 "cover" >>"$work/xmessage.log" 2>&1 &
+    cover=$!
+    cover_up() { ! panel_in_front; }
+    wait_until 10 cover_up || fail "the covering window did not come over the panel"
+}
+expect_forward() {
+    wait_until 10 panel_in_front || fail "$1 did not bring the panel forward"
+    kill "$cover"
+    wait "$cover" 2>/dev/null || true
+}
+# Opens the icon's menu and picks an entry by keys.
+menu() {
+    xdotool mousemove "$icon_x" "$icon_y" click 3
+    sleep 0.5
+    xdotool key "$@"
+}
+left_click() {
+    xdotool mousemove "$icon_x" "$icon_y" click 1
+}
+
+# The pin off first: a pinned panel stays above the covering window under a window manager.
+menu Down Down Down Down Return
+wait_until 5 grep -qxF 'IsTop=0' "$ini" || fail "'항상 위' in the menu did not unpin the panel"
+xdotool mousemove 640 300
+
+cover_panel
+menu Down Return
+expect_forward "'보이기'"
+fold
+menu Down Return
+expect_unfolded "'보이기'"
+
+cover_panel
+left_click
+expect_forward "a left click on the icon"
+fold
+left_click
+expect_unfolded "a left click on the icon"
+
+# Moved, then "종료": the place is saved and the program ends with success.
+xdotool mousemove --window "$window" 60 10 mousedown 1
+xdotool mousemove_relative -- 25 20
+xdotool mousemove_relative -- 25 20
+xdotool mouseup 1
+before=$(window_geometry)
+menu Up Return
+wait_until 15 exited "$pid" || fail "'종료' did not end the program"
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "'종료' ended the program with status $status"
+IFS=', x' read -r x y w h <<<"$before"
+expect_ini "left=$x" "top=$y" "width=$w" "height=$h" 'IsTop=0' 'IsMini=0' 'TrayIcon=1'
+echo "tray: ok"
