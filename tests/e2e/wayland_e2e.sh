@@ -22,6 +22,7 @@ e2e_begin "$1" "$2"
 unset QT_QPA_PLATFORM
 ini="$prog/wendal.ini"
 socket=wendaly-e2e-wayland
+weston_size=1280x800
 
 # Starts weston on $socket: headless, or on our X server where it takes input from it.
 # Weston's own keyboard pop-up, screen lock and idle blanking are left out.
@@ -32,11 +33,12 @@ start_weston() {
 idle-time=0
 [shell]
 locking=false
+panel-position=none
 [input-method]
 path=
 INI
     weston --backend="$backend" --socket="$socket" --config="$work/weston.ini" --debug \
-        --width=1280 --height=800 "${@:2}" >>"$work/weston.log" 2>&1 &
+        --width="${weston_size%x*}" --height="${weston_size#*x}" "${@:2}" >>"$work/weston.log" 2>&1 &
     weston_process=$!
     if ! wait_until 15 test -S "$XDG_RUNTIME_DIR/$socket"; then
         exited "$weston_process" &&
@@ -181,8 +183,12 @@ asked)
     done
     ;;
 input)
-    # Weston's output is a window on our X server, at its top-left corner and of its size,
-    # so a pointer moved there is the compositor's pointer at the same place.
+    # Weston's output is a window at the top-left corner of our X server, so a pointer moved
+    # there is the compositor's pointer at the same place. Weston takes the pointer's place
+    # from its entering the window: the window is smaller than the screen, and the pointer
+    # starts outside it.
+    weston_size=1200x760
+    xdotool mousemove 1279 799
     start_weston x11-backend.so --use-pixman --output-count=1
     # Saved low on the screen: an editor opened there is grown upwards, which must not pass
     # for a new position.
