@@ -17,10 +17,10 @@ int main(int argc, char** argv)
     }
     const int count = std::atoi(argv[1]);
     const QString path = QString::fromLocal8Bit(argv[2]);
-    QString error;
+    PlanSaveError error;
     if (count < 0
         || !WritePlanDocument(path, SamplePlan(count, QDate::currentDate().year()), &error)) {
-        std::fprintf(stderr, "cannot write %s: %s\n", argv[2], qPrintable(error));
+        std::fprintf(stderr, "cannot write %s: %s\n", argv[2], qPrintable(error.detail));
         return 1;
     }
     return 0;
