@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPen>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -217,13 +216,7 @@ void CDDayList::paintEvent(QPaintEvent* /*event*/)
     const QRect client = rect();
     painter.fillRect(client, QColor::fromRgba(FILL_COLOR));
 
-    const int right = client.x() + client.width();
-    const int bottom = client.y() + client.height();
-    painter.setPen(QPen(QColor::fromRgba(BORDER_COLOR), 1.0));
-    const QPoint border[] = {{client.x(), client.y()}, {right - 1, client.y()},
-                             {right - 1, bottom - 1},  {client.x(), bottom - 1},
-                             {client.x(), client.y()}};
-    painter.drawPolyline(border, 5);
+    DrawFrameRect(painter, client, BORDER_COLOR);
 
     if (innerRect.width() <= 0 || innerRect.height() <= 0)
         return;

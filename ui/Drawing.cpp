@@ -6,7 +6,11 @@
 #include <QPen>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QTransform>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -93,17 +97,34 @@ void DrawFrameRect(QPainter& painter, const QRect& rect, QRgb color)
 {
     if (rect.width() <= 0 || rect.height() <= 0)
         return;
-    const int left = rect.x();
-    const int top = rect.y();
-    const int right = rect.x() + rect.width();   // exclusive
-    const int bottom = rect.y() + rect.height(); // exclusive
+    const QTransform toDevice = painter.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale) {
+        // Turned or sheared: no pixel grid to keep to.
+        painter.save();
+        painter.setPen(QPen(QColor::fromRgba(color), 1.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.restore();
+        return;
+    }
+    // On whole device pixels: at a fractional scale (125 %, 150 %) a 1-pixel pen falls
+    // between device pixels and comes out one or two pixels thick from edge to edge. The
+    // outline is as thick as one pixel of the rectangle's scale rounds to, at least one.
+    const QRectF device = toDevice.mapRect(QRectF(rect));
+    const int left = qRound(device.left());
+    const int top = qRound(device.top());
+    const int right = std::max(left + 1, qRound(device.right()));   // exclusive
+    const int bottom = std::max(top + 1, qRound(device.bottom())); // exclusive
+    const int across = std::clamp(qRound(std::abs(toDevice.m11())), 1, right - left);
+    const int down = std::clamp(qRound(std::abs(toDevice.m22())), 1, bottom - top);
+    const QColor colour = QColor::fromRgba(color);
     painter.save();
-    painter.setPen(QPen(QColor::fromRgba(color), 1.0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawLine(left, top, right - 1, top);
-    painter.drawLine(right - 1, top, right - 1, bottom - 1);
-    painter.drawLine(right - 1, bottom - 1, left, bottom - 1);
-    painter.drawLine(left, bottom - 1, left, top);
+    // Painting in device pixels: the world transform that undoes the device's scale.
+    painter.setWorldTransform(toDevice.inverted() * painter.worldTransform());
+    painter.fillRect(QRect(left, top, right - left, down), colour);
+    painter.fillRect(QRect(left, bottom - down, right - left, down), colour);
+    painter.fillRect(QRect(left, top, across, bottom - top), colour);
+    painter.fillRect(QRect(right - across, top, across, bottom - top), colour);
     painter.restore();
 }
 

@@ -48,7 +48,8 @@ public:
 // Fills rect with a vertical gradient: top colour on the first row, bottom colour on the last.
 void FillGradientRect(QPainter& painter, const QRect& rect, QRgb top, QRgb bottom);
 
-// A 1-pixel outline on the first and last rows and columns of rect (inside its edges).
+// A 1-pixel outline on the first and last rows and columns of rect (inside its edges), on
+// whole device pixels at any scale: as thick as one pixel rounds to (125 %: 1, 150 %: 2).
 void DrawFrameRect(QPainter& painter, const QRect& rect, QRgb color);
 
 // Draws text centred both ways in rect in UI_FONT_FACE at the given point size (sans-serif

@@ -164,6 +164,11 @@ void TestSettingWnd::openingShowsTheStoredState()
     QCOMPARE(page->CheckBox()->geometry(), QRect(20, 120, 160, 30));
     QCOMPARE(page->TrayBox()->geometry(), QRect(20, 150, 160, 30));
     QCOMPARE(page->ConfirmButton()->geometry(), QRect(20, 180, 60, 30));
+    // Their texts fit the fixed places whole.
+    for (const QCheckBox* box : {page->CheckBox(), page->TrayBox()})
+        QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->text()));
+    const QPushButton* confirm = page->ConfirmButton();
+    QVERIFY(confirm->fontMetrics().horizontalAdvance(confirm->text()) < confirm->width() - 10);
     // Placing the handle is no change of the panel's transparency.
     QVERIFY(sink.values.isEmpty());
 }

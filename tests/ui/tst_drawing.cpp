@@ -39,6 +39,8 @@ private slots:
     void gradientOffsetRect();
     void frame_data();
     void frame();
+    void frameOnDevicePixels_data();
+    void frameOnDevicePixels();
     void textLinesFit();
     void textLinesElided();
     void textLinesWrapAndCut();
@@ -185,6 +187,66 @@ void TestDrawing::frame()
             const bool outline = inside
                                  && (x == left || x == right - 1 || y == top || y == bottom - 1);
             QCOMPARE(image.pixel(x, y), outline ? 0xFFC0C080u : background);
+        }
+    }
+}
+
+void TestDrawing::frameOnDevicePixels_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QPoint>("offset"); // a painter translation, as for a list row
+    QTest::addColumn<int>("thickness");
+
+    QTest::newRow("100 %") << 1.0 << QPoint(0, 0) << 1;
+    QTest::newRow("125 %") << 1.25 << QPoint(0, 0) << 1;
+    QTest::newRow("125 %, moved by 5, 7") << 1.25 << QPoint(5, 7) << 1;
+    QTest::newRow("150 %") << 1.5 << QPoint(0, 0) << 2;
+    QTest::newRow("150 %, moved by 3, 1") << 1.5 << QPoint(3, 1) << 2;
+    QTest::newRow("175 %, moved by 1, 2") << 1.75 << QPoint(1, 2) << 2;
+    QTest::newRow("200 %") << 2.0 << QPoint(0, 0) << 2;
+}
+
+void TestDrawing::frameOnDevicePixels()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(QPoint, offset);
+    QFETCH(int, thickness);
+    const QRgb background = 0xFF000000;
+    const QRgb colour = 0xFFC0C080;
+    QImage image = Canvas(int(40 * ratio), int(32 * ratio), background);
+    image.setDevicePixelRatio(ratio);
+    {
+        QPainter painter(&image);
+        painter.translate(offset);
+        DrawFrameRect(painter, QRect(3, 2, 21, 17), colour);
+    }
+    // Where the outline went, in device pixels.
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == colour) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    QVERIFY(right >= 0);
+    QVERIFY(qAbs(left - (3 + offset.x()) * ratio) <= 1);
+    QVERIFY(qAbs(top - (2 + offset.y()) * ratio) <= 1);
+    QVERIFY(qAbs(right + 1 - left - 21 * ratio) <= 1);
+    QVERIFY(qAbs(bottom + 1 - top - 17 * ratio) <= 1);
+    // Every edge is equally thick along its whole length, with nothing inside or outside.
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const bool inBox = x >= left && x <= right && y >= top && y <= bottom;
+            const bool onEdge = inBox
+                                && (x < left + thickness || x > right - thickness
+                                    || y < top + thickness || y > bottom - thickness);
+            if ((image.pixel(x, y) == colour) != onEdge)
+                QFAIL(qPrintable(QStringLiteral("device pixel %1,%2 is %3")
+                                     .arg(x).arg(y).arg(onEdge ? "not outline" : "outline")));
         }
     }
 }
