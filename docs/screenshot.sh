@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes docs/screenshot.png: the program with a few anniversaries, under its own X server.
+# Makes docs/screenshot.png and docs/screenshot-200.png: the program with a few anniversaries,
+# under its own X server, at 100 % and at 200 % (QT_SCALE_FACTOR=2).
 # Usage: docs/screenshot.sh [build folder]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,7 +25,8 @@ wait_until() {
     done
 }
 
-Xvfb -displayfd 3 -screen 0 1024x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+# Room for the panel at 300, 50 at either scale.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 pids+=($!)
 wait_until 10 test -s "$work/display"
 export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb
@@ -48,15 +50,24 @@ cat >"$work/prog/wendal.xml" <<XML
 </WENDALY>
 XML
 
-(cd "$work/prog" && exec ./wendaly) 2>/dev/null &
-pid=$!
-pids+=("$pid")
-window=
-found() { window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1) && [ -n "$window" ]; }
-wait_until 15 found
-xdotool mousemove 1 1
-sleep 1 # let the first paint settle; nothing to poll for on a still picture
-eval "$(xdotool getwindowgeometry --shell "$window")"
-import -window root "$work/root.png"
-convert "$work/root.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage docs/screenshot.png
-echo "docs/screenshot.png: ${WIDTH}x${HEIGHT}"
+# One picture of the panel at a scale; the program ends before the next.
+shoot() {
+    local scale=$1 out=$2 pid window X Y WIDTH HEIGHT SCREEN WINDOW
+    rm -f "$work/prog/wendal.ini"
+    (cd "$work/prog" && QT_SCALE_FACTOR=$scale exec ./wendaly) 2>/dev/null &
+    pid=$!
+    pids+=("$pid")
+    window=
+    found() { window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1) && [ -n "$window" ]; }
+    wait_until 15 found
+    xdotool mousemove 1 1
+    sleep 1 # let the first paint settle; nothing to poll for on a still picture
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    import -window root "$work/root.png"
+    convert "$work/root.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out"
+    echo "$out: ${WIDTH}x${HEIGHT}"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+}
+shoot 1 docs/screenshot.png
+shoot 2 docs/screenshot-200.png
