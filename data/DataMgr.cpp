@@ -7,6 +7,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <list>
+#include <utility>
 
 namespace {
 
@@ -184,19 +186,34 @@ bool CDataMgr::CountFromFirstDay(DDayItem& item, const QDate& today) const
     return true;
 }
 
+void CDataMgr::Compact(DDayItem& item, QSet<QString>& types) const
+{
+    item.title.squeeze();
+    item.memo.squeeze();
+    const auto known = types.constFind(item.type);
+    if (known != types.cend())
+        item.type = *known;
+    else
+        types.insert(item.type);
+}
+
 bool CDataMgr::ReadPlanFile(const QString& path)
 {
-    items.clear();
-    view.clear();
+    // The memory of the records held goes back before the new ones are read.
+    std::vector<DDayItem>().swap(items);
+    std::vector<quint32>().swap(view);
     pending.clear();
     // Taken before the read: a change during it shows as a change later, never as none.
     const FileStamp stamp = StampOf(path);
     const QDate today = clock();
-    const PlanReadResult result = ReadPlanDocument(path, [this, &today](DDayItem&& item) {
+    QSet<QString> types;
+    const PlanReadResult result = ReadPlanDocument(path, [&](DDayItem&& item) {
         CalcDDay(item, today);
         item.id = NewId();
+        Compact(item, types);
         items.push_back(std::move(item));
     });
+    items.shrink_to_fit();
     readStatus = result.status;
     readError = result.error;
     backupKept = false;
@@ -242,24 +259,30 @@ bool CDataMgr::ChangedOnDisk() const
     return StampOf(planPath) != base;
 }
 
-void CDataMgr::ReadDisk(std::list<DDayItem>& records)
+std::vector<DDayItem> CDataMgr::ReadDisk()
 {
     const FileStamp stamp = StampOf(planPath);
-    const PlanReadResult result =
-        ReadPlanDocument(planPath, [&records](DDayItem&& item) { records.push_back(std::move(item)); });
+    std::vector<DDayItem> records;
+    QSet<QString> types;
+    const PlanReadResult result = ReadPlanDocument(planPath, [&](DDayItem&& item) {
+        Compact(item, types);
+        records.push_back(std::move(item));
+    });
+    records.shrink_to_fit();
     if (result.status == PlanReadStatus::Incomplete || result.status == PlanReadStatus::Unreadable)
         backupKept = false; // another file that cannot be read to its end: kept before a save
     readStatus = result.status;
     readError = result.error;
     base = stamp;
+    return records;
 }
 
-void CDataMgr::AdoptRecords(std::list<DDayItem>&& fresh)
+void CDataMgr::AdoptRecords(std::vector<DDayItem>&& fresh)
 {
-    QMultiHash<QString, Position> held;
+    QMultiHash<QString, const DDayItem*> held;
     held.reserve(qsizetype(items.size()));
-    for (auto it = items.begin(); it != items.end(); ++it)
-        held.insert(it->title, it);
+    for (const DDayItem& item : items)
+        held.insert(item.title, &item);
     const QDate today = clock();
     for (DDayItem& record : fresh) {
         quint32 id = 0;
@@ -274,6 +297,7 @@ void CDataMgr::AdoptRecords(std::list<DDayItem>&& fresh)
         record.id = id != 0 ? id : NewId();
         CalcDDay(record, today);
     }
+    held.clear();
     items = std::move(fresh);
     SortByDays();
 }
@@ -284,8 +308,7 @@ CDataMgr::DiskChange CDataMgr::FollowDisk()
         return DiskChange::None;
     if (!pending.empty())
         return SavePlan() ? DiskChange::Merged : DiskChange::SaveFailed;
-    std::list<DDayItem> fresh;
-    ReadDisk(fresh);
+    std::vector<DDayItem> fresh = ReadDisk();
     if (readStatus == PlanReadStatus::Unreadable)
         return DiskChange::None; // nothing could be read: keep what is held
     AdoptRecords(std::move(fresh));
@@ -296,7 +319,10 @@ std::vector<DDayItem> CDataMgr::AddMissingFrom(const QString& path)
 {
     std::vector<DDayItem> other;
     ReadPlanDocument(path, [&other](DDayItem&& item) { other.push_back(std::move(item)); });
-    std::vector<DDayItem> missing = MissingFrom(items, other);
+    if (other.empty())
+        return {};
+    const std::list<DDayItem> held(items.begin(), items.end());
+    std::vector<DDayItem> missing = MissingFrom(held, other);
     const QDate today = clock();
     for (DDayItem& record : missing) {
         CalcDDay(record, today);
@@ -315,12 +341,15 @@ bool CDataMgr::SavePlan()
     // file that is gone is no such change (a sync tool may be halfway through replacing it).
     const FileStamp disk = StampOf(planPath);
     if (disk != base && disk.exists) {
-        std::list<DDayItem> merged;
-        ReadDisk(merged);
+        std::vector<DDayItem> read = ReadDisk();
         if (readStatus != PlanReadStatus::Unreadable) {
+            std::list<DDayItem> merged(std::make_move_iterator(read.begin()),
+                                       std::make_move_iterator(read.end()));
+            std::vector<DDayItem>().swap(read);
             for (const PlanChange& change : pending)
                 ApplyChange(merged, change);
-            AdoptRecords(std::move(merged));
+            AdoptRecords({std::make_move_iterator(merged.begin()),
+                          std::make_move_iterator(merged.end())});
         }
     }
     if (!KeepBackupIfNeeded())
@@ -363,9 +392,9 @@ QString CDataMgr::TakeBackupNotice()
 
 DDayItem* CDataMgr::GetItem(int index)
 {
-    if (index < 0 || index >= int(view.size()))
+    if (index < 0 || index >= int(GetCount()))
         return nullptr;
-    return &*view[size_t(index)];
+    return &items[filterOn ? view[size_t(index)] : size_t(index)];
 }
 
 const DDayItem* CDataMgr::GetItem(int index) const
@@ -382,13 +411,26 @@ void CDataMgr::AddItem(DDayItem& item)
     SortByDays();
 }
 
+void CDataMgr::Erase(Position at)
+{
+    items.erase(items.begin() + qsizetype(at));
+    if (!filterOn)
+        return;
+    const auto removed = quint32(at);
+    view.erase(std::remove(view.begin(), view.end(), removed), view.end());
+    for (quint32& shown : view) {
+        if (shown > removed)
+            --shown;
+    }
+}
+
 bool CDataMgr::DeleteItem(int index)
 {
-    if (index < 0 || index >= int(view.size()))
+    const DDayItem* item = GetItem(index);
+    if (!item)
         return false;
-    pending.push_back({PlanChange::Delete, *view[size_t(index)], {}});
-    items.erase(view[size_t(index)]);
-    view.erase(view.begin() + index);
+    pending.push_back({PlanChange::Delete, *item, {}});
+    Erase(Position(item - items.data()));
     return true;
 }
 
@@ -401,48 +443,49 @@ quint32 CDataMgr::IdAt(int index) const
 CDataMgr::Position CDataMgr::FindPosition(quint32 id)
 {
     if (id == 0)
-        return items.end();
-    return std::find_if(items.begin(), items.end(),
-                        [id](const DDayItem& item) { return item.id == id; });
+        return NOWHERE;
+    const auto found = std::find_if(items.begin(), items.end(),
+                                    [id](const DDayItem& item) { return item.id == id; });
+    return found == items.end() ? NOWHERE : Position(found - items.begin());
 }
 
 const DDayItem* CDataMgr::FindItem(quint32 id) const
 {
-    const auto found = const_cast<CDataMgr*>(this)->FindPosition(id);
-    return found == items.end() ? nullptr : &*found;
+    const Position found = const_cast<CDataMgr*>(this)->FindPosition(id);
+    return found == NOWHERE ? nullptr : &items[found];
 }
 
 int CDataMgr::IndexOf(quint32 id) const
 {
-    if (id == 0)
+    const Position found = const_cast<CDataMgr*>(this)->FindPosition(id);
+    if (found == NOWHERE)
         return -1;
-    const auto found = std::find_if(view.begin(), view.end(),
-                                    [id](const Position& at) { return at->id == id; });
-    return found == view.end() ? -1 : int(found - view.begin());
+    if (!filterOn)
+        return int(found);
+    const auto shown = std::lower_bound(view.begin(), view.end(), quint32(found));
+    return shown != view.end() && *shown == found ? int(shown - view.begin()) : -1;
 }
 
 bool CDataMgr::UpdateItem(quint32 id, const DDayItem& record)
 {
     const Position found = FindPosition(id);
-    if (found == items.end())
+    if (found == NOWHERE)
         return false;
-    pending.push_back({PlanChange::Update, *found, record});
-    *found = record;
-    found->id = id;
-    CalcDDay(*found);
+    DDayItem& held = items[found];
+    pending.push_back({PlanChange::Update, held, record});
+    held = record;
+    held.id = id;
+    CalcDDay(held);
     return true;
 }
 
 bool CDataMgr::RemoveItem(quint32 id)
 {
     const Position found = FindPosition(id);
-    if (found == items.end())
+    if (found == NOWHERE)
         return false;
-    const auto inView = std::find(view.begin(), view.end(), found);
-    if (inView != view.end())
-        view.erase(inView);
-    pending.push_back({PlanChange::Delete, *found, {}});
-    items.erase(found);
+    pending.push_back({PlanChange::Delete, items[found], {}});
+    Erase(found);
     return true;
 }
 
@@ -451,11 +494,15 @@ void CDataMgr::SetFilter(bool on, const QString& type)
     filterOn = on;
     filterText = on ? type : ALL_TYPES;
     view.clear();
-    view.reserve(items.size());
-    for (auto it = items.begin(); it != items.end(); ++it) {
-        if (!on || it->type == type)
-            view.push_back(it);
+    if (!on) {
+        view.shrink_to_fit();
+        return;
     }
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].type == type)
+            view.push_back(quint32(i));
+    }
+    view.shrink_to_fit();
 }
 
 void CDataMgr::GetTypes(std::set<QString>& types) const
@@ -466,17 +513,31 @@ void CDataMgr::GetTypes(std::set<QString>& types) const
 
 void CDataMgr::SortByDays()
 {
-    // Sorting the keys beside the nodes and then relinking the nodes in that order beats
-    // std::list::sort, whose merges chase node pointers all over the heap. The nodes stay
-    // where they are, and the sort is stable: equal counts keep their order.
-    std::vector<std::pair<quint32, Position>> order;
+    // The keys are sorted beside the positions, the position breaking ties, which keeps the
+    // sort stable; then the records are moved into that order in place, cycle by cycle, so
+    // no second copy of them is ever held.
+    std::vector<std::pair<quint32, quint32>> order;
     order.reserve(items.size());
-    for (auto it = items.begin(); it != items.end(); ++it)
-        order.emplace_back(quint32(it->daysLeft), it);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& entry : order)
-        items.splice(items.end(), items, entry.second);
+    for (size_t i = 0; i < items.size(); ++i)
+        order.emplace_back(quint32(items[i].daysLeft), quint32(i));
+    if (!std::is_sorted(order.begin(), order.end())) {
+        std::sort(order.begin(), order.end());
+        for (size_t start = 0; start < order.size(); ++start) {
+            if (order[start].second == start)
+                continue;
+            DDayItem moving = std::move(items[start]);
+            size_t at = start;
+            for (;;) {
+                const size_t from = order[at].second;
+                order[at].second = quint32(at);
+                if (from == start)
+                    break;
+                items[at] = std::move(items[from]);
+                at = from;
+            }
+            items[at] = std::move(moving);
+        }
+    }
     SetFilter(filterOn, filterText);
 }
 

@@ -10,10 +10,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 
 #include <functional>
-#include <list>
 #include <optional>
 #include <set>
 #include <vector>
@@ -75,11 +75,12 @@ public:
     // True while changes made here wait for a save that worked.
     bool HasUnsavedChanges() const { return !pending.empty(); }
 
-    unsigned GetCount() const { return unsigned(view.size()); }
+    unsigned GetCount() const { return unsigned(filterOn ? view.size() : items.size()); }
     // Every record, not only those of the shown category, in the store's order.
-    std::vector<DDayItem> AllItems() const { return {items.begin(), items.end()}; }
+    const std::vector<DDayItem>& AllItems() const { return items; }
     // The record at view index `index`, or nullptr when index is outside 0..GetCount()-1.
-    // The pointer stays valid until that record is deleted, or the records re-read or sorted.
+    // The pointer stays valid until a record is added or removed, or the records are re-read
+    // or sorted.
     DDayItem* GetItem(int index);
     const DDayItem* GetItem(int index) const;
     // Counts `item` (its computed fields are filled in), gives it a new id, appends a copy and
@@ -124,7 +125,9 @@ public:
     QString filterText;
 
 private:
-    using Position = std::list<DDayItem>::iterator;
+    // Where a record stands in `items`; NOWHERE for none.
+    using Position = size_t;
+    static constexpr Position NOWHERE = size_t(-1);
 
     // CalcDDay against a given today: a whole pass over the records reads the clock once, so
     // every record is counted against the same day.
@@ -151,13 +154,22 @@ private:
     };
     static FileStamp StampOf(const QString& path);
     // Replaces every record by `fresh`; a fresh record stored like one held keeps its id.
-    void AdoptRecords(std::list<DDayItem>&& fresh);
-    // Reads the plan file as it is now into `records`, setting the read status and the stamp.
-    void ReadDisk(std::list<DDayItem>& records);
+    void AdoptRecords(std::vector<DDayItem>&& fresh);
+    // Reads the plan file as it is now, setting the read status and the stamp.
+    std::vector<DDayItem> ReadDisk();
+    // The record's texts at their own size, its category sharing the text of an equal one
+    // read before: a store of many records holds each category once.
+    void Compact(DDayItem& item, QSet<QString>& types) const;
+    // Removes the record at `at` from the records and the view.
+    void Erase(Position at);
     quint32 NewId() { return ++lastId; }
 
-    std::list<DDayItem> items;
-    std::vector<Position> view;
+    // Every record in the store's order (the order of the file written); a record is moved
+    // only by a sort, an added or removed one, or a re-read.
+    std::vector<DDayItem> items;
+    // While a category is shown: the positions of its records, in the store's order. With
+    // every category shown the view is `items` itself.
+    std::vector<quint32> view;
     LunarTable lunarTable;
     quint16 lastLunarYear = 0;
     quint32 lastId = 0;

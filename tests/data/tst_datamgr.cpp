@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <numeric>
+
 namespace {
 
 DDayItem Solar(int year, int month, int day, bool repeat = true)
@@ -52,7 +54,10 @@ private slots:
     void lunarRealTable();
 
     void sortIsStableAndUnsigned();
+    void sortMovesEveryRecord();
     void filterAndDelete();
+    void removeUnderFilter();
+    void readTextsHeldOnce();
     void outOfRangeIndices();
     void getTypes();
     void addUnderFilter();
@@ -307,6 +312,39 @@ void TestDataMgr::sortIsStableAndUnsigned()
     QCOMPARE(Titles(*store), (QStringList{"r2", "r0", "r5", "r3", "r4", "r1"}));
 }
 
+void TestDataMgr::sortMovesEveryRecord()
+{
+    // Counts in an order that takes several rounds of moves (cycles of two, three and more,
+    // records already in place, equal counts) to sort; each record keeps its own id.
+    auto store = MakeStore(QDate(2026, 1, 1));
+    const QList<int> counts = {7, 3, 3, -2, 0, 9, 1, 7, 0, 5, -2, 2, 11, 4, 9999, 3};
+    std::list<DDayItem> items;
+    for (int i = 0; i < counts.size(); ++i)
+        items.push_back(Typed(QStringLiteral("r%1").arg(i), QStringLiteral("t")));
+    PlanSaveError error;
+    QVERIFY(WritePlanDocument(store->PlanPath(), items, &error));
+    QVERIFY(store->LoadPlan());
+    QHash<QString, quint32> ids;
+    for (int i = 0; i < counts.size(); ++i) {
+        store->GetItem(i)->daysLeft = counts[i];
+        ids.insert(store->GetItem(i)->title, store->IdAt(i));
+    }
+    QList<int> expected(counts.size());
+    std::iota(expected.begin(), expected.end(), 0);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&counts](int a, int b) { return quint32(counts[a]) < quint32(counts[b]); });
+    QStringList titles;
+    for (const int i : expected)
+        titles << QStringLiteral("r%1").arg(i);
+
+    store->SortByDays();
+    QCOMPARE(Titles(*store), titles);
+    for (int i = 0; i < counts.size(); ++i)
+        QCOMPARE(store->IdAt(i), ids.value(store->GetItem(i)->title));
+    store->SortByDays(); // sorted already: nothing moves
+    QCOMPARE(Titles(*store), titles);
+}
+
 void TestDataMgr::filterAndDelete()
 {
     auto store = MakeStore(QDate(2026, 1, 1));
@@ -339,6 +377,63 @@ void TestDataMgr::filterAndDelete()
     QCOMPARE(Titles(*store), (QStringList{"r0", "r1", "r3", "r4"}));
     store->SortByDays();
     QCOMPARE(Titles(*store), (QStringList{"r1", "r3", "r4", "r0"}));
+}
+
+void TestDataMgr::removeUnderFilter()
+{
+    auto store = MakeStore(QDate(2026, 1, 1));
+    QList<quint32> ids;
+    for (int i = 0; i < 6; ++i) {
+        DDayItem item = Solar(0, 1, 2 + i);
+        item.title = QStringLiteral("r%1").arg(i);
+        item.type = i % 2 ? QStringLiteral("생일") : QStringLiteral("기념일");
+        store->AddItem(item);
+        ids << item.id;
+    }
+    store->SetFilter(true, QStringLiteral("생일"));
+    QCOMPARE(Titles(*store), (QStringList{"r1", "r3", "r5"}));
+
+    QVERIFY(store->RemoveItem(ids[0])); // not shown: the view stays as it is
+    QCOMPARE(Titles(*store), (QStringList{"r1", "r3", "r5"}));
+    QVERIFY(store->DeleteItem(1));
+    QCOMPARE(Titles(*store), (QStringList{"r1", "r5"}));
+    QCOMPARE(store->IndexOf(ids[1]), 0);
+    QCOMPARE(store->IndexOf(ids[5]), 1);
+    QCOMPARE(store->IndexOf(ids[3]), -1);
+    QCOMPARE(store->IndexOf(ids[2]), -1); // held, only not shown
+    QCOMPARE(store->FindItem(ids[4])->title, QStringLiteral("r4"));
+
+    store->SetFilter(false, {});
+    QCOMPARE(Titles(*store), (QStringList{"r1", "r2", "r4", "r5"}));
+    QCOMPARE(store->IndexOf(ids[4]), 2);
+}
+
+void TestDataMgr::readTextsHeldOnce()
+{
+    // A store of many records holds each category's text once, and no text with room to
+    // spare.
+    auto store = MakeStore(QDate(2026, 1, 1));
+    std::list<DDayItem> items;
+    for (int i = 0; i < 6; ++i) {
+        DDayItem item = Typed(QStringLiteral("어머니 생신 %1").arg(i),
+                              i % 2 ? QStringLiteral("생일") : QStringLiteral("제사"));
+        item.memo = QStringLiteral("저녁 예약하기");
+        items.push_back(item);
+    }
+    PlanSaveError error;
+    QVERIFY(WritePlanDocument(store->PlanPath(), items, &error));
+    QVERIFY(store->LoadPlan());
+    QCOMPARE(store->GetCount(), 6u);
+    QHash<QString, const QChar*> texts;
+    for (int i = 0; i < 6; ++i) {
+        const DDayItem* item = store->GetItem(i);
+        const QChar* held = texts.value(item->type, item->type.constData());
+        QCOMPARE(item->type.constData(), held);
+        texts.insert(item->type, held);
+        QCOMPARE(item->title.capacity(), item->title.size());
+        QCOMPARE(item->memo.capacity(), item->memo.size());
+    }
+    QCOMPARE(texts.size(), 2);
 }
 
 void TestDataMgr::outOfRangeIndices()
