@@ -36,7 +36,10 @@ public:
     // the application object is made.
     static Choice Apply(int argc, char** argv);
 
-    // What the window system lets a program do with its own top-level windows.
+    // What the window system lets a program do with its own top-level windows. A Wayland
+    // compositor that offers layer-shell (KDE, wlroots) could place the panel after all:
+    // support for it would say so here and anchor the panel where CDDayWnd applies its
+    // saved place (ApplySavedPlace).
     struct WindowControl
     {
         bool placesWindows = true; // move(), a position it can read back and save
