@@ -9,6 +9,10 @@ source "$(dirname "$0")/lib.sh"
 
 require_tools Xvfb xdotool xwininfo xprop xmessage import convert trayer
 e2e_begin "$1" "$2"
+# The exit status is checked here: in a sanitized build, libdbus's buffer of the failed read
+# of a session bus that is not there is reported as a leak at the end (not ours).
+printf 'leak:libdbus-1.so\n' >"$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 ini="$prog/wendal.ini"
 
 expect_ini() {

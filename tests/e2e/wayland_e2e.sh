@@ -19,6 +19,15 @@ require_tools Xvfb xdotool weston weston-debug
 compgen -G "/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so" >/dev/null ||
     { echo "SKIP: Qt's Wayland platform plugin is not installed (qt6-wayland)"; exit "$SKIP"; }
 e2e_begin "$1" "$2"
+# Exit statuses are checked here: in a sanitized build, what libdbus (the session bus that is
+# not there), Qt's Wayland plugin (the compositor's globals it never destroys) and the GL
+# driver it loads and unloads (reached through pthread_once) keep at exit is reported as
+# leaks. Not ours.
+printf '%s\n' 'leak:libdbus-1.so' 'leak:libwayland-client.so' 'leak:libQt6WaylandClient.so' \
+    'leak:__pthread_once_slow' >"$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# The driver's stack is only seen whole with the slow unwinder.
+export ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 unset QT_QPA_PLATFORM
 ini="$prog/wendal.ini"
 socket=wendaly-e2e-wayland
