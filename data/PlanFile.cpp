@@ -48,6 +48,9 @@ constexpr XML_Char NAME_SEPARATOR = '\x01';
 // The smallest piece of the file handed to the parser at a time, and the largest.
 constexpr qint64 PIECE = 64 * 1024;
 constexpr qint64 MAX_PIECE = qint64(1) << 30;
+// Up to this size, a file is handed over whole: expat works out line and column after every
+// piece but the last, a cost (a tenth of the whole parse) that a single piece does not pay.
+constexpr qint64 WHOLE_UP_TO = 4 * 1024 * 1024;
 
 std::string_view LocalName(std::string_view name)
 {
@@ -58,9 +61,27 @@ std::string_view LocalName(std::string_view name)
     return rest.substr(0, rest.find(NAME_SEPARATOR));
 }
 
+// Whether the NUL-terminated `s` (as expat hands names and values on) is `text`, without
+// first measuring it.
+bool Equals(const char* s, std::string_view text)
+{
+    for (const char c : text) {
+        if (*s++ != c)
+            return false;
+    }
+    return *s == '\0';
+}
+
+int FieldOf(const char* name)
+{
+    return int(std::find_if(FIELD_NAMES.begin(), FIELD_NAMES.end(),
+                            [name](std::string_view field) { return Equals(name, field); })
+               - FIELD_NAMES.begin());
+}
+
 bool Is(const char* value, std::string_view text)
 {
-    return value && value == text;
+    return value && Equals(value, text);
 }
 
 class Reader
@@ -92,34 +113,34 @@ public:
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
-    // Parses what `read(into, max)` gives: the count of bytes read, fewer than `max` only at
-    // the end, -1 on failure. `whole`: the source ends where the document does; when not,
-    // the records in it are read but the end of the document is not looked for. True when
-    // the whole document was read.
+    // Parses what `read(into, max, end)` gives: the count of bytes read (-1 on failure), `end`
+    // set with the last of them. `size` is what the source is expected to hold. `whole`: the
+    // source ends where the document does; when not, the records in it are read but the end
+    // of the document is not looked for. True when the whole document was read.
     //
     // Pieces are at least PIECE bytes and as large as a token still open after the last one:
     // expat before 2.6 scans an open token again from its start with every piece, so fixed
     // pieces make one long token (a comment of many megabytes) quadratic, while pieces that
     // double as it grows keep the work linear.
     template <typename Read>
-    bool Parse(Read&& read, bool whole)
+    bool Parse(Read&& read, qint64 size, bool whole)
     {
         if (!parser)
             return false;
         XML_Index fed = 0;
-        qint64 open = 0;
+        qint64 open = size <= WHOLE_UP_TO ? size : 0;
         for (;;) {
             const int piece = int(std::clamp(open, PIECE, MAX_PIECE));
             void* buffer = XML_GetBuffer(parser, piece);
             if (!buffer)
                 return false;
-            const qint64 n = read(static_cast<char*>(buffer), qint64(piece));
+            bool end = false;
+            const qint64 n = read(static_cast<char*>(buffer), qint64(piece), end);
             if (n < 0)
                 return false;
-            const bool last = n < piece;
-            if (XML_ParseBuffer(parser, int(n), last && whole) != XML_STATUS_OK)
+            if (XML_ParseBuffer(parser, int(n), end && whole) != XML_STATUS_OK)
                 return false;
-            if (last)
+            if (end)
                 return whole;
             fed += n;
             const XML_Index at = XML_GetCurrentByteIndex(parser);
@@ -162,7 +183,7 @@ private:
     static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes)
     {
         Reader& reader = *static_cast<Reader*>(data);
-        if (LocalName(name) == "item")
+        if (Equals(name, "item") || LocalName(name) == "item")
             reader.onItem(reader.ReadItem(attributes));
         reader.declarations.clear();
     }
@@ -225,13 +246,19 @@ private:
         qsizetype declared = extras.size();
         int expected = 0; // written files give the attributes in order: try the next one first
         for (const XML_Char** a = attributes; *a; a += 2) {
-            const std::string_view name(a[0]);
-            const size_t separator = name.find(NAME_SEPARATOR);
+            int field = expected < FIELD_COUNT && Equals(a[0], FIELD_NAMES[size_t(expected)])
+                            ? expected
+                            : FieldOf(a[0]);
+            std::string_view name, local;
+            size_t separator = std::string_view::npos;
+            if (field == FIELD_COUNT) { // not a name of ours as it stands: a prefixed one?
+                name = a[0];
+                separator = name.find(NAME_SEPARATOR);
+                local = LocalName(name);
+                if (separator != std::string_view::npos)
+                    field = FieldOf(local);
+            }
             const bool prefixed = separator != std::string_view::npos;
-            const std::string_view local = prefixed ? LocalName(name) : name;
-            const int field = expected < FIELD_COUNT && FIELD_NAMES[size_t(expected)] == local
-                                  ? expected
-                                  : FieldOf(local);
             if (field < FIELD_COUNT) {
                 expected = field + 1;
                 if (!values[size_t(field)]) {
@@ -326,13 +353,14 @@ PlanReadResult ReadDecoded(const QByteArray& bytes, const QByteArray& encoding,
     Reader reader(onItem, "UTF-8");
     qsizetype at = 0;
     const bool finished = reader.Parse(
-        [&utf8, &at](char* into, qint64 max) {
+        [&utf8, &at](char* into, qint64 max, bool& end) {
             const qint64 n = qMin(max, qint64(utf8.size() - at));
             std::memcpy(into, utf8.constData() + at, size_t(n));
             at += n;
+            end = at == utf8.size();
             return n;
         },
-        valid);
+        utf8.size(), valid);
     return reader.Result(finished, QStringLiteral("content not valid in the document's encoding"));
 }
 
@@ -355,22 +383,27 @@ PlanReadResult ReadPlanDocument(const QString& path, const std::function<void(DD
     if (utf == QStringConverter::Utf32LE || utf == QStringConverter::Utf32BE)
         return ReadDecoded(file.readAll(), QStringConverter::nameForEncoding(*utf), onItem);
 
+    PlanReadResult result;
     QByteArray encoding;
     {
         Reader reader(onItem, nullptr);
         QString failure;
         const bool finished = reader.Parse(
-            [&file, &failure](char* into, qint64 max) {
+            [&file, &failure](char* into, qint64 max, bool& end) {
                 const qint64 n = file.read(into, max);
                 if (n < 0)
                     failure = file.errorString();
+                end = n < max || file.atEnd();
                 return n;
             },
-            true);
-        if (finished || reader.UnknownEncoding().isEmpty())
-            return reader.Result(finished, failure);
-        encoding = reader.UnknownEncoding();
+            file.size(), true);
+        if (!finished && !reader.UnknownEncoding().isEmpty())
+            encoding = reader.UnknownEncoding();
+        else
+            result = reader.Result(finished, failure);
     }
+    if (encoding.isEmpty())
+        return result;
     // Nothing was read: the declaration comes before everything else.
     if (!file.seek(0))
         return {PlanReadStatus::Incomplete, file.errorString()};
@@ -503,11 +536,15 @@ class Writer
 public:
     explicit Writer(QIODevice& file)
         : file(file)
+        , block(BLOCK, Qt::Uninitialized)
     {
-        block.reserve(2 * BLOCK);
     }
 
-    void Put(std::string_view ascii) { block.append(ascii.data(), qsizetype(ascii.size())); }
+    void Put(std::string_view ascii)
+    {
+        std::memcpy(Room(qsizetype(ascii.size())), ascii.data(), ascii.size());
+        used += qsizetype(ascii.size());
+    }
 
     // A text with & < > " as entity references and tab, LF and CR as character references
     // (so that they survive the reader's normalisation of attribute values), without the
@@ -518,6 +555,8 @@ public:
         const QChar* run = text.constData();
         const QChar* const end = run + text.size();
         for (const QChar* p = run; p < end; ++p) {
+            if (p->unicode() > u'>') // every character escaped comes before it
+                continue;
             std::string_view reference;
             switch (p->unicode()) {
             case u'<': reference = "&lt;"; break;
@@ -538,50 +577,65 @@ public:
 
     void Attribute(std::string_view name, const QString& value)
     {
-        Put(" ");
-        Put(name);
-        Put("=\"");
+        Name(name);
         Escaped(value);
         Put("\"");
     }
 
     void Attribute(std::string_view name, int value)
     {
-        std::array<char, 16> digits;
-        const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-        Put(" ");
-        Put(name);
-        Put("=\"");
-        Put(std::string_view(digits.data(), size_t(end - digits.data())));
+        Name(name);
+        char* const out = Room(16);
+        used = std::to_chars(out, out + 16, value).ptr - block.constData();
         Put("\"");
     }
 
-    // Hands on a full block (every block with `all`); false once a write has failed.
-    bool Flush(bool all = false)
+    // Hands on what is gathered; false once a write has failed.
+    bool Flush()
     {
-        if (!failed && (all || block.size() >= BLOCK)) {
-            failed = file.write(block) != block.size();
-            block.resize(0);
-        }
+        if (used > 0 && !failed)
+            failed = file.write(block.constData(), used) != used;
+        used = 0;
         return !failed;
     }
 
 private:
     static constexpr qsizetype BLOCK = 64 * 1024;
 
+    // Where the next `size` bytes go, the block handed on first when they do not fit.
+    char* Room(qsizetype size)
+    {
+        if (used + size > block.size()) {
+            Flush();
+            if (size > block.size())
+                block.resize(size);
+        }
+        return block.data() + used;
+    }
+
+    void Name(std::string_view name)
+    {
+        char* out = Room(qsizetype(name.size()) + 3);
+        *out++ = ' ';
+        std::memcpy(out, name.data(), name.size());
+        out += name.size();
+        *out++ = '=';
+        *out++ = '"';
+        used = out - block.constData();
+    }
+
     void Encode(QStringView text)
     {
         if (text.isEmpty())
             return;
-        const qsizetype at = block.size();
-        block.resize(at + utf8.requiredSpace(text.size()));
-        const char* end = utf8.appendToBuffer(block.data() + at, text);
-        block.resize(end - block.constData());
+        char* const out = Room(utf8.requiredSpace(text.size()));
+        used = utf8.appendToBuffer(out, text) - block.constData();
     }
 
     QIODevice& file;
     QStringEncoder utf8{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
     QByteArray block;
+    qsizetype used = 0;
     bool failed = false;
 };
 
@@ -636,19 +690,16 @@ bool WritePlanItems(const QString& path, const std::function<const DDayItem*()>&
     out.Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<WENDALY>\n    <DDAY/>\n");
     const DDayItem* item = next();
     NameCheck isName;
-    bool written = true;
     if (!item) {
         out.Put("    <anniversary/>\n");
     } else {
         out.Put("    <anniversary>\n");
-        for (; item && written; item = next()) {
+        for (; item; item = next())
             WriteItem(out, *item, isName);
-            written = out.Flush();
-        }
         out.Put("    </anniversary>\n");
     }
     out.Put("</WENDALY>\n");
-    if (!written || !out.Flush(true) || !file.flush()) {
+    if (!out.Flush() || !file.flush()) {
         // The reason the device gave (a full disk, say), not that of the cancel.
         failed(PlanSaveStep::Write);
         file.cancelWriting();

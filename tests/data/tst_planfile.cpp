@@ -290,8 +290,9 @@ void TestPlanFile::reading_data()
         << QStringList{"a", "b"} << false;
     QTest::newRow("not XML at all") << QByteArray("hello") << QStringList{} << false;
 
-    // Tokens longer than any piece of the file the parser is given at a time.
-    const QByteArray filler(300 * 1024, 'x');
+    // Tokens longer than any piece of the file the parser is given at a time, in files larger
+    // than it takes whole.
+    const QByteArray filler(5 * 1024 * 1024, 'x');
     QTest::newRow("long comment")
         << head + "<item title=\"a\"/><!--" + filler + "--><item title=\"b\"/>" + tail
         << QStringList{"a", "b"} << true;
