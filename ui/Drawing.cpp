@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPen>
 #include <QTextLayout>
@@ -11,15 +12,75 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <mutex>
+#include <optional>
 
 namespace {
 
 const QChar ELLIPSIS(0x2026);
 
+// The faces that stand for UI_FONT_FACE, best first.
+const QStringList KOREAN_FACES = {
+    UI_FONT_FACE,                      QStringLiteral("Malgun Gothic"),
+    QStringLiteral("Noto Sans CJK KR"), QStringLiteral("Noto Sans KR"),
+    QStringLiteral("Source Han Sans KR"), QStringLiteral("NanumGothic"),
+    QStringLiteral("NanumBarunGothic"), QStringLiteral("UnDotum"),
+    QStringLiteral("Baekmuk Gulim"),
+};
+// Titles carry emoji (🎂, ❤️): after the Korean face, a colour emoji face rather than whatever
+// monochrome symbol font the system's fallback would pick.
+const QString EMOJI_FACE = QStringLiteral("Noto Color Emoji");
+
+// The installed faces the interface is drawn in. Looking them up sets up the toolkit's font
+// database (fontconfig's, several milliseconds).
+QStringList LookUpUiFamilies()
+{
+    const QStringList installed = QFontDatabase::families();
+    const auto has = [&installed](const QString& face) {
+        return installed.contains(face, Qt::CaseInsensitive);
+    };
+    QStringList families;
+    const auto korean = std::find_if(KOREAN_FACES.begin(), KOREAN_FACES.end(), has);
+    // None at all: the name as it stands, and whatever the system's fallback finds.
+    families.append(korean != KOREAN_FACES.end() ? *korean : UI_FONT_FACE);
+    if (has(EMOJI_FACE))
+        families.append(EMOJI_FACE);
+    return families;
+}
+
+// The families, once looked up; a look-up started ahead on a thread of its own.
+struct UiFamilyLookUp
+{
+    std::mutex mutex;
+    std::future<QStringList> ahead;
+    std::optional<QStringList> families;
+};
+
+UiFamilyLookUp& FamilyLookUp()
+{
+    static UiFamilyLookUp lookUp;
+    return lookUp;
+}
+
+QStringList UiFamilies()
+{
+    if (!qGuiApp)
+        return {UI_FONT_FACE}; // no font database to ask
+    UiFamilyLookUp& lookUp = FamilyLookUp();
+    const std::lock_guard lock(lookUp.mutex);
+    if (!lookUp.families)
+        lookUp.families = lookUp.ahead.valid() ? lookUp.ahead.get() : LookUpUiFamilies();
+    return *lookUp.families;
+}
+
 QFont UiFace()
 {
-    QFont font(UI_FONT_FACE);
-    // When neither the face nor a substitute is installed, fall back to sans-serif.
+    QFont font;
+    // The installed faces by name: a face that is not installed would cost a search through
+    // every face on the first paint.
+    font.setFamilies(UiFamilies());
+    // When no Korean face is installed, fall back to sans-serif.
     font.setStyleHint(QFont::SansSerif);
     font.setWeight(QFont::Normal);
     font.setItalic(false);
@@ -32,26 +93,22 @@ QFont UiFace()
 
 void InstallKoreanFontSubstitution()
 {
-    const QStringList candidates = {
-        QStringLiteral("Malgun Gothic"),  QStringLiteral("Noto Sans CJK KR"),
-        QStringLiteral("Noto Sans KR"),   QStringLiteral("Source Han Sans KR"),
-        QStringLiteral("NanumGothic"),    QStringLiteral("NanumBarunGothic"),
-        QStringLiteral("UnDotum"),        QStringLiteral("Baekmuk Gulim"),
-    };
-    QStringList installed;
-    const QStringList families = QFontDatabase::families();
-    for (const QString& candidate : candidates) {
-        if (families.contains(candidate, Qt::CaseInsensitive))
-            installed.append(candidate);
-    }
-    if (installed.isEmpty())
-        installed = candidates;
-    // Titles carry emoji (🎂, ❤️): after the Korean face, a colour emoji face rather than
-    // whatever monochrome symbol font the system's fallback would pick.
-    const QString emoji = QStringLiteral("Noto Color Emoji");
-    if (families.contains(emoji, Qt::CaseInsensitive))
-        installed.append(emoji);
-    QFont::insertSubstitutions(UI_FONT_FACE, installed);
+    UiFamilies();
+}
+
+void StartKoreanFontLookUp()
+{
+    if (!qGuiApp)
+        return;
+    UiFamilyLookUp& lookUp = FamilyLookUp();
+    const std::lock_guard lock(lookUp.mutex);
+    if (lookUp.families || lookUp.ahead.valid())
+        return;
+    // The font database answers from any thread.
+    lookUp.ahead = std::async(std::launch::async, &LookUpUiFamilies);
+    // Waited for before the application object takes the font database down.
+    static const bool waitAtExit = (qAddPostRoutine([] { UiFamilies(); }), true);
+    (void)waitAtExit;
 }
 
 QFont CreateUiFont(int height)

@@ -23,12 +23,18 @@ inline const QString UI_FONT_FACE = QStringLiteral("맑은 고딕");
 // The background of the forms laid over the list: the editor and the settings page.
 inline constexpr QRgb FORM_BACK_COLOR = 0xFFFCE384; // RGB(252, 227, 132)
 
-// Maps "맑은 고딕" to an installed Korean face (Noto Sans CJK KR, NanumGothic, ...) so Hangul
-// renders everywhere. Call once at application start, after the QGuiApplication exists.
+// Maps UI_FONT_FACE to the faces installed: the face itself where the system has it, else
+// the first installed Korean face (Noto Sans CJK KR, NanumGothic, ...), then a colour emoji
+// face; every interface font names them, so Hangul renders everywhere. Done by the first
+// font made at the latest; this does it now. Needs the QGuiApplication.
 void InstallKoreanFontSubstitution();
+// The same on a thread of its own (setting up the font database takes several milliseconds),
+// so that the program's start goes on meanwhile; the first font made waits for it.
+void StartKoreanFontLookUp();
 
 // The interface font in pixels: height is the GDI height (negative = character height in
-// pixels, so -12 gives a 12-pixel font), normal weight, face UI_FONT_FACE.
+// pixels, so -12 gives a 12-pixel font), normal weight, in the faces that stand for
+// UI_FONT_FACE.
 QFont CreateUiFont(int height);
 void CreateUiFont(QFont& font, int height);
 
@@ -52,8 +58,8 @@ void FillGradientRect(QPainter& painter, const QRect& rect, QRgb top, QRgb botto
 // whole device pixels at any scale: as thick as one pixel rounds to (125 %: 1, 150 %: 2).
 void DrawFrameRect(QPainter& painter, const QRect& rect, QRgb color);
 
-// Draws text centred both ways in rect in UI_FONT_FACE at the given point size (sans-serif
-// when the face is missing): word wrap, whole lines only, the last shown line ends in "…"
+// Draws text centred both ways in rect in the interface's faces at the given point size
+// (sans-serif when no Korean face is installed): word wrap, whole lines only, the last shown line ends in "…"
 // when the text is cut.
 void DrawCenteredText(QPainter& painter, const QRect& rect, const QString& text, QRgb color,
                       int points);

@@ -58,7 +58,13 @@ void TestDrawing::uiFont()
 {
     // GDI heights: negative is the character height in pixels.
     const QFont font = CreateUiFont(-12);
-    QCOMPARE(font.family(), UI_FONT_FACE);
+    // The face named in the code where the system has it, else an installed face with Hangul.
+    const QString face = font.families().value(0);
+    if (QFontDatabase::families().contains(UI_FONT_FACE))
+        QCOMPARE(face, UI_FONT_FACE);
+    else
+        QVERIFY2(QFontDatabase::writingSystems(face).contains(QFontDatabase::Korean),
+                 qPrintable(face));
     QCOMPARE(font.pixelSize(), 12);
     QCOMPARE(font.weight(), QFont::Normal);
     QFont filled;
