@@ -2,12 +2,15 @@
 
 #include "DayCount.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
+#include <future>
 #include <list>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -40,16 +43,120 @@ void SetNext(DDayItem& item, quint16 y, quint16 m, quint16 d, qint32 days)
 
 } // namespace
 
+// What ReadAhead read: the table, and the plan file as ReadPlanFile would have read it.
+struct CDataMgr::Ahead
+{
+    QString tablePath;
+    QString planPath;
+    LunarTable table;
+    QDate today; // what the records were counted against
+    std::vector<DDayItem> records;
+    PlanReadStatus status = PlanReadStatus::NotFound;
+    QString error;
+    FileStamp stamp;
+};
+
+// The one read ahead of a process, until a store takes it.
+struct CDataMgr::PendingRead
+{
+    std::mutex mutex;
+    std::future<std::unique_ptr<Ahead>> read;
+};
+
+CDataMgr::PendingRead& CDataMgr::Pending()
+{
+    static PendingRead pending;
+    return pending;
+}
+
 CDataMgr::CDataMgr(const QString& lunarTablePath, const QString& planPath, Clock clock)
     : lunarTablePath(lunarTablePath)
     , planPath(planPath)
     , clock(clock ? std::move(clock) : Clock(&QDate::currentDate))
 {
-    LoadLunarTable();
+    const auto* const given = this->clock.target<QDate (*)()>();
+    if (given && *given == &QDate::currentDate)
+        ahead = TakeAhead(lunarTablePath, planPath);
+    if (ahead) {
+        lunarTable = std::move(ahead->table);
+        lastLunarYear = lunarTable.empty() ? 0 : quint16(lunarTable.rbegin()->first / 10000);
+    } else {
+        LoadLunarTable();
+    }
     filterText = ALL_TYPES;
 }
 
 CDataMgr::~CDataMgr() = default;
+
+void CDataMgr::ReadAhead(const QString& lunarTablePath, const QString& planPath)
+{
+    // The main thread is the application's by now: the reading thread is never taken for it.
+    if (!QCoreApplication::instance())
+        return;
+    PendingRead& pending = Pending();
+    const std::lock_guard lock(pending.mutex);
+    if (pending.read.valid())
+        return;
+    pending.read = std::async(std::launch::async, [lunarTablePath, planPath] {
+        // A store of its own reads, exactly as the store that takes it would have; its clock
+        // is the local date given as a clock of its own, so it takes no read ahead itself.
+        const QDate today = QDate::currentDate();
+        CDataMgr reader(lunarTablePath, planPath, [today] { return today; });
+        reader.ReadPlanFile(planPath);
+        auto read = std::make_unique<Ahead>();
+        read->tablePath = lunarTablePath;
+        read->planPath = planPath;
+        read->table = std::move(reader.lunarTable);
+        read->today = today;
+        read->records = std::move(reader.items);
+        read->status = reader.readStatus;
+        read->error = reader.readError;
+        read->stamp = reader.base;
+        return read;
+    });
+    // Whatever no store took is waited for while the toolkit is still there.
+    static const bool dropAtExit = (qAddPostRoutine(&DropAhead), true);
+    (void)dropAtExit;
+}
+
+std::unique_ptr<CDataMgr::Ahead> CDataMgr::TakeAhead(const QString& tablePath, const QString& path)
+{
+    PendingRead& pending = Pending();
+    const std::lock_guard lock(pending.mutex);
+    if (!pending.read.valid())
+        return nullptr;
+    std::unique_ptr<Ahead> read = pending.read.get();
+    if (read->tablePath != tablePath || read->planPath != path)
+        return nullptr;
+    return read;
+}
+
+void CDataMgr::DropAhead()
+{
+    PendingRead& pending = Pending();
+    const std::lock_guard lock(pending.mutex);
+    if (pending.read.valid())
+        pending.read.get();
+}
+
+void CDataMgr::AdoptAhead()
+{
+    const std::unique_ptr<Ahead> read = std::move(ahead);
+    items = std::move(read->records);
+    std::vector<quint32>().swap(view);
+    pending.clear();
+    const QDate today = clock();
+    for (DDayItem& item : items) {
+        item.id = NewId();
+        if (today != read->today)
+            CalcDDay(item, today);
+    }
+    readStatus = read->status;
+    readError = read->error;
+    backupKept = false;
+    base = read->stamp;
+    SetFilter(filterOn, filterText);
+}
 
 void CDataMgr::LoadLunarTable()
 {
@@ -199,6 +306,7 @@ void CDataMgr::Compact(DDayItem& item, QSet<QString>& types) const
 
 bool CDataMgr::ReadPlanFile(const QString& path)
 {
+    ahead.reset();
     // The memory of the records held goes back before the new ones are read.
     std::vector<DDayItem>().swap(items);
     std::vector<quint32>().swap(view);
@@ -231,7 +339,10 @@ bool CDataMgr::WritePlanFile(const QString& path)
 
 bool CDataMgr::LoadPlan()
 {
-    return ReadPlanFile(planPath);
+    if (!ahead)
+        return ReadPlanFile(planPath);
+    AdoptAhead();
+    return readStatus != PlanReadStatus::Unreadable;
 }
 
 CDataMgr::FileStamp CDataMgr::StampOf(const QString& path)

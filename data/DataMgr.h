@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -31,6 +32,15 @@ public:
     // LoadPlan and written only by SavePlan. An empty clock means the local date.
     CDataMgr(const QString& lunarTablePath, const QString& planPath, Clock clock = {});
     virtual ~CDataMgr();
+
+    // Starts reading the lunar table at `lunarTablePath` and the plan file at `planPath` on a
+    // thread of its own, the records counted against the local date, so that a program's
+    // start goes on setting up the toolkit meanwhile. The next store made that counts
+    // against the local date takes what was read when it names the same files (the table
+    // when it is made, waiting for the read to end; the records at its first LoadPlan) and
+    // reads neither itself; when it names others, what was read ahead is dropped. Nothing is
+    // read ahead without an application object (the read ends before it goes).
+    static void ReadAhead(const QString& lunarTablePath, const QString& planPath);
 
     CDataMgr(const CDataMgr&) = delete;
     CDataMgr& operator=(const CDataMgr&) = delete;
@@ -52,6 +62,7 @@ public:
     bool ReadPlanFile(const QString& path);
     // Writes every record (not just the view) atomically; false when nothing was written.
     bool WritePlanFile(const QString& path);
+    // ReadPlanFile of the plan path (or what ReadAhead read of it).
     bool LoadPlan();
     // Writes every record to the plan path. When another writer (a sync tool, a text editor)
     // changed the file since it was last read or written here, its records are read first
@@ -163,6 +174,16 @@ private:
     // Removes the record at `at` from the records and the view.
     void Erase(Position at);
     quint32 NewId() { return ++lastId; }
+    // What ReadAhead read, for a store made on `tablePath` and `path`; null when nothing was
+    // read ahead or it was read for other files (then it is dropped).
+    struct Ahead;
+    struct PendingRead;
+    static PendingRead& Pending();
+    static std::unique_ptr<Ahead> TakeAhead(const QString& tablePath, const QString& path);
+    // Waits for a read ahead that no store took and drops it.
+    static void DropAhead();
+    // Takes the records read ahead in place of reading the plan file.
+    void AdoptAhead();
 
     // Every record in the store's order (the order of the file written); a record is moved
     // only by a sort, an added or removed one, or a re-read.
@@ -184,4 +205,5 @@ private:
     FileStamp base;                  // the file as last read or written here
     std::vector<PlanChange> pending; // changes made since the last save that worked
     QString backupNotice;
+    std::unique_ptr<Ahead> ahead; // read ahead, until the first LoadPlan
 };

@@ -63,6 +63,8 @@ private slots:
     void addUnderFilter();
     void recountFollowsTheDate();
     void idsFollowTheirRecords();
+    void readAheadIsTakenOnce();
+    void readAheadForOtherFilesIsDropped();
     void countFromFirstDay_data();
     void countFromFirstDay();
 
@@ -555,6 +557,57 @@ void TestDataMgr::idsFollowTheirRecords()
         ids.insert(store->IdAt(i));
     QCOMPARE(ids.size(), size_t(3));
     QVERIFY(!ids.count(0) && !ids.count(r1) && !ids.count(r2));
+}
+
+namespace {
+
+bool WriteTitles(const QString& path, const QStringList& titles)
+{
+    std::list<DDayItem> items;
+    for (const QString& title : titles)
+        items.push_back(Typed(title, QStringLiteral("t")));
+    PlanSaveError error;
+    return WritePlanDocument(path, items, &error);
+}
+
+} // namespace
+
+void TestDataMgr::readAheadIsTakenOnce()
+{
+    const QString table = dir.filePath(QStringLiteral("ahead-table.txt"));
+    const QString plan = dir.filePath(QStringLiteral("ahead.xml"));
+    QVERIFY(WriteTitles(plan, {"r0", "r1"}));
+    CDataMgr::ReadAhead(table, plan);
+    // Made on the same files and the local date: it waits for the read and takes it.
+    CDataMgr store(table, plan);
+    QVERIFY(WriteTitles(plan, {"changed"}));
+    QVERIFY(store.LoadPlan());
+    QCOMPARE(Titles(store), (QStringList{"r0", "r1"}));
+    QCOMPARE(store.ReadStatus(), PlanReadStatus::Complete);
+    QVERIFY(store.IdAt(0) != 0 && store.IdAt(1) != 0 && store.IdAt(0) != store.IdAt(1));
+    // As read before the change: the change is one the store has still to follow.
+    QVERIFY(store.ChangedOnDisk());
+    QVERIFY(store.LoadPlan());
+    QCOMPARE(Titles(store), QStringList{"changed"});
+    QVERIFY(!store.ChangedOnDisk());
+}
+
+void TestDataMgr::readAheadForOtherFilesIsDropped()
+{
+    const QString table = dir.filePath(QStringLiteral("ahead-table.txt"));
+    const QString plan = dir.filePath(QStringLiteral("dropped.xml"));
+    const QString other = dir.filePath(QStringLiteral("other.xml"));
+    QVERIFY(WriteTitles(plan, {"read ahead"}));
+    QVERIFY(WriteTitles(other, {"other"}));
+    CDataMgr::ReadAhead(table, plan);
+    CDataMgr first(table, other);
+    QVERIFY(first.LoadPlan());
+    QCOMPARE(Titles(first), QStringList{"other"});
+    // Nothing is left for a later store on the first files: it reads them as they are now.
+    QVERIFY(WriteTitles(plan, {"as it is now"}));
+    CDataMgr later(table, plan);
+    QVERIFY(later.LoadPlan());
+    QCOMPARE(Titles(later), QStringList{"as it is now"});
 }
 
 void TestDataMgr::countFromFirstDay_data()
