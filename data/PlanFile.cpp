@@ -236,6 +236,21 @@ private:
     }
     QString Text(const char* utf8) { return utf8 ? Text(std::string_view(utf8)) : QString(); }
 
+    // A category: most records share one of a few, and share its string too.
+    QString Category(const char* utf8)
+    {
+        if (!utf8 || !*utf8)
+            return {};
+        for (const auto& [bytes, text] : categories) {
+            if (Equals(utf8, std::string_view(bytes.constData(), size_t(bytes.size()))))
+                return text;
+        }
+        QString text = Text(utf8);
+        if (categories.size() < MAX_CATEGORIES)
+            categories.append({QByteArray(utf8), text});
+        return text;
+    }
+
     DDayItem ReadItem(const XML_Char** attributes)
     {
         // The first attribute of a name wins; the names are matched by their local part.
@@ -292,7 +307,7 @@ private:
         item.year = quint16(Number(values[YEAR]));
         item.month = quint16(Number(values[MONTH]));
         item.day = quint16(Number(values[DAY]));
-        item.type = Text(values[TYPE]);
+        item.type = Category(values[TYPE]);
         item.lunar = Is(values[LUNAR], "1");
         item.repeat = !Is(values[REPEAT], "0");
         item.memo = Text(values[MEMO]);
@@ -307,7 +322,17 @@ private:
         return item;
     }
 
-    static int Number(const char* value) { return value ? LeadingInt(std::string_view(value)) : 0; }
+    static int Number(const char* value)
+    {
+        if (!value)
+            return 0;
+        size_t length = 0; // a few digits: quicker counted here than by strlen
+        while (value[length])
+            ++length;
+        return LeadingInt(std::string_view(value, length));
+    }
+
+    static constexpr qsizetype MAX_CATEGORIES = 32;
 
     const std::function<void(DDayItem&&)>& onItem;
     XML_Parser parser;
@@ -315,6 +340,7 @@ private:
     QStringDecoder utf8Decoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless
                                                      | QStringConverter::Flag::ConvertInitialBom};
     QVarLengthArray<char16_t, 256> scratch;
+    QVarLengthArray<std::pair<QByteArray, QString>, MAX_CATEGORIES> categories;
     QList<ExtraAttribute> declarations; // made on the element about to start
     QByteArray unknownEncoding;
     XML_Size doctypeLine = 0;
