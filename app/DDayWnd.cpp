@@ -145,7 +145,7 @@ void CDDayWnd::Create()
     planWatcher = std::make_unique<CPlanWatcher>(store.PlanPath(), CReminderLog::DefaultFolder());
     connect(planWatcher.get(), &CPlanWatcher::changed, this, &CDDayWnd::OnPlanChanged);
     QMetaObject::invokeMethod(this, &CDDayWnd::MergeConflictCopies, Qt::QueuedConnection);
-    reminders.Start();
+    // The reminders start once the panel is on screen (see paintEvent).
     UpdateCursor();
 
     ApplyZOrder();
@@ -480,7 +480,8 @@ void CDDayWnd::CheckDate()
         UpdateTray();
     }
     ArmMidnightTimer();
-    reminders.Rearm();
+    if (painted)
+        reminders.Rearm();
 }
 
 QRect CDDayWnd::CaptionButtonRect(int id, int clientWidth)
@@ -525,6 +526,11 @@ bool CDDayWnd::event(QEvent* event)
 
 void CDDayWnd::paintEvent(QPaintEvent*)
 {
+    if (!std::exchange(painted, true)) {
+        // Looking through every record's alarms takes longer than the whole first paint of
+        // a large plan: the reminders start (and ring what was missed) right after it.
+        QMetaObject::invokeMethod(this, [this] { reminders.Rearm(); }, Qt::QueuedConnection);
+    }
     GraphicsFromDC graphics(this);
     const QRect client = rect();
     FillGradientRect(graphics, client, BACKGROUND_TOP, BACKGROUND_BOTTOM);

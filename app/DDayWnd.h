@@ -220,6 +220,7 @@ private:
     QTimer outsideMoveSave;     // single shot: saves a window manager's move once it settles
     bool created = false;
     bool closed = false;
+    bool painted = false; // once: the reminders start after the first paint
     // What was last written (or read): a save that would write the same is skipped.
     struct SavedState
     {

@@ -2,8 +2,56 @@
 #include "MainFrame.h"
 
 #include "AppSettings.h"
+#include "DataMgr.h"
 #include "Drawing.h"
 #include "MessageBox.h"
+
+#include <QEvent>
+#include <QWidget>
+
+#include <functional>
+
+namespace {
+
+// Runs `work` once the first paint of `window` is done (and flushed), or at once without one.
+void AfterFirstPaint(QWidget* window, std::function<void()> work)
+{
+    if (!window) {
+        work();
+        return;
+    }
+    class Watch : public QObject
+    {
+    public:
+        Watch(QWidget* window, std::function<void()> work)
+            : QObject(window), work(std::move(work))
+        {
+            window->installEventFilter(this);
+        }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && watched == parent()) {
+                watched->removeEventFilter(this);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        work();
+                        deleteLater();
+                    },
+                    Qt::QueuedConnection);
+            }
+            return false;
+        }
+
+    private:
+        std::function<void()> work;
+    };
+    new Watch(window, std::move(work));
+}
+
+} // namespace
 
 CWendalyApp::CWendalyApp(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -19,10 +67,13 @@ bool CWendalyApp::InitInstance()
     setApplicationDisplayName(QStringLiteral("Wendaly"));
     // Wayland compositors find the icon and name of a window through its desktop entry.
     setDesktopFileName(QStringLiteral("wendaly"));
-    setWindowIcon(ProgramIcon());
+    // The font database's set-up and the store's read run beside the rest of the start; the
+    // first font and the panel's store wait for them.
+    StartKoreanFontLookUp();
+    AppSettings& settings = AppSettings::Instance();
+    CDataMgr::ReadAhead(settings.LunarTablePath(), settings.PlanFilePath());
     // The frame ends the program when the panel goes, whatever other windows are open.
     setQuitOnLastWindowClosed(false);
-    InstallKoreanFontSubstitution();
     LoadToolkitTranslation();
 
     frame = std::make_unique<CMainFrame>();
@@ -30,6 +81,9 @@ bool CWendalyApp::InitInstance()
     frame->EndOnSignals();
     if (!frame->Create())
         return false;
+    // Looking the icon up in the desktop theme takes as long as a good part of the start:
+    // once the panel is on screen.
+    AfterFirstPaint(frame->Panel(), [this] { setWindowIcon(ProgramIcon()); });
     const QString moved = AppSettings::Instance().TakeMovedNotice();
     if (!moved.isEmpty())
         ShowReport(nullptr, moved, applicationDisplayName());
