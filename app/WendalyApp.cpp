@@ -7,9 +7,12 @@
 #include "MessageBox.h"
 
 #include <QEvent>
+#include <QIconEngine>
+#include <QPainter>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -50,6 +53,54 @@ void AfterFirstPaint(QWidget* window, std::function<void()> work)
     };
     new Watch(window, std::move(work));
 }
+
+// The program's icon, looked up when it is first drawn or asked about: reading the desktop
+// theme's index and the built-in pictures takes milliseconds that a start showing no icon
+// yet (no tray, the window's icon set later) need not wait for.
+class ProgramIconEngine : public QIconEngine
+{
+public:
+    QIconEngine* clone() const override { return new ProgramIconEngine(*this); }
+    QString key() const override { return QStringLiteral("WendalyProgramIcon"); }
+    QString iconName() override { return Icon().name(); }
+    bool isNull() override { return Icon().isNull(); }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override
+    {
+        return Icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().availableSizes(mode, state);
+    }
+
+private:
+    // The desktop theme's "wendaly" where installed, else the one built in.
+    const QIcon& Icon()
+    {
+        if (!icon) {
+            QIcon builtIn;
+            for (const int size : {48, 128})
+                builtIn.addFile(QStringLiteral(":/icons/wendaly-%1.png").arg(size), QSize(size, size));
+            icon = QIcon::fromTheme(QStringLiteral("wendaly"), builtIn);
+        }
+        return *icon;
+    }
+
+    std::optional<QIcon> icon;
+};
 
 } // namespace
 
@@ -107,8 +158,5 @@ int CWendalyApp::Run()
 
 QIcon CWendalyApp::ProgramIcon()
 {
-    QIcon builtIn;
-    for (const int size : {48, 128})
-        builtIn.addFile(QStringLiteral(":/icons/wendaly-%1.png").arg(size), QSize(size, size));
-    return QIcon::fromTheme(QStringLiteral("wendaly"), builtIn);
+    return QIcon(new ProgramIconEngine);
 }
