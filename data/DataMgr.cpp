@@ -51,7 +51,8 @@ struct CDataMgr::Ahead
     QString planPath;
     LunarTable table;
     QDate today; // what the records were counted against
-    std::vector<DDayItem> records;
+    std::vector<DDayItem> records; // their ids 1 .. lastId
+    quint32 lastId = 0;
     PlanReadStatus status = PlanReadStatus::NotFound;
     QString error;
     FileStamp stamp;
@@ -113,6 +114,7 @@ void CDataMgr::ReadAhead(const QString& lunarTablePath, const QString& planPath)
         read->status = reader.readStatus;
         read->error = reader.readError;
         read->stamp = reader.base;
+        read->lastId = reader.lastId;
         return read;
     });
     // Whatever no store took is waited for while the toolkit is still there.
@@ -146,11 +148,19 @@ void CDataMgr::AdoptAhead()
     items = std::move(read->records);
     std::vector<quint32>().swap(view);
     pending.clear();
+    // Read with the ids of a store that gave none before (1, 2, ...): kept when this one gave
+    // none either, so that no record need be touched here.
+    const bool renumber = lastId != 0;
+    if (!renumber)
+        lastId = read->lastId;
     const QDate today = clock();
-    for (DDayItem& item : items) {
-        item.id = NewId();
-        if (today != read->today)
-            CalcDDay(item, today);
+    if (renumber || today != read->today) {
+        for (DDayItem& item : items) {
+            if (renumber)
+                item.id = NewId();
+            if (today != read->today)
+                CalcDDay(item, today);
+        }
     }
     readStatus = read->status;
     readError = read->error;

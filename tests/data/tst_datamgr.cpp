@@ -585,6 +585,12 @@ void TestDataMgr::readAheadIsTakenOnce()
     QCOMPARE(Titles(store), (QStringList{"r0", "r1"}));
     QCOMPARE(store.ReadStatus(), PlanReadStatus::Complete);
     QVERIFY(store.IdAt(0) != 0 && store.IdAt(1) != 0 && store.IdAt(0) != store.IdAt(1));
+    // A record added after gets an id that none of those read has.
+    DDayItem added = Typed(QStringLiteral("added"), QStringLiteral("t"));
+    store.AddItem(added);
+    const std::set<quint32> ids{store.IdAt(0), store.IdAt(1), store.IdAt(2)};
+    QCOMPARE(ids.size(), size_t(3));
+    QVERIFY(store.RemoveItem(added.id));
     // As read before the change: the change is one the store has still to follow.
     QVERIFY(store.ChangedOnDisk());
     QVERIFY(store.LoadPlan());
