@@ -124,8 +124,15 @@ expect_forward() {
 }
 # Opens the icon's menu and picks an entry by keys.
 menu() {
+    xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort >"$work/before-menu.txt"
     xdotool mousemove "$icon_x" "$icon_y" click 3
-    sleep 0.5
+    # Keys sent before the menu is up go elsewhere: a loaded machine may take its time.
+    menu_open() {
+        xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort |
+            comm -13 "$work/before-menu.txt" - | grep -q .
+    }
+    wait_until 5 menu_open || fail "the tray icon's menu did not open"
+    sleep 0.2
     xdotool key "$@"
 }
 left_click() {
