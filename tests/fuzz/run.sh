@@ -15,7 +15,7 @@ cd "$root"
 build=${WENDALY_FUZZ_DIR:-build-fuzz}
 targets=${WENDALY_FUZZ_TARGETS:-planfile lunartable panelsettings}
 cmake --preset fuzz -B "$build" >/dev/null
-# shellcheck disable=SC2046
+# shellcheck disable=SC2046,SC2086 # the targets are words
 cmake --build "$build" --target $(printf 'fuzz_%s ' $targets)
 
 out=$build/fuzz
