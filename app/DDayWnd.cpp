@@ -44,6 +44,8 @@ constexpr qint64 MIDNIGHT_MARGIN_MS = 1000;
 constexpr int OUTSIDE_MOVE_SAVE_MS = 1000;
 // While an edit is open the view must not be re-sorted under it; look again shortly.
 constexpr int EDIT_RETRY_MS = 60 * 1000;
+// The reminders start with the first paint, and this long after Create() at the latest.
+constexpr int REMINDERS_START_LATEST_MS = 2000;
 
 // Distance of each caption button's left edge from the client's right edge.
 int CaptionButtonOffset(int id)
@@ -145,7 +147,9 @@ void CDDayWnd::Create()
     planWatcher = std::make_unique<CPlanWatcher>(store.PlanPath(), CReminderLog::DefaultFolder());
     connect(planWatcher.get(), &CPlanWatcher::changed, this, &CDDayWnd::OnPlanChanged);
     QMetaObject::invokeMethod(this, &CDDayWnd::MergeConflictCopies, Qt::QueuedConnection);
-    // The reminders start once the panel is on screen (see paintEvent).
+    // The reminders start once the panel is on screen (see paintEvent), or soon in any case:
+    // a panel that is never painted still rings.
+    QTimer::singleShot(REMINDERS_START_LATEST_MS, this, &CDDayWnd::StartReminders);
     UpdateCursor();
 
     ApplyZOrder();
@@ -480,8 +484,15 @@ void CDDayWnd::CheckDate()
         UpdateTray();
     }
     ArmMidnightTimer();
-    if (painted)
+    if (remindersStarted)
         reminders.Rearm();
+}
+
+void CDDayWnd::StartReminders()
+{
+    if (std::exchange(remindersStarted, true))
+        return;
+    reminders.Rearm();
 }
 
 QRect CDDayWnd::CaptionButtonRect(int id, int clientWidth)
@@ -526,11 +537,10 @@ bool CDDayWnd::event(QEvent* event)
 
 void CDDayWnd::paintEvent(QPaintEvent*)
 {
-    if (!std::exchange(painted, true)) {
-        // Looking through every record's alarms takes longer than the whole first paint of
-        // a large plan: the reminders start (and ring what was missed) right after it.
-        QMetaObject::invokeMethod(this, [this] { reminders.Rearm(); }, Qt::QueuedConnection);
-    }
+    // Looking through every record's alarms takes longer than the whole first paint of a
+    // large plan: the reminders start right after it.
+    if (!remindersStarted)
+        QMetaObject::invokeMethod(this, &CDDayWnd::StartReminders, Qt::QueuedConnection);
     GraphicsFromDC graphics(this);
     const QRect client = rect();
     FillGradientRect(graphics, client, BACKGROUND_TOP, BACKGROUND_BOTTOM);

@@ -181,6 +181,8 @@ private:
     void ApplySavedPlace(const QRect& rect);
     // The tray icon made or dropped as the option says, then brought up to date.
     void ApplyTrayOption();
+    // Starts the reminders (ringing what was missed) once; from the first paint on.
+    void StartReminders();
     // The tray's tooltip and "항상 위" as the records and the pin are now.
     void UpdateTray();
     // A move or resize the panel did not make itself (the window manager's): saved once it
@@ -220,7 +222,7 @@ private:
     QTimer outsideMoveSave;     // single shot: saves a window manager's move once it settles
     bool created = false;
     bool closed = false;
-    bool painted = false; // once: the reminders start after the first paint
+    bool remindersStarted = false;
     // What was last written (or read): a save that would write the same is skipped.
     struct SavedState
     {
