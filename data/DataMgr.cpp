@@ -8,7 +8,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <array>
 #include <future>
 #include <list>
 #include <mutex>
@@ -304,6 +303,16 @@ bool CDataMgr::CountFromFirstDay(DDayItem& item, const QDate& today) const
     return true;
 }
 
+size_t CDataMgr::RecordsIn(const FileStamp& file)
+{
+    // A record takes a line of some 110 bytes or more as written here; room for that many
+    // (up to a bound, whatever the file's size) saves moving the records as they come, and
+    // the room left over is never touched (no memory) until it is given back after the read.
+    constexpr qint64 LINE = 100;
+    constexpr qint64 MOST = 256 * 1024;
+    return size_t(std::clamp<qint64>(file.size / LINE, 0, MOST));
+}
+
 void CDataMgr::Compact(DDayItem& item, QSet<QString>& types) const
 {
     item.title.squeeze();
@@ -326,6 +335,7 @@ bool CDataMgr::ReadPlanFile(const QString& path)
     const FileStamp stamp = StampOf(path);
     const QDate today = clock();
     QSet<QString> types;
+    items.reserve(RecordsIn(stamp));
     const PlanReadResult result = ReadPlanDocument(path, [&](DDayItem&& item) {
         CalcDDay(item, today);
         item.id = NewId();
@@ -365,15 +375,16 @@ CDataMgr::FileStamp CDataMgr::StampOf(const QString& path)
     stamp.exists = true;
     stamp.size = file.size();
     stamp.modified = file.fileTime(QFileDevice::FileModificationTime);
-    // Read in pieces into one buffer that stays warm: a mapping of the whole file, or a buffer
-    // of its size, costs a page fault every 4 KiB, which took two thirds of the time here.
-    static thread_local std::array<char, 64 * 1024> piece;
+    // Read in pieces into one small buffer that stays warm: a mapping of the whole file, or a
+    // buffer of its size, costs a page fault every 4 KiB, which took two thirds of the time.
+    constexpr qint64 PIECE = 64 * 1024;
+    const std::unique_ptr<char[]> piece(new char[PIECE]);
     size_t hash = 0;
     for (;;) {
-        const qint64 read = file.read(piece.data(), qint64(piece.size()));
+        const qint64 read = file.read(piece.get(), PIECE);
         if (read <= 0)
             break;
-        hash = qHashBits(piece.data(), size_t(read), hash);
+        hash = qHashBits(piece.get(), size_t(read), hash);
     }
     stamp.hash = hash;
     return stamp;
@@ -388,6 +399,7 @@ std::vector<DDayItem> CDataMgr::ReadDisk()
 {
     const FileStamp stamp = StampOf(planPath);
     std::vector<DDayItem> records;
+    records.reserve(RecordsIn(stamp));
     QSet<QString> types;
     const PlanReadResult result = ReadPlanDocument(planPath, [&](DDayItem&& item) {
         Compact(item, types);

@@ -168,6 +168,8 @@ private:
     void AdoptRecords(std::vector<DDayItem>&& fresh);
     // Reads the plan file as it is now, setting the read status and the stamp.
     std::vector<DDayItem> ReadDisk();
+    // How many records the plan file `file` may hold, to make room for before reading it.
+    static size_t RecordsIn(const FileStamp& file);
     // The record's texts at their own size, its category sharing the text of an equal one
     // read before: a store of many records holds each category once.
     void Compact(DDayItem& item, QSet<QString>& types) const;
