@@ -134,7 +134,7 @@ bool CWendalyApp::InitInstance()
         return false;
     // Looking the icon up in the desktop theme takes as long as a good part of the start:
     // once the panel is on screen.
-    AfterFirstPaint(frame->Panel(), [this] { setWindowIcon(ProgramIcon()); });
+    AfterFirstPaint(frame->Panel(), [] { setWindowIcon(ProgramIcon()); });
     const QString moved = AppSettings::Instance().TakeMovedNotice();
     if (!moved.isEmpty())
         ShowReport(nullptr, moved, applicationDisplayName());
