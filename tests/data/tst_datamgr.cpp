@@ -34,6 +34,15 @@ DDayItem Typed(const QString& title, const QString& type, qint32 daysLeft = 0)
     return item;
 }
 
+// Record "r<i>" on January 2 + i, the odd ones 생일, the even ones 기념일.
+DDayItem Alternating(int i)
+{
+    DDayItem item = Solar(0, 1, 2 + i);
+    item.title = QStringLiteral("r%1").arg(i);
+    item.type = i % 2 ? QStringLiteral("생일") : QStringLiteral("기념일");
+    return item;
+}
+
 } // namespace
 
 class TestDataMgr : public QObject
@@ -351,9 +360,7 @@ void TestDataMgr::filterAndDelete()
 {
     auto store = MakeStore(QDate(2026, 1, 1));
     for (int i = 0; i < 5; ++i) {
-        DDayItem item = Solar(0, 1, 2 + i);
-        item.title = QStringLiteral("r%1").arg(i);
-        item.type = i % 2 ? QStringLiteral("생일") : QStringLiteral("기념일");
+        DDayItem item = Alternating(i);
         store->AddItem(item);
     }
     QCOMPARE(Titles(*store), (QStringList{"r0", "r1", "r2", "r3", "r4"}));
@@ -386,9 +393,7 @@ void TestDataMgr::removeUnderFilter()
     auto store = MakeStore(QDate(2026, 1, 1));
     QList<quint32> ids;
     for (int i = 0; i < 6; ++i) {
-        DDayItem item = Solar(0, 1, 2 + i);
-        item.title = QStringLiteral("r%1").arg(i);
-        item.type = i % 2 ? QStringLiteral("생일") : QStringLiteral("기념일");
+        DDayItem item = Alternating(i);
         store->AddItem(item);
         ids << item.id;
     }
@@ -512,9 +517,7 @@ void TestDataMgr::idsFollowTheirRecords()
 {
     auto store = MakeStore(QDate(2026, 1, 1));
     for (int i = 0; i < 4; ++i) {
-        DDayItem item = Solar(0, 1, 2 + i);
-        item.title = QStringLiteral("r%1").arg(i);
-        item.type = i % 2 ? QStringLiteral("생일") : QStringLiteral("기념일");
+        DDayItem item = Alternating(i);
         store->AddItem(item);
         QVERIFY(item.id != 0); // the caller learns the new record's id
     }

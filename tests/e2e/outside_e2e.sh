@@ -13,10 +13,10 @@ plan="$prog/wendal.xml"
 
 # Replaces the plan file by rename, as sync tools do: <prefix:count>...
 replace_plan() {
-    local spec
+    local group
     {
         plan_head
-        for spec in "$@"; do plan_items "${spec#*:}" "${spec%%:*}"; done
+        for group in "$@"; do plan_items "${group#*:}" "${group%%:*}"; done
         plan_tail
     } >"$work/incoming.xml"
     mv "$work/incoming.xml" "$plan"
