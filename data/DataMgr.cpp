@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <future>
-#include <list>
 #include <mutex>
 #include <utility>
 
@@ -458,8 +457,7 @@ std::vector<DDayItem> CDataMgr::AddMissingFrom(const QString& path)
     ReadPlanDocument(path, [&other](DDayItem&& item) { other.push_back(std::move(item)); });
     if (other.empty())
         return {};
-    const std::list<DDayItem> held(items.begin(), items.end());
-    std::vector<DDayItem> missing = MissingFrom(held, other);
+    std::vector<DDayItem> missing = MissingFrom(items, other);
     const QDate today = clock();
     for (DDayItem& record : missing) {
         CalcDDay(record, today);
@@ -478,15 +476,11 @@ bool CDataMgr::SavePlan()
     // file that is gone is no such change (a sync tool may be halfway through replacing it).
     const FileStamp disk = StampOf(planPath);
     if (disk != base && disk.exists) {
-        std::vector<DDayItem> read = ReadDisk();
+        std::vector<DDayItem> merged = ReadDisk();
         if (readStatus != PlanReadStatus::Unreadable) {
-            std::list<DDayItem> merged(std::make_move_iterator(read.begin()),
-                                       std::make_move_iterator(read.end()));
-            std::vector<DDayItem>().swap(read);
             for (const PlanChange& change : pending)
                 ApplyChange(merged, change);
-            AdoptRecords({std::make_move_iterator(merged.begin()),
-                          std::make_move_iterator(merged.end())});
+            AdoptRecords(std::move(merged));
         }
     }
     if (!KeepBackupIfNeeded())

@@ -25,7 +25,7 @@ bool SameStored(const DDayItem& a, const DDayItem& b)
            && SameExtras(a.extraAttributes, b.extraAttributes);
 }
 
-ChangeOutcome ApplyChange(std::list<DDayItem>& records, const PlanChange& change)
+ChangeOutcome ApplyChange(std::vector<DDayItem>& records, const PlanChange& change)
 {
     if (change.kind == PlanChange::Add) {
         records.push_back(change.after);
@@ -48,7 +48,7 @@ ChangeOutcome ApplyChange(std::list<DDayItem>& records, const PlanChange& change
     return ChangeOutcome::Applied;
 }
 
-std::vector<DDayItem> MissingFrom(const std::list<DDayItem>& records,
+std::vector<DDayItem> MissingFrom(const std::vector<DDayItem>& records,
                                   const std::vector<DDayItem>& other)
 {
     // Each record of ours answers for one equal record of theirs. Looked up by a hash of the

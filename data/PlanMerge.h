@@ -5,7 +5,6 @@
 
 #include "DDayItem.h"
 
-#include <list>
 #include <vector>
 
 // True when `a` and `b` store the same in the plan file (computed fields and ids aside).
@@ -29,9 +28,9 @@ enum class ChangeOutcome {
 // Applies `change` to `records`: an add appends; an update replaces the first record stored
 // like its `before` (or, when none is left, appends its `after`); a delete removes the first
 // such record (or does nothing). Every other record stays as it is, in its place.
-ChangeOutcome ApplyChange(std::list<DDayItem>& records, const PlanChange& change);
+ChangeOutcome ApplyChange(std::vector<DDayItem>& records, const PlanChange& change);
 
 // The records of `other` that `records` lacks, each counted as often as it occurs (two equal
 // records in `other` against one in `records` leave one to add), in `other`'s order.
-std::vector<DDayItem> MissingFrom(const std::list<DDayItem>& records,
+std::vector<DDayItem> MissingFrom(const std::vector<DDayItem>& records,
                                   const std::vector<DDayItem>& other);

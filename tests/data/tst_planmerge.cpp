@@ -22,15 +22,15 @@ DDayItem R(const QString& name)
     return item;
 }
 
-std::list<DDayItem> Records(const QStringList& names)
+std::vector<DDayItem> Records(const QStringList& names)
 {
-    std::list<DDayItem> records;
+    std::vector<DDayItem> records;
     for (const QString& name : names)
         records.push_back(R(name));
     return records;
 }
 
-QStringList Names(const std::list<DDayItem>& records)
+QStringList Names(const std::vector<DDayItem>& records)
 {
     QStringList names;
     for (const DDayItem& r : records)
@@ -127,7 +127,7 @@ void TestPlanMerge::applyChange()
     QFETCH(QStringList, result);
     QFETCH(int, outcome);
 
-    std::list<DDayItem> records = Records(disk);
+    std::vector<DDayItem> records = Records(disk);
     const PlanChange change{PlanChange::Kind(kind), R(before), R(after)};
     QCOMPARE(int(ApplyChange(records, change)), outcome);
     QCOMPARE(Names(records), result);
@@ -157,12 +157,12 @@ void TestPlanMerge::missingFrom()
     QFETCH(QStringList, other);
     QFETCH(QStringList, missing);
 
-    const std::list<DDayItem> ours = Records(records);
+    const std::vector<DDayItem> ours = Records(records);
     std::vector<DDayItem> theirs;
     for (const QString& name : std::as_const(other))
         theirs.push_back(R(name));
     const std::vector<DDayItem> found = MissingFrom(ours, theirs);
-    QCOMPARE(Names(std::list<DDayItem>(found.begin(), found.end())), missing);
+    QCOMPARE(Names(found), missing);
 }
 
 QTEST_GUILESS_MAIN(TestPlanMerge)
