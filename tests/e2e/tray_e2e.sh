@@ -114,8 +114,16 @@ expect_unfolded() {
 cover_panel() {
     xmessage -title cover -geometry 400x300+250+30 "cover" >>"$work/xmessage.log" 2>&1 &
     cover=$!
-    cover_up() { ! panel_in_front; }
+    # Under a window manager the cover also takes the focus, perhaps only after it is on top:
+    # a menu open when it does is closed, as any popup is when another window takes focus.
+    cover_up() {
+        panel_in_front && return 1
+        [ -z "$wm" ] || [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = cover ]
+    }
     wait_until 10 cover_up || fail "the covering window did not come over the panel"
+    # Qt deactivates a program a moment after its window loses focus (a focus-in may follow)
+    # and closes its popups then: a menu opened sooner would close at once.
+    [ -z "$wm" ] || sleep 1
 }
 expect_forward() {
     wait_until 10 panel_in_front || fail "$1 did not bring the panel forward"
@@ -131,7 +139,7 @@ menu() {
         xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort |
             comm -13 "$work/before-menu.txt" - | grep -q .
     }
-    wait_until 5 menu_open || fail "the tray icon's menu did not open"
+    wait_until 5 menu_open || fail "the tray icon's menu did not open (for the keys $*)"
     sleep 0.2
     xdotool key "$@"
 }
@@ -159,11 +167,15 @@ left_click
 expect_unfolded "a left click on the icon"
 
 # Moved, then "종료": the place is saved and the program ends with success.
+start=$(window_geometry)
 xdotool mousemove --window "$window" 60 10 mousedown 1
 xdotool mousemove_relative -- 25 20
 xdotool mousemove_relative -- 25 20
 xdotool mouseup 1
-before=$(window_geometry)
+IFS=', x' read -r x y w h <<<"$start"
+before="$((x + 50)),$((y + 40)),${w}x$h"
+moved() { [ "$(window_geometry)" = "$before" ]; }
+wait_until 5 moved || fail "the panel dragged from $start is at $(window_geometry), not $before"
 menu Up Return
 wait_until 15 exited "$pid" || fail "'종료' did not end the program"
 status=0
