@@ -108,7 +108,10 @@ CDDayWnd::CDDayWnd(AppSettings& settings, CDataMgr::Clock clock)
     connect(settingWnd.Slider(), &QSlider::sliderReleased, this, [this] { SaveSettings(); });
 #if QT_CONFIG(sessionmanager)
     // A session that ends may not let the program close on its own: write what it holds.
-    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { SaveSettings(); });
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] {
+        SaveSettings();
+        SaveWhatTheFileLost();
+    });
 #endif
     // A resumed system shows itself as the program becoming active again.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
@@ -134,7 +137,7 @@ void CDDayWnd::Create()
     const QRect savedRect(settings.left, settings.top, extent(settings.left, settings.right),
                           extent(settings.top, settings.bottom));
     lastSaved = {savedRect, settings.isTop, settings.transparency, settings.isMini,
-                 settings.filter, settings.trayIcon};
+                 settings.filter, settings.trayIcon, settings.startOn};
     if (savedRect.width() > 0 && savedRect.height() > 0)
         keptPosition = savedRect.topLeft();
     store.LoadPlan();
@@ -367,6 +370,7 @@ void CDDayWnd::OnPlanChanged()
 {
     switch (store.FollowDisk()) {
     case CDataMgr::DiskChange::None:
+    case CDataMgr::DiskChange::Broken:
         break;
     case CDataMgr::DiskChange::SaveFailed:
         list.SaveAndReport(); // says why; the records stay for the next try
@@ -623,6 +627,7 @@ void CDDayWnd::closeEvent(QCloseEvent* event)
     outsideMoveSave.stop();
     // Closing always writes, as it always has: the file then says where the panel was.
     SaveSettings(SaveWhen::Always);
+    SaveWhatTheFileLost();
     closed = true;
     event->accept();
 }
@@ -721,6 +726,13 @@ void CDDayWnd::leaveEvent(QEvent* event)
         mouseMode = MouseIdle;
         UpdateCursor();
     }
+}
+
+void CDDayWnd::SaveWhatTheFileLost()
+{
+    // A file broken or deleted elsewhere would otherwise be all the next start finds.
+    if (store.KeepsWhatTheFileLost() && !store.SavePlan())
+        qWarning("records not saved: %s", qUtf8Printable(store.SaveError().detail));
 }
 
 void CDDayWnd::OnCloseButton()
@@ -901,7 +913,8 @@ void CDDayWnd::SaveSettings(SaveWhen when)
     if (!windowControl.placesWindows)
         placement.moveTopLeft(keptPosition);
     const SavedState now{placement, settings.isTop, settings.transparency, settings.isMini,
-                         store.filterOn ? store.filterText : QString(), settings.trayIcon};
+                         store.filterOn ? store.filterText : QString(), settings.trayIcon,
+                         settings.startOn};
     if (when == SaveWhen::Changed && now == lastSaved)
         return;
     settings.left = now.placement.x();

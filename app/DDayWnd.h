@@ -155,6 +155,7 @@ protected:
 private:
     void LayoutChildren();
     void OnCloseButton();
+    void SaveWhatTheFileLost();
     void OnPinButton();
     void OpenSettingPage();
     void StartDrag(const QPoint& point, const QPoint& globalPoint);
@@ -232,6 +233,7 @@ private:
         bool isMini = false;
         QString filter;
         bool trayIcon = true;
+        bool startOn = false;
         bool operator==(const SavedState&) const = default;
     };
     SavedState lastSaved;

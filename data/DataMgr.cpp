@@ -244,7 +244,7 @@ bool CDataMgr::CalcDDay(DDayItem& item, const QDate& today) const
     return true;
 
 invalid:
-    // Kept and shown with its own date, so the user can open and mend it.
+    // Kept and shown with its own date, so the user can open and fix it.
     SetNext(item, item.year, item.month, item.day, DDAY_UNKNOWN);
     return false;
 }
@@ -293,7 +293,7 @@ bool CDataMgr::CountFromFirstDay(DDayItem& item, const QDate& today) const
         item.milestoneYears = milestone.years;
     }
     if (!next.isValid()) {
-        // Kept and shown with its own date, so the user can open and mend it.
+        // Kept and shown with its own date, so the user can open and fix it.
         SetNext(item, item.year, item.month, item.day, DDAY_UNKNOWN);
         return false;
     }
@@ -438,16 +438,33 @@ void CDataMgr::AdoptRecords(std::vector<DDayItem>&& fresh)
     SortByDays();
 }
 
+bool CDataMgr::LastReadBroken() const
+{
+    return readStatus == PlanReadStatus::Incomplete || readStatus == PlanReadStatus::Unreadable;
+}
+
 CDataMgr::DiskChange CDataMgr::FollowDisk()
 {
-    if (!ChangedOnDisk())
+    const FileStamp disk = StampOf(planPath);
+    // A file that is gone is no reason to drop every record: a sync tool may be halfway
+    // through replacing it, or it was deleted by mistake. The next save writes it again.
+    if (disk == base)
         return DiskChange::None;
+    if (!disk.exists) {
+        heldOverLostFile = true;
+        return DiskChange::None;
+    }
     if (!pending.empty())
         return SavePlan() ? DiskChange::Merged : DiskChange::SaveFailed;
     std::vector<DDayItem> fresh = ReadDisk();
-    if (readStatus == PlanReadStatus::Unreadable)
-        return DiskChange::None; // nothing could be read: keep what is held
+    if (LastReadBroken()) {
+        // Its writer may not be done, and what it cut off may be held only here: keep what
+        // is held. The next save keeps the broken file as a backup before writing over it.
+        heldOverLostFile = true;
+        return DiskChange::Broken;
+    }
     AdoptRecords(std::move(fresh));
+    heldOverLostFile = false;
     return DiskChange::Reloaded;
 }
 
@@ -473,11 +490,13 @@ std::vector<DDayItem> CDataMgr::AddMissingFrom(const QString& path)
 bool CDataMgr::SavePlan()
 {
     // Another writer changed the file: its records, with ours applied, are what is saved. A
-    // file that is gone is no such change (a sync tool may be halfway through replacing it).
+    // file that is gone is no such change (a sync tool may be halfway through replacing it),
+    // nor is one that cannot be read to its end: what is held here is saved over it, after
+    // the broken file is kept as a backup.
     const FileStamp disk = StampOf(planPath);
     if (disk != base && disk.exists) {
         std::vector<DDayItem> merged = ReadDisk();
-        if (readStatus != PlanReadStatus::Unreadable) {
+        if (!LastReadBroken()) {
             for (const PlanChange& change : pending)
                 ApplyChange(merged, change);
             AdoptRecords(std::move(merged));
@@ -489,14 +508,13 @@ bool CDataMgr::SavePlan()
         return false;
     base = StampOf(planPath);
     pending.clear();
+    heldOverLostFile = false;
     return true;
 }
 
 bool CDataMgr::KeepBackupIfNeeded()
 {
-    const bool partial = readStatus == PlanReadStatus::Incomplete
-                         || readStatus == PlanReadStatus::Unreadable;
-    if (!partial || backupKept || !QFile::exists(planPath))
+    if (!LastReadBroken() || backupKept || !QFile::exists(planPath))
         return true;
     // Saving would cut away what could not be read: keep the file as it was. The first
     // backup of a run replaces an older one; a later one in the same run (a file broken

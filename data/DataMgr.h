@@ -72,12 +72,16 @@ public:
     bool SavePlan();
 
     // What FollowDisk found.
-    enum class DiskChange { None, Reloaded, Merged, SaveFailed };
+    enum class DiskChange { None, Reloaded, Merged, SaveFailed, Broken };
     // Follows an outside change of the plan file: with nothing unsaved here the file is read
     // again (records that did not change keep their ids, so an open editor keeps its record);
     // with changes not saved yet they are merged into it and saved. None when the file is
-    // as it was last read or written here (an own save included).
+    // as it was last read or written here (an own save included), or is gone; Broken, and
+    // the records held kept, when it cannot be read to its end.
     DiskChange FollowDisk();
+    // True after FollowDisk kept the records held over a broken or deleted file, until a
+    // save worked: only this program has them whole, so they are saved before it ends.
+    bool KeepsWhatTheFileLost() const { return heldOverLostFile; }
     // True when the file differs from what was last read or written here.
     bool ChangedOnDisk() const;
     // Adds the records of the plan file at `path` (a sync tool's conflict copy) that the store
@@ -153,6 +157,8 @@ private:
     std::optional<quint32> LunarToSolar(const DDayItem& item, quint32 year,
                                         bool* inLeap = nullptr) const;
     bool KeepBackupIfNeeded();
+    // The last read of the plan file did not reach its end.
+    bool LastReadBroken() const;
     Position FindPosition(quint32 id);
     // Size, time and a hash of the bytes: enough to tell any rewrite of the file.
     struct FileStamp
@@ -203,6 +209,7 @@ private:
     QString readError;
     PlanSaveError saveError;
     bool backupKept = false; // the file as last read is kept as a backup
+    bool heldOverLostFile = false;
     int backupsMade = 0;
     FileStamp base;                  // the file as last read or written here
     std::vector<PlanChange> pending; // changes made since the last save that worked

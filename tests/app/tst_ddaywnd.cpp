@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -382,6 +384,8 @@ void TestDDayWnd::changesAreSavedAtOnce_data()
     QTest::newRow("transparency by key") << "transparency";
     QTest::newRow("collapse") << "collapse";
     QTest::newRow("expand") << "expand";
+    QTest::newRow("start with the system") << "start on";
+    QTest::newRow("tray icon off") << "tray off";
 }
 
 // A logout or a kill must not lose what the user set: each change is in the file before the
@@ -423,6 +427,22 @@ void TestDDayWnd::changesAreSavedAtOnce()
         const AppSettings saved = f.Saved();
         QVERIFY(!saved.isMini);
         QCOMPARE(SavedRect(saved), QRect(40, 30, 320, 400));
+    } else if (change == "start on" || change == "tray off") {
+        Click(panel, CDDayWnd::SETTING_BUTTON_ID);
+        CSettingWnd& page = panel.SettingWnd();
+        if (change == "start on")
+            page.CheckBox()->setChecked(true);
+        else
+            page.TrayBox()->setChecked(false);
+        page.ConfirmButton()->click();
+        QTRY_VERIFY(!panel.IsSettingOpen());
+        AppSettings saved = f.Saved();
+        if (change == "start on") {
+            QVERIFY(saved.startOn);
+            saved.RemoveAutoStartEntry();
+        } else {
+            QVERIFY(!saved.trayIcon);
+        }
     }
     QVERIFY(panel.isVisible());
 }

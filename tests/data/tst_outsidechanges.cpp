@@ -34,6 +34,8 @@ private slots:
     void conflictCopy();
     void fileBrokenElsewhereIsKeptBeforeTheSave();
     void fileGoneElsewhereKeepsOurs();
+    void followingABrokenOrGoneFileKeepsOurs_data();
+    void followingABrokenOrGoneFileKeepsOurs();
 
 private:
     // The file as another program writes it: the titles given, in that order.
@@ -194,12 +196,16 @@ void TestOutsideChanges::fileBrokenElsewhereIsKeptBeforeTheSave()
         DDayItem x = Named(QStringLiteral("X%1").arg(round));
         store->AddItem(x);
         QVERIFY(store->SavePlan());
-        // What could be read is merged; the file itself is kept, a second one beside the first.
+        // What is held is saved over it; the file itself is kept, a second one beside the first.
         const QString backup = store->PlanPath() + (round == 1 ? ".bak" : ".bak.2");
         QCOMPARE(store->TakeBackupNotice(), backup);
-        QVERIFY(QFile::exists(backup));
-        QVERIFY(OnDisk().contains(QStringLiteral("K%1").arg(round)));
-        QVERIFY(OnDisk().contains(QStringLiteral("X%1").arg(round)));
+        QFile kept(backup);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY(kept.readAll().contains(QStringLiteral("K%1").arg(round).toUtf8()));
+        const QStringList saved = OnDisk();
+        QVERIFY(saved.contains(QStringLiteral("X%1").arg(round)));
+        for (const char* held : {"A", "B", "C"})
+            QVERIFY2(saved.contains(QLatin1String(held)), held);
     }
 }
 
@@ -210,6 +216,45 @@ void TestOutsideChanges::fileGoneElsewhereKeepsOurs()
     store->AddItem(x);
     QVERIFY(store->SavePlan());
     QCOMPARE(OnDisk(), (QStringList{"A", "B", "C", "X"}));
+}
+
+void TestOutsideChanges::followingABrokenOrGoneFileKeepsOurs_data()
+{
+    QTest::addColumn<QByteArray>("outside"); // what is left of the file; empty: it is gone
+    QTest::addColumn<int>("change");         // what FollowDisk says
+    QTest::newRow("cut off in a record")
+        << QByteArray("<?xml version=\"1.0\"?><WENDALY><DDAY/><anniversary>"
+                      "<item title=\"A\" month=\"5\" day=\"5\"/><item title=")
+        << int(CDataMgr::DiskChange::Broken);
+    QTest::newRow("not XML") << QByteArray("\x01\x02 garbage") << int(CDataMgr::DiskChange::Broken);
+    QTest::newRow("gone") << QByteArray() << int(CDataMgr::DiskChange::None);
+}
+
+// A half-written or deleted file is no reason to drop what is held: it may be all that is
+// left of those records. They stay shown, are saved with the next change, and before the
+// program ends.
+void TestOutsideChanges::followingABrokenOrGoneFileKeepsOurs()
+{
+    QFETCH(QByteArray, outside);
+    QFETCH(int, change);
+    if (outside.isEmpty()) {
+        QVERIFY(QFile::remove(store->PlanPath()));
+    } else {
+        QFile file(store->PlanPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(outside);
+    }
+    QCOMPARE(int(store->FollowDisk()), change);
+    QCOMPARE(Titles(*store), (QStringList{"A", "B", "C"}));
+    QVERIFY(store->KeepsWhatTheFileLost());
+    QCOMPARE(int(store->FollowDisk()), change == int(CDataMgr::DiskChange::Broken)
+                                           ? int(CDataMgr::DiskChange::None)
+                                           : change); // the same broken file: nothing new
+
+    QVERIFY(store->SavePlan());
+    QCOMPARE(OnDisk(), (QStringList{"A", "B", "C"}));
+    QVERIFY(!store->KeepsWhatTheFileLost());
+    QCOMPARE(store->TakeBackupNotice().isEmpty(), outside.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestOutsideChanges)

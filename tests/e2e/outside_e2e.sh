@@ -66,8 +66,8 @@ wait_until 10 has_other_window "$running" || fail "nobody was told what came fro
 for box in $(other_windows "$running"); do xdotool windowclose "$box" 2>/dev/null || true; done
 cmp -s "$copy" "$work/copy-before.xml" || fail "the conflict copy was changed"
 
-# A file that arrives broken: what it holds is shown and kept, the file itself is kept as a
-# backup before the next save.
+# A file that arrives broken: what was held stays shown and is saved with the next edit;
+# the broken file itself is kept as a backup before that save.
 {
     plan_head
     plan_items 2 b
@@ -77,7 +77,7 @@ cp "$work/broken.xml" "$work/broken-before.xml"
 mv "$work/broken.xml" "$plan"
 sleep 2
 type_record "afterbroken"
-expect_titles "afterbroken b0 b1 "
+expect_titles "afterbroken fromcopy0 mine mine2 r0 r2 "
 ls "$prog"/wendal.xml.bak* >/dev/null 2>&1 || fail "the broken file was not kept"
 cmp -s "$(ls "$prog"/wendal.xml.bak* | tail -n1)" "$work/broken-before.xml" ||
     fail "the backup is not the broken file"
@@ -85,11 +85,18 @@ cmp -s "$(ls "$prog"/wendal.xml.bak* | tail -n1)" "$work/broken-before.xml" ||
 wait_until 10 has_other_window "$running" || fail "nobody was told where the broken file went"
 for box in $(other_windows "$running"); do xdotool windowclose "$box" 2>/dev/null || true; done
 wait_editor_closed
-close_program "$running"
 
-# The conflict copy is not merged a second time: its record, deleted here meanwhile, stays
+# The file deleted elsewhere: what is held is no less there, and is written before the end.
+rm "$plan"
+sleep 2
+close_program "$running"
+expect_titles "afterbroken fromcopy0 mine mine2 r0 r2 "
+
+# Deleted elsewhere while the program was not running.
+replace_plan r:3
+
+# The conflict copy is not merged a second time: its record, deleted meanwhile, stays
 # deleted after a restart.
-grep -q fromcopy0 "$plan" && fail "fromcopy0 should be gone with the broken file"
 start_program
 again=$started
 find_panel "$again"
