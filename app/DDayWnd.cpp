@@ -76,7 +76,10 @@ CDDayWnd::CDDayWnd(AppSettings& settings, CDataMgr::Clock clock)
           [this](const DDayItem& record, const QDate& date) {
               return store.NextOccurrence(record, date);
           },
-          [this] { return store.AllItems(); })
+          [this] { return store.AllItems(); }, {}, nullptr,
+          [this](const DDayItem& record, const QDate& date) {
+              return store.CountedOn(record, date);
+          })
     , list(this)
     , settingWnd(settings, this)
 {

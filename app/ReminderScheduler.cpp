@@ -33,13 +33,14 @@ ReminderNote NoteFor(const Reminder& reminder, const QDate& today)
 
 CReminderScheduler::CReminderScheduler(IReminderNotifier& notifier, CReminderLog& log,
                                        OccurrenceFinder occurs, Records records, Clock clock,
-                                       QObject* parent)
+                                       QObject* parent, RecordCounter counted)
     : QObject(parent)
     , notifier(notifier)
     , log(log)
     , occurs(std::move(occurs))
     , records(std::move(records))
     , clock(clock ? std::move(clock) : Clock(&QDateTime::currentDateTime))
+    , counted(std::move(counted))
 {
     timer.setSingleShot(true);
     // On time to the second: a coarse timer may be off by 5 % of a wait of hours.
@@ -110,8 +111,11 @@ void CReminderScheduler::RingDue(const QDateTime& now, const std::vector<DDayIte
         seen.insert(reminder.key);
         return false;
     });
-    for (const Reminder& reminder : due)
+    for (Reminder& reminder : due) {
         log.MarkRung(reminder.key, reminder.due);
+        if (counted && reminder.occurrence.isValid())
+            reminder.record = counted(reminder.record, reminder.occurrence);
+    }
     log.SetLastChecked(now);
     log.Prune(now);
     // Kept before anything is shown: a crash while showing must not ring it again.

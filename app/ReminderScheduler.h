@@ -36,8 +36,11 @@ public:
 
     // `notifier` and `log` must outlive the scheduler; `occurs` counts the records' days as
     // the store does. An empty clock is the local time. Nothing rings before Start().
+    // `counted` (when given) counts a ringing record on the day its alarm is for, so that a
+    // note names that day's milestone and leap month, even for a ring shown late.
     CReminderScheduler(IReminderNotifier& notifier, CReminderLog& log, OccurrenceFinder occurs,
-                       Records records, Clock clock = {}, QObject* parent = nullptr);
+                       Records records, Clock clock = {}, QObject* parent = nullptr,
+                       RecordCounter counted = {});
 
     // Reads the log, rings what fell due since the program last looked (within the last
     // MISSED_DAYS days; missed ones marked), and arms the timer.
@@ -69,6 +72,7 @@ private:
     OccurrenceFinder occurs;
     Records records;
     Clock clock;
+    RecordCounter counted;
     QTimer timer;
     std::optional<QDateTime> armedFor;
     bool started = false;

@@ -181,6 +181,13 @@ std::optional<QDate> CDataMgr::NextOccurrence(const DDayItem& record, const QDat
     return date.addDays(counted.daysLeft);
 }
 
+DDayItem CDataMgr::CountedOn(const DDayItem& record, const QDate& date) const
+{
+    DDayItem counted = record;
+    CalcDDay(counted, date);
+    return counted;
+}
+
 bool CDataMgr::CalcDDay(DDayItem& item) const
 {
     return CalcDDay(item, clock());
@@ -268,7 +275,7 @@ std::optional<quint32> CDataMgr::LunarToSolar(const DDayItem& item, quint32 year
     return found->second;
 }
 
-QDate CDataMgr::FirstDay(const DDayItem& item) const
+QDate CDataMgr::FirstDay(const DDayItem& item, bool* inLeap) const
 {
     if (item.year == 0 || item.month < 1 || item.month > 12 || item.day < 1 || item.day > 31)
         return {};
@@ -276,7 +283,7 @@ QDate CDataMgr::FirstDay(const DDayItem& item) const
         const QDate first(item.year, item.month, 1);
         return first.isValid() ? first.addDays(item.day - 1) : QDate();
     }
-    const std::optional<quint32> solar = LunarToSolar(item, item.year);
+    const std::optional<quint32> solar = LunarToSolar(item, item.year, inLeap);
     if (!solar)
         return {};
     return QDate(int(*solar / 10000), int(*solar / 100 % 100), int(*solar % 100));
@@ -284,7 +291,8 @@ QDate CDataMgr::FirstDay(const DDayItem& item) const
 
 bool CDataMgr::CountFromFirstDay(DDayItem& item, const QDate& today) const
 {
-    const QDate first = FirstDay(item);
+    // The first day's lunar date is the one shown: "윤" when that day lay in a leap month.
+    const QDate first = FirstDay(item, &item.nextInLeap);
     QDate next = first;
     if (first.isValid() && item.count == CountMode::Milestone) {
         const Milestone milestone = NextMilestone(first, today);

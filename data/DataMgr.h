@@ -56,6 +56,8 @@ public:
     // (a milestone record: its next milestone; a leap-month record: its leap-month date).
     // Nothing for a date in the past of a one-off record, or one that cannot be counted.
     std::optional<QDate> NextOccurrence(const DDayItem& record, const QDate& date) const;
+    // A copy of `record` counted as CalcDDay counts it on `date`.
+    DDayItem CountedOn(const DDayItem& record, const QDate& date) const;
 
     // Replaces every record with those of the file at `path` (counted) and rebuilds the view.
     // False when the file exists but could not be opened; a missing file is an empty store.
@@ -150,8 +152,9 @@ private:
     // Counting up from, or to milestones from, the record's date as its day 1.
     bool CountFromFirstDay(DDayItem& item, const QDate& today) const;
     // The solar date of the record's own date (its lunar date placed by the table); invalid
-    // when it has no year or is no date.
-    QDate FirstDay(const DDayItem& item) const;
+    // when it has no year or is no date. `inLeap` (when given) is set when a leap record's
+    // day lies in that year's leap month.
+    QDate FirstDay(const DDayItem& item, bool* inLeap = nullptr) const;
     // The solar date (yyyymmdd) of the record's lunar month and day in lunar year `year`;
     // `inLeap` tells whether it is the day of that year's leap month.
     std::optional<quint32> LunarToSolar(const DDayItem& item, quint32 year,

@@ -1,5 +1,7 @@
 #include "DayCount.h"
 
+#include "DDayItem.h"
+
 #include <limits>
 
 QDate AddYearsRolling(const QDate& start, int years)
@@ -32,4 +34,20 @@ Milestone NextMilestone(const QDate& start, const QDate& today)
     if (!byYears.date.isValid())
         return byDays;
     return byYears.date <= byDays.date ? byYears : byDays;
+}
+
+QString CountText(const DDayItem& item, qint32 days)
+{
+    if (days == DDAY_UNKNOWN || item.count == CountMode::Down)
+        return QStringLiteral("%1 일").arg(days);
+    if (item.count == CountMode::Up) {
+        // Days together: D+0 on the day; a first day still to come counts down to it.
+        return days <= 0 ? QStringLiteral("D+%1").arg(-days) : QStringLiteral("D-%1").arg(days);
+    }
+    const QString label = item.milestoneYears ? QStringLiteral("%1주년").arg(item.milestone)
+                                              : QStringLiteral("%1일").arg(item.milestone);
+    // After the day only in a note shown late.
+    return days == 0  ? label + QStringLiteral(" D-day")
+           : days < 0 ? QStringLiteral("%1 D+%2").arg(label).arg(-days)
+                      : QStringLiteral("%1 D-%2").arg(label).arg(days);
 }

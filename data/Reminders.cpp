@@ -1,5 +1,7 @@
 #include "Reminders.h"
 
+#include "DayCount.h"
+
 #include <QCryptographicHash>
 #include <QStringList>
 
@@ -317,14 +319,18 @@ QString ReminderBody(const Reminder& reminder, const QDate& today)
         parts << Shortened(record.type);
     if (reminder.occurrence.isValid()) {
         // The date as the list shows it: a solar record's own month and day (2/29 even when
-        // it is counted to 3/1), a lunar record's solar date with its lunar one.
+        // it is counted to 3/1), a milestone's own day, a lunar record's solar date with its
+        // lunar one ("윤" only in a year whose leap month it falls in).
+        const QString ownDay = record.count == CountMode::Milestone
+                                   ? MonthDay(reminder.occurrence)
+                                   : QStringLiteral("%1/%2").arg(record.month).arg(record.day);
         parts << (record.lunar ? QStringLiteral("%1 (음 %2%3/%4)")
                                      .arg(MonthDay(reminder.occurrence),
-                                          record.leap ? QStringLiteral("윤") : QString(),
+                                          record.nextInLeap ? QStringLiteral("윤") : QString(),
                                           QString::number(record.month),
                                           QString::number(record.day))
-                               : QStringLiteral("%1/%2").arg(record.month).arg(record.day));
-        parts << QStringLiteral("%1 일").arg(today.daysTo(reminder.occurrence));
+                               : ownDay);
+        parts << CountText(record, qint32(today.daysTo(reminder.occurrence)));
     }
     if (!parts.isEmpty())
         lines << parts.join(QStringLiteral(" · "));
@@ -342,7 +348,11 @@ QString AlarmOffsetText(const DDayItem& record, const OccurrenceFinder& occurs)
     const QString when = *offset == 0 ? QStringLiteral("당일")
                          : *offset > 0 ? QStringLiteral("%1일 전").arg(*offset)
                                        : QStringLiteral("%1일 후").arg(-*offset);
-    return IsYearly(record) ? QStringLiteral("매년 ") + when : when;
+    // A count from a first day rings before every milestone, or once before that day.
+    if (record.count == CountMode::Milestone)
+        return QStringLiteral("기념일마다 ") + when;
+    return IsYearly(record) && record.count == CountMode::Down ? QStringLiteral("매년 ") + when
+                                                              : when;
 }
 
 QDate AlarmDateForOffset(const DDayItem& record, const OccurrenceFinder& occurs,

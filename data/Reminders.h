@@ -45,6 +45,8 @@ QDate AlarmDateOf(qint32 alarmDate);
 // rule it knows holds for alarms too); TableOccurrences is that rule for solar dates and the
 // regular months of the lunar table.
 using OccurrenceFinder = std::function<std::optional<QDate>(const DDayItem&, const QDate&)>;
+// The record as the store counts it on a day: its milestone, leap month and next date then.
+using RecordCounter = std::function<DDayItem(const DDayItem&, const QDate&)>;
 
 // The day a record next occurs on or after `date`: its solar date that year or the next, or
 // for a lunar record the solar date the table gives (2/29 of a common year is 3/1). A one-off
@@ -83,13 +85,16 @@ std::optional<QDateTime> NextReminderAfter(const std::vector<DDayItem>& records,
 QString ReminderKey(const DDayItem& record, const QDateTime& due);
 
 // The text of a notification under its title, in the list's words: "생일 · 12/30 · 12 일"
-// (category, date, days left as counted on `today`), "(음 m/d)" after a lunar date, the
-// memo's first line below it, and above both "놓친 알림 · 1/17 09:00" for a missed ring.
+// (category, date, days left as counted on `today`: "D-3", "200일 D-3" for the other ways of
+// counting), "(음 m/d)" after a lunar date, the memo's first line below it, and above both
+// "놓친 알림 · 1/17 09:00" for a missed ring. The milestone and the leap month are the
+// record's as counted on the day of the occurrence (see RecordCounter).
 QString ReminderBody(const Reminder& reminder, const QDate& today);
 
 // What the picked alarm date means, for the editor: "매년 3일 전" or "매년 당일" for a
-// repeating record, "3일 전", "당일" or "2일 후" for a one-off; empty when it cannot be
-// counted. The alarm switch is not looked at.
+// repeating record, "기념일마다 3일 전" for milestones, "3일 전", "당일" or "2일 후" for a
+// one-off or a count up to its first day; empty when it cannot be counted. The alarm switch
+// is not looked at.
 QString AlarmOffsetText(const DDayItem& record, const OccurrenceFinder& occurs);
 
 // The alarm date that rings `daysBefore` days before the record's occurrence: the first such

@@ -1,6 +1,7 @@
 #include "DDayList.h"
 
 #include "DataMgr.h"
+#include "DayCount.h"
 #include "Drawing.h"
 #include "MessageBox.h"
 #include "TextRules.h"
@@ -115,19 +116,7 @@ RowTexts CDDayList::RowTextsFor(const DDayItem& item)
 {
     RowTexts texts;
     texts.year = {QStringLiteral("%1년").arg(int(item.nextYear), 4), TEXT_COLOR};
-    const qint32 days = item.daysLeft;
-    QString count;
-    if (days == DDAY_UNKNOWN || item.count == CountMode::Down) {
-        count = QStringLiteral("%1 일").arg(days);
-    } else if (item.count == CountMode::Up) {
-        // Days together: D+0 on the day; a first day still to come counts down to it.
-        count = days <= 0 ? QStringLiteral("D+%1").arg(-days) : QStringLiteral("D-%1").arg(days);
-    } else {
-        const QString label = item.milestoneYears ? QStringLiteral("%1주년").arg(item.milestone)
-                                                  : QStringLiteral("%1일").arg(item.milestone);
-        count = days == 0 ? label + QStringLiteral(" D-day")
-                          : QStringLiteral("%1 D-%2").arg(label).arg(days);
-    }
+    const QString count = CountText(item, item.daysLeft);
     // One-pass arg() so a category containing "%1" is shown as typed.
     texts.headline.text =
         item.lunar ? QStringLiteral("%1 (%2) (음 %3%4/%5)")

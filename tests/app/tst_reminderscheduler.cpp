@@ -1,3 +1,4 @@
+#include "DataMgr.h"
 #include "ReminderLog.h"
 #include "ReminderScheduler.h"
 
@@ -61,6 +62,7 @@ private slots:
     void noAlarmNoTimer();
     void manyAtOnceAreSummedUp();
     void theTimerReallyFires();
+    void aLateNoteNamesTheMilestoneItWasFor();
 
 private:
     // A scheduler on the fixture's records, clock, notifier and log folder.
@@ -371,6 +373,40 @@ void TestReminderScheduler::theTimerReallyFires()
     QTRY_COMPARE_WITH_TIMEOUT(notifier.notes.size(), size_t(1), 10000);
     QVERIFY(!notifier.notes[0].missed);
     QVERIFY(!scheduler.Timer().isActive());
+}
+
+// A note shown days late (the machine was off) is for the milestone that passed, not the
+// one the record counts to now.
+void TestReminderScheduler::aLateNoteNamesTheMilestoneItWasFor()
+{
+    DDayItem together = Record(QStringLiteral("우리"), 2026, 1, 1, true, 20260407);
+    together.type = QStringLiteral("연애");
+    together.count = CountMode::Milestone; // 3 days before 100일 (4/10), 200일 (7/19)…
+    records = {together};
+    const CDataMgr store(dir->filePath(QStringLiteral("none.txt")),
+                         dir->filePath(QStringLiteral("unused.xml")), [this] { return now.date(); });
+    const auto make = [&] {
+        log = std::make_unique<CReminderLog>(dir->filePath(QStringLiteral("data")),
+                                             dir->filePath(QStringLiteral("state")));
+        return std::make_unique<CReminderScheduler>(
+            notifier, *log,
+            [&store](const DDayItem& record, const QDate& date) {
+                return store.NextOccurrence(record, date);
+            },
+            [this] { return records; }, [this] { return now; }, nullptr,
+            [&store](const DDayItem& record, const QDate& date) {
+                return store.CountedOn(record, date);
+            });
+    };
+    now = At(2026, 7, 15, 20, 0);
+    make()->Start();
+    QVERIFY(notifier.notes.empty());
+
+    now = At(2026, 7, 20, 10, 0);
+    make()->Start();
+    QCOMPARE(notifier.notes.size(), size_t(1));
+    QCOMPARE(notifier.notes[0].body,
+             QStringLiteral("놓친 알림 · 7/16 09:00\n연애 · 7/19 · 200일 D+1"));
 }
 
 QTEST_GUILESS_MAIN(TestReminderScheduler)

@@ -626,6 +626,7 @@ void TestDataMgr::countFromFirstDay_data()
     QTest::addColumn<QDate>("next");
     QTest::addColumn<int>("daysLeft");
     QTest::addColumn<int>("milestone"); // 0: none; > 0 days; < 0 years
+    QTest::addColumn<bool>("inLeap");   // "윤" before the stored lunar date
     const QDate today(2026, 12, 22);
     const auto up = [](DDayItem item) { item.count = CountMode::Up; return item; };
     const auto mark = [](DDayItem item) { item.count = CountMode::Milestone; return item; };
@@ -633,41 +634,52 @@ void TestDataMgr::countFromFirstDay_data()
     lunar.year = 2025;
 
     QTest::newRow("up: days since, its own date shown")
-        << today << up(Solar(2026, 12, 1)) << QDate(2026, 12, 1) << -21 << 0;
-    QTest::newRow("up: D+0 on the day") << today << up(Solar(2026, 12, 22)) << today << 0 << 0;
+        << today << up(Solar(2026, 12, 1)) << QDate(2026, 12, 1) << -21 << 0 << false;
+    QTest::newRow("up: D+0 on the day") << today << up(Solar(2026, 12, 22)) << today << 0 << 0 << false;
     QTest::newRow("up: a date still to come counts down")
-        << today << up(Solar(2027, 1, 1)) << QDate(2027, 1, 1) << 10 << 0;
+        << today << up(Solar(2027, 1, 1)) << QDate(2027, 1, 1) << 10 << 0 << false;
     QTest::newRow("up: repeat off changes nothing")
-        << today << up(Solar(2026, 12, 1, false)) << QDate(2026, 12, 1) << -21 << 0;
+        << today << up(Solar(2026, 12, 1, false)) << QDate(2026, 12, 1) << -21 << 0 << false;
     QTest::newRow("up: a lunar date placed by the table")
-        << QDate(2025, 4, 1) << up(lunar) << QDate(2025, 3, 29) << -3 << 0;
+        << QDate(2025, 4, 1) << up(lunar) << QDate(2025, 3, 29) << -3 << 0 << false;
     QTest::newRow("up: Feb 30 rolls over")
-        << QDate(2025, 3, 10) << up(Solar(2025, 2, 30)) << QDate(2025, 3, 2) << -8 << 0;
+        << QDate(2025, 3, 10) << up(Solar(2025, 2, 30)) << QDate(2025, 3, 2) << -8 << 0 << false;
 
     QTest::newRow("milestone: the date is day 1, so 100일 is 99 days on")
-        << today << mark(Solar(2026, 12, 1)) << QDate(2027, 3, 10) << 78 << 100;
+        << today << mark(Solar(2026, 12, 1)) << QDate(2027, 3, 10) << 78 << 100 << false;
     QTest::newRow("milestone: on the 100th day")
-        << QDate(2027, 3, 10) << mark(Solar(2026, 12, 1)) << QDate(2027, 3, 10) << 0 << 100;
+        << QDate(2027, 3, 10) << mark(Solar(2026, 12, 1)) << QDate(2027, 3, 10) << 0 << 100 << false;
     QTest::newRow("milestone: the day after it, the next hundred")
-        << QDate(2027, 3, 11) << mark(Solar(2026, 12, 1)) << QDate(2027, 6, 18) << 99 << 200;
+        << QDate(2027, 3, 11) << mark(Solar(2026, 12, 1)) << QDate(2027, 6, 18) << 99 << 200 << false;
     QTest::newRow("milestone: a year before the next hundred")
-        << today << mark(Solar(2025, 12, 25)) << QDate(2026, 12, 25) << 3 << -1;
+        << today << mark(Solar(2025, 12, 25)) << QDate(2026, 12, 25) << 3 << -1 << false;
     QTest::newRow("milestone: 29 February's first year rolls to 1 March")
-        << QDate(2025, 2, 20) << mark(Solar(2024, 2, 29)) << QDate(2025, 3, 1) << 9 << -1;
+        << QDate(2025, 2, 20) << mark(Solar(2024, 2, 29)) << QDate(2025, 3, 1) << 9 << -1 << false;
     QTest::newRow("milestone: both on one day, the year wins")
-        << QDate(2095, 1, 1) << mark(Solar(2000, 1, 1)) << QDate(2095, 1, 1) << 0 << -95;
+        << QDate(2095, 1, 1) << mark(Solar(2000, 1, 1)) << QDate(2095, 1, 1) << 0 << -95 << false;
     QTest::newRow("milestone: thousands of days")
-        << today << mark(Solar(2000, 1, 1)) << QDate(2027, 1, 1) << 10 << -27;
+        << today << mark(Solar(2000, 1, 1)) << QDate(2027, 1, 1) << 10 << -27 << false;
     QTest::newRow("milestone: a start still to come, its 100th day")
-        << today << mark(Solar(2027, 1, 1)) << QDate(2027, 4, 10) << 109 << 100;
+        << today << mark(Solar(2027, 1, 1)) << QDate(2027, 4, 10) << 109 << 100 << false;
     QTest::newRow("milestone: lunar first day")
-        << QDate(2025, 4, 1) << mark(lunar) << QDate(2025, 7, 6) << 96 << 100;
+        << QDate(2025, 4, 1) << mark(lunar) << QDate(2025, 7, 6) << 96 << 100 << false;
+
+    DDayItem leapDay = Lunar(6, 10);
+    leapDay.year = 2025;
+    leapDay.leap = true;
+    QTest::newRow("up: a first day in the leap month")
+        << QDate(2025, 8, 10) << up(leapDay) << QDate(2025, 8, 3) << -7 << 0 << true;
+    QTest::newRow("milestone: a first day in the leap month")
+        << QDate(2025, 8, 10) << mark(leapDay) << QDate(2025, 11, 10) << 92 << 100 << true;
+    leapDay.leap = false;
+    QTest::newRow("up: the regular month's day of that year")
+        << QDate(2025, 8, 10) << up(leapDay) << QDate(2025, 7, 4) << -37 << 0 << false;
 
     QTest::newRow("no year: own date, not countable")
-        << today << mark(Solar(0, 5, 5)) << QDate() << 9999 << 0;
+        << today << mark(Solar(0, 5, 5)) << QDate() << 9999 << 0 << false;
     QTest::newRow("lunar date the table lacks")
-        << today << up(Lunar(3, 1)) << QDate() << 9999 << 0;
-    QTest::newRow("no date at all") << today << up(Solar(2026, 13, 1)) << QDate() << 9999 << 0;
+        << today << up(Lunar(3, 1)) << QDate() << 9999 << 0 << false;
+    QTest::newRow("no date at all") << today << up(Solar(2026, 13, 1)) << QDate() << 9999 << 0 << false;
 }
 
 void TestDataMgr::countFromFirstDay()
@@ -677,8 +689,9 @@ void TestDataMgr::countFromFirstDay()
     QFETCH(QDate, next);
     QFETCH(int, daysLeft);
     QFETCH(int, milestone);
+    QFETCH(bool, inLeap);
 
-    auto store = MakeStore(today, "20250301 20250329\n");
+    auto store = MakeStore(today, "20250301 20250329\n20250610 20250704\n20250610L20250803\n");
     const DDayItem record = item;
     QCOMPARE(store->CalcDDay(item), daysLeft != DDAY_UNKNOWN);
     QCOMPARE(item.daysLeft, daysLeft);
@@ -690,6 +703,7 @@ void TestDataMgr::countFromFirstDay()
     }
     QCOMPARE(item.milestone, quint16(qAbs(milestone)));
     QCOMPARE(item.milestoneYears, milestone < 0);
+    QCOMPARE(item.nextInLeap, inLeap);
 }
 
 QTEST_GUILESS_MAIN(TestDataMgr)

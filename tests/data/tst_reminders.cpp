@@ -496,6 +496,34 @@ void TestReminders::body_data()
                                              << QStringLiteral("생일 · 2/29 · 3 일");
     QTest::newRow("date that is no date") << Solar(0, 2, 32) << QDate() << At(2026, 5, 5, 9)
                                           << false << QDate(2026, 5, 5) << QStringLiteral("생일");
+    // As the store counts them on the day of the occurrence.
+    DDayItem together = Solar(2026, 1, 1);
+    together.type = QStringLiteral("연애");
+    together.count = CountMode::Milestone;
+    together.milestone = 200;
+    QTest::newRow("a milestone: its own day and number")
+        << together << QDate(2026, 7, 19) << At(2026, 7, 16, 9) << false << QDate(2026, 7, 16)
+        << QStringLiteral("연애 · 7/19 · 200일 D-3");
+    together.milestone = 1;
+    together.milestoneYears = true;
+    QTest::newRow("a yearly milestone on the day")
+        << together << QDate(2027, 1, 1) << At(2027, 1, 1, 9) << false << QDate(2027, 1, 1)
+        << QStringLiteral("연애 · 1/1 · 1주년 D-day");
+    DDayItem firstDay = Solar(2027, 1, 1);
+    firstDay.count = CountMode::Up;
+    QTest::newRow("counting up, before its first day")
+        << firstDay << QDate(2027, 1, 1) << At(2026, 12, 29, 9) << false << QDate(2026, 12, 29)
+        << QStringLiteral("생일 · 1/1 · D-3");
+    DDayItem leap = Lunar(6, 10);
+    leap.leap = true;
+    leap.nextInLeap = true;
+    QTest::newRow("leap month, in a year that has it")
+        << leap << QDate(2025, 8, 3) << At(2025, 8, 3, 9) << false << QDate(2025, 8, 3)
+        << QStringLiteral("생일 · 8/3 (음 윤6/10) · 0 일");
+    leap.nextInLeap = false;
+    QTest::newRow("leap month, in a year without it")
+        << leap << QDate(2026, 7, 23) << At(2026, 7, 23, 9) << false << QDate(2026, 7, 23)
+        << QStringLiteral("생일 · 7/23 (음 6/10) · 0 일");
     DDayItem longType = birthday;
     longType.type = QString(300, QLatin1Char('x'));
     QTest::newRow("long category is cut")
@@ -542,13 +570,25 @@ void TestReminders::offsetText_data()
     QTest::newRow("date that is no date") << Alarmed(Solar(0, 2, 32), 20260101) << QString();
     QTest::newRow("alarm date that is no date") << Alarmed(Solar(0, 1, 20), 20261340) << QString();
     QTest::newRow("lunar the table lacks") << Alarmed(Lunar(5, 30), 20260101) << QString();
+    DDayItem firstDay = Alarmed(Solar(2027, 1, 1), 20261229);
+    firstDay.count = CountMode::Up;
+    QTest::newRow("counting up: once, before the first day") << firstDay
+                                                              << QStringLiteral("3일 전");
+    DDayItem together = Alarmed(Solar(2026, 1, 1), 20260407);
+    together.count = CountMode::Milestone;
+    QTest::newRow("milestones: before each") << together << QStringLiteral("기념일마다 3일 전");
 }
 
 void TestReminders::offsetText()
 {
     QFETCH(DDayItem, item);
     QFETCH(QString, text);
-    QCOMPARE(AlarmOffsetText(item, occurs), text);
+    // The store's counting, which knows milestones, as the editor has it.
+    const CDataMgr store(tablePath, dir.filePath(QStringLiteral("unused.xml")));
+    const OccurrenceFinder byStore = [&store](const DDayItem& record, const QDate& date) {
+        return store.NextOccurrence(record, date);
+    };
+    QCOMPARE(AlarmOffsetText(item, byStore), text);
 }
 
 void TestReminders::dateForOffset_data()
