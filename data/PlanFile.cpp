@@ -318,6 +318,12 @@ private:
                      : Is(values[COUNT], "milestone") ? CountMode::Milestone
                                                       : CountMode::Down;
         item.leap = Is(values[LEAP], "1");
+        // A value a later version may give them is counted as the default here, and kept as
+        // it was, so that the later version finds it again.
+        if (values[COUNT] && item.count == CountMode::Down)
+            extras.append({Text(FIELD_NAMES[COUNT]), Text(values[COUNT])});
+        if (values[LEAP] && !item.leap && !Is(values[LEAP], "0"))
+            extras.append({Text(FIELD_NAMES[LEAP]), Text(values[LEAP])});
         item.extraAttributes = std::move(extras);
         return item;
     }
@@ -681,13 +687,26 @@ void WriteItem(Writer& out, const DDayItem& item, NameCheck& isName)
     out.Attribute(FIELD_NAMES[ALARM], item.alarm ? 1 : 0);
     out.Attribute(FIELD_NAMES[ALARM_DATE], item.alarmDate);
     out.Attribute(FIELD_NAMES[ALARM_TIME], item.alarmTime);
-    // Written only when not the default, so a record that uses none is written as before.
+    // Written only when not the default, so a record that uses none is written as before; a
+    // later version's value, read as the default, goes back as it came.
+    const auto later = [&item](Field field) -> const QString* {
+        const QLatin1StringView name(FIELD_NAMES[field].data(), qsizetype(FIELD_NAMES[field].size()));
+        for (const ExtraAttribute& extra : item.extraAttributes) {
+            if (extra.name == name)
+                return &extra.value;
+        }
+        return nullptr;
+    };
     if (item.count == CountMode::Up)
         out.Attribute(FIELD_NAMES[COUNT], QStringLiteral("up"));
     else if (item.count == CountMode::Milestone)
         out.Attribute(FIELD_NAMES[COUNT], QStringLiteral("milestone"));
+    else if (const QString* value = later(COUNT))
+        out.Attribute(FIELD_NAMES[COUNT], *value);
     if (item.leap)
         out.Attribute(FIELD_NAMES[LEAP], 1);
+    else if (const QString* value = later(LEAP))
+        out.Attribute(FIELD_NAMES[LEAP], *value);
     if (!item.extraAttributes.isEmpty()) {
         for (const qsizetype i : WritableExtras(item.extraAttributes, isName)) {
             const ExtraAttribute& extra = item.extraAttributes[i];

@@ -119,6 +119,7 @@ private slots:
     void countAndLeap_data();
     void countAndLeap();
     void countAndLeapRoundTrip();
+    void laterValuesOfCountAndLeapComeBack();
     void unknownAttributesKept();
     void unsoundKeptAttributesLeftOut();
 
@@ -492,6 +493,34 @@ void TestPlanFile::countAndLeapRoundTrip()
     QCOMPARE(text.count(QStringLiteral(" leap=")), 3);
 }
 
+// A later version may give "count" or "leap" a value this one does not know: it is counted
+// as the default here, and written back as it was unless a mode was chosen here since.
+void TestPlanFile::laterValuesOfCountAndLeapComeBack()
+{
+    const QString path = WriteFixture(
+        "<WENDALY><anniversary><item title=\"a\" LUNAR=\"1\" count=\"weekly\" leap=\"2\"/>"
+        "<item title=\"b\" count=\"weekly\" leap=\"2\"/></anniversary></WENDALY>");
+    std::list<DDayItem> items;
+    QCOMPARE(ReadPlanDocument(path, [&items](DDayItem&& i) { items.push_back(std::move(i)); })
+                 .status,
+             PlanReadStatus::Complete);
+    QCOMPARE(int(items.size()), 2);
+    QCOMPARE(items.front().count, CountMode::Down);
+    QVERIFY(!items.front().leap);
+    items.back().count = CountMode::Up; // chosen here
+    items.back().leap = true;
+    QVERIFY(WritePlanDocument(path, items, nullptr));
+
+    const QString text = QString::fromUtf8(FileBytes(path));
+    QVERIFY2(text.contains(QStringLiteral("title=\"a\"")) && text.contains(QStringLiteral(
+                 "alarmtime=\"0\" count=\"weekly\" leap=\"2\"/>")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("alarmtime=\"0\" count=\"up\" leap=\"1\"/>")),
+             qPrintable(text));
+    QCOMPARE(text.count(QStringLiteral(" count=")), 2);
+    QCOMPARE(text.count(QStringLiteral(" leap=")), 2);
+}
+
 namespace {
 
 QList<ExtraAttribute> ExtrasOf(const QString& path, PlanReadStatus* status = nullptr)
@@ -591,7 +620,7 @@ void TestPlanFile::unsoundKeptAttributesLeftOut()
         {QStringLiteral("r:-c"), QStringLiteral("the local part is not a name")},
         {QStringLiteral("b/><x"), QStringLiteral("x")},
         {QStringLiteral("title"), QStringLiteral("ours")},
-        {QStringLiteral("count"), QStringLiteral("ours")},
+        {QStringLiteral("count"), QStringLiteral("later")}, // a later version's value: kept
         {QStringLiteral("a"), QStringLiteral("1")},
         {QStringLiteral("a"), QStringLiteral("repeated")},
         {QStringLiteral("p:b"), QStringLiteral("prefix not declared")},
@@ -609,7 +638,8 @@ void TestPlanFile::unsoundKeptAttributesLeftOut()
     QVERIFY(WritePlanDocument(path, {item}, nullptr));
     PlanReadStatus status;
     QCOMPARE(Texts(ExtrasOf(path, &status)),
-             (QStringList{"xmlns:r=urn:r", "xmlns:s=urn:r", "a=1", "r:c=ok <&\"\t\n", "ok=v", "|="}));
+             (QStringList{"xmlns:r=urn:r", "xmlns:s=urn:r", "a=1", "r:c=ok <&\"\t\n", "ok=v",
+                          "count=later", "|="}));
     QCOMPARE(status, PlanReadStatus::Complete);
     QVERIFY(!NamespacedAttributes(path).isEmpty());
     QCOMPARE(NamespacedAttributes(path).last(), QStringLiteral("|"));
