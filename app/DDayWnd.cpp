@@ -84,7 +84,7 @@ CDDayWnd::CDDayWnd(AppSettings& settings, CDataMgr::Clock clock)
     , settingWnd(settings, this)
 {
     setObjectName(QStringLiteral("DDayWnd"));
-    setWindowTitle(QStringLiteral("Wendaly"));
+    setWindowTitle(QGuiApplication::applicationDisplayName());
     setMouseTracking(true);
     list.setObjectName(QStringLiteral("DDayList"));
     list.store = &store;

@@ -214,7 +214,7 @@ void CNotifier::ShowInTray(const ReminderNote& note)
     if (!icon) {
         if (!ownTray) {
             ownTray = std::make_unique<QSystemTrayIcon>(AppIcon());
-            ownTray->setToolTip(APP_NAME);
+            ownTray->setToolTip(QGuiApplication::applicationDisplayName());
             connect(ownTray.get(), &QSystemTrayIcon::messageClicked, this,
                     [this] { emit activated(lastBalloon.key, lastBalloon.record); });
         }
@@ -234,7 +234,7 @@ void CNotifier::ShowInTray(const ReminderNote& note)
 void CNotifier::ShowWindow(const ReminderNote& note)
 {
     // Plain text: titles and memos are shown as typed, never read as markup.
-    auto* box = new QMessageBox(QMessageBox::Information, APP_NAME,
+    auto* box = new QMessageBox(QMessageBox::Information, QGuiApplication::applicationDisplayName(),
                                 note.summary + QStringLiteral("\n\n") + note.body,
                                 QMessageBox::NoButton);
     box->setTextFormat(Qt::PlainText);

@@ -40,6 +40,7 @@ class CNotifier : public QObject, public IReminderNotifier
     Q_OBJECT
 
 public:
+    // The program as notification servers know it (the Notify call's app_name).
     static inline const QString APP_NAME = QStringLiteral("Wendaly");
     static inline const QString ICON_NAME = QStringLiteral("wendaly");
     static inline const QString DESKTOP_ENTRY = QStringLiteral("wendaly");

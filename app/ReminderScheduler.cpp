@@ -2,6 +2,7 @@
 
 #include "ReminderLog.h"
 
+#include <QGuiApplication>
 #include <QSet>
 
 #include <algorithm>
@@ -14,7 +15,7 @@ QString SummaryOf(const DDayItem& record)
 {
     const QString title = record.title.trimmed().section(QLatin1Char('\n'), 0, 0);
     if (title.isEmpty())
-        return CNotifier::APP_NAME;
+        return QGuiApplication::applicationDisplayName();
     return title.size() <= MAX_SUMMARY ? title : title.left(MAX_SUMMARY) + QStringLiteral("…");
 }
 
@@ -129,7 +130,7 @@ void CReminderScheduler::RingDue(const QDateTime& now, const std::vector<DDayIte
         notifier.Show(NoteFor(due[i], today));
     if (shownOne < due.size()) {
         ReminderNote rest;
-        rest.summary = CNotifier::APP_NAME;
+        rest.summary = QGuiApplication::applicationDisplayName();
         rest.body = QStringLiteral("알림이 %1개 더 있습니다.").arg(due.size() - shownOne);
         rest.missed = std::any_of(due.begin() + qsizetype(shownOne), due.end(),
                                   [](const Reminder& reminder) { return reminder.missed; });

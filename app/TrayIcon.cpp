@@ -3,6 +3,7 @@
 #include "WendalyApp.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -10,7 +11,6 @@
 
 namespace {
 
-const QString APP_NAME = QStringLiteral("Wendaly");
 const QString NOTHING_AHEAD = QStringLiteral("다가오는 기념일이 없습니다");
 const QString NO_TOP_TIP = QStringLiteral("이 데스크톱에서는 항상 위에 둘 수 없습니다");
 
@@ -75,7 +75,7 @@ CTrayIcon::CTrayIcon(ITraySink& sink, QObject* parent)
             [this, later] { later([this] { this->sink.OnTrayQuit(); }); });
 
     icon->setContextMenu(menu.get());
-    icon->setToolTip(APP_NAME);
+    icon->setToolTip(QGuiApplication::applicationDisplayName());
     connect(icon.get(), &QSystemTrayIcon::activated, this,
             [this, later](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
@@ -124,7 +124,7 @@ QString CTrayIcon::ToolTipFor(const std::vector<DDayItem>& records, int count)
     std::stable_sort(ahead.begin(), ahead.end(), [](const DDayItem* a, const DDayItem* b) {
         return a->daysLeft < b->daysLeft;
     });
-    QStringList lines{APP_NAME};
+    QStringList lines{QGuiApplication::applicationDisplayName()};
     for (const DDayItem* record : ahead) {
         if (lines.size() > count)
             break;

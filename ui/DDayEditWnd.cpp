@@ -34,8 +34,13 @@ namespace {
 const QString INPUT_REJECTED_TEXT = QStringLiteral("입력 데이터를 확인하시기 바랍니다.");
 const QString DELETE_QUESTION_TEXT = QStringLiteral("기념일을 삭제하시겠습니까?");
 const QString DELETE_CAPTION = QStringLiteral("삭제확인");
+// Said when the record was changed or deleted elsewhere (another program, the other
+// machine) while it was open here: nothing of either is lost.
 const QString VANISHED_TEXT =
-    QStringLiteral("편집하던 기념일이 목록에 더 이상 없어, 입력한 내용을 새 기념일로 추가했습니다.");
+    QStringLiteral("편집하던 기념일이 그사이 다른 곳에서 바뀌었거나 지워졌습니다. 입력한 내용은 "
+                   "새 기념일로 추가했습니다.");
+const QString VANISHED_DELETE_TEXT =
+    QStringLiteral("이 기념일은 그사이 다른 곳에서 바뀌었거나 지워져, 삭제하지 않았습니다.");
 const QString NO_ALARM_TIME_TEXT = QStringLiteral("오전 9:00");
 
 constexpr int MIN_YEAR = 1851;
@@ -492,9 +497,14 @@ void CDDayEditWnd::AskDelete()
     // A new record has nothing to delete; the hidden button can still be pressed by key.
     if (mode != ModeEdit)
         return;
-    // Gone already while it was open: nothing left to ask about or to delete.
+    // Gone already while it was open: nothing left to ask about or to delete, and a version
+    // changed elsewhere is not ours to delete unseen.
     if (!store->FindItem(editId)) {
-        editSink->OnEditClosed(EditCancelled);
+        const QPointer<CDDayEditWnd> self(this);
+        ShowMessageBox(this, VANISHED_DELETE_TEXT, QGuiApplication::applicationDisplayName(),
+                       QMessageBox::Ok);
+        if (self && editSink)
+            editSink->OnEditClosed(EditCancelled);
         return;
     }
     const QPointer<CDDayEditWnd> self(this);

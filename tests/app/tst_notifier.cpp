@@ -86,6 +86,7 @@ private:
 
 void TestNotifier::init()
 {
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Wendaly"));
     fake = std::make_unique<FakeNotifications>();
 }
 

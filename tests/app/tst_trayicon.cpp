@@ -116,6 +116,7 @@ private slots:
 void TestTrayIcon::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Wendaly"));
 }
 
 void TestTrayIcon::toolTip_data()

@@ -1009,8 +1009,8 @@ void TestDDayList::editorKeepsItsRecord_data()
         << 2 << "resort" << true << QStringList{"오늘", "기념 0", "제주", "기념 2"} << 1;
     QTest::newRow("vanished, confirmed: kept as a new record, nothing overwritten")
         << 2 << "vanish" << false << QStringList{"기념 0", "제주", "바뀐 기념", "기념 2"} << 1;
-    QTest::newRow("vanished, deleted: nothing else goes")
-        << 2 << "vanish" << true << QStringList{"기념 0", "제주", "기념 2"} << 0;
+    QTest::newRow("vanished, deleted: nothing else goes, and the user is told")
+        << 2 << "vanish" << true << QStringList{"기념 0", "제주", "기념 2"} << 1;
 }
 
 void TestDDayList::editorKeepsItsRecord()
