@@ -26,6 +26,10 @@ ResumeWatch::ResumeWatch(const QString& busConnection, QObject* parent)
         // Matched on the sender's well-known name: only logind speaks for the system's sleep.
         listensForSleep = bus.connect(LOGIN_SERVICE, LOGIN_PATH, LOGIN_INTERFACE, SLEEP_SIGNAL,
                                       this, SLOT(OnPrepareForSleep(bool)));
+        // A new time zone moves every local time, and sets no clock the timerfd would see.
+        bus.connect(TIME_SERVICE, TIME_PATH, QStringLiteral("org.freedesktop.DBus.Properties"),
+                    QStringLiteral("PropertiesChanged"), this,
+                    SLOT(OnTimeSettingsChanged(QString, QVariantMap, QStringList)));
     }
 #else
     Q_UNUSED(busConnection);
@@ -45,6 +49,14 @@ ResumeWatch::~ResumeWatch()
 void ResumeWatch::OnPrepareForSleep(bool sleeping)
 {
     if (!sleeping)
+        emit resumed();
+}
+
+void ResumeWatch::OnTimeSettingsChanged(const QString& interface, const QVariantMap& changed,
+                                        const QStringList& invalidated)
+{
+    const QString zone = QStringLiteral("Timezone");
+    if (interface == TIME_SERVICE && (changed.contains(zone) || invalidated.contains(zone)))
         emit resumed();
 }
 

@@ -1,10 +1,13 @@
 // ResumeWatch: tells when anything timed by the wall clock must look at the clock again —
-// the system came back from sleep (logind's PrepareForSleep(false) on the system bus), or the
-// wall clock was set. Nothing runs in between: it never wakes the program up on its own.
+// the system came back from sleep (logind's PrepareForSleep(false) on the system bus), the
+// wall clock was set, or the time zone changed (timedated's property change). Nothing runs
+// in between: it never wakes the program up on its own.
 #pragma once
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -30,12 +33,16 @@ public:
     static inline const QString LOGIN_PATH = QStringLiteral("/org/freedesktop/login1");
     static inline const QString LOGIN_INTERFACE = QStringLiteral("org.freedesktop.login1.Manager");
     static inline const QString SLEEP_SIGNAL = QStringLiteral("PrepareForSleep");
+    static inline const QString TIME_SERVICE = QStringLiteral("org.freedesktop.timedate1");
+    static inline const QString TIME_PATH = QStringLiteral("/org/freedesktop/timedate1");
 
 signals:
     void resumed();
 
 private slots:
     void OnPrepareForSleep(bool sleeping);
+    void OnTimeSettingsChanged(const QString& interface, const QVariantMap& changed,
+                               const QStringList& invalidated);
 
 private:
     void ArmClockWatch();

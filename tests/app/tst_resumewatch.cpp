@@ -4,6 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDBusVariant>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -16,6 +17,8 @@ private slots:
     void wakingFromSleepIsTold_data();
     void wakingFromSleepIsTold();
     void clockChangesAreWatched();
+    void aNewTimeZoneIsTold_data();
+    void aNewTimeZoneIsTold();
 };
 
 void TestResumeWatch::noBusIsQuiet()
@@ -40,19 +43,25 @@ void TestResumeWatch::wakingFromSleepIsTold_data()
 
 namespace {
 
-// A connection of its own owning `name`, sending PrepareForSleep(sleeping); it returns once
-// the bus has handled the signal (a call to the bus after it has been answered).
-void SendSleepSignal(const QString& connectionName, const QString& name, bool sleeping)
+// A connection of its own owning `name`, sending `signal`; it returns once the bus has
+// handled the signal (a call to the bus after it has been answered).
+void SendSignal(const QString& connectionName, const QString& name, const QDBusMessage& signal)
 {
     QDBusConnection speaker =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
     QVERIFY(speaker.isConnected());
     QVERIFY(speaker.registerService(name));
+    QVERIFY(speaker.send(signal));
+    QVERIFY(speaker.interface()->isServiceRegistered(name).value());
+}
+
+// PrepareForSleep(sleeping), as logind sends it.
+void SendSleepSignal(const QString& connectionName, const QString& name, bool sleeping)
+{
     QDBusMessage signal = QDBusMessage::createSignal(
         ResumeWatch::LOGIN_PATH, ResumeWatch::LOGIN_INTERFACE, ResumeWatch::SLEEP_SIGNAL);
     signal << sleeping;
-    QVERIFY(speaker.send(signal));
-    QVERIFY(speaker.interface()->isServiceRegistered(name).value());
+    SendSignal(connectionName, name, signal);
 }
 
 } // namespace
@@ -101,6 +110,45 @@ void TestResumeWatch::clockChangesAreWatched()
 #else
     QSKIP("the wall clock is watched on Linux only");
 #endif
+}
+
+void TestResumeWatch::aNewTimeZoneIsTold_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<int>("told");
+    QTest::newRow("time zone") << "Timezone" << 1;
+    QTest::newRow("another property") << "NTP" << 0;
+}
+
+// timedated's property change, then logind's "woke up" as the marker that all has arrived.
+void TestResumeWatch::aNewTimeZoneIsTold()
+{
+    QFETCH(QString, property);
+    QFETCH(int, told);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        QSKIP("no session bus (run under dbus-run-session)");
+
+    ResumeWatch watch(bus.name());
+    QSignalSpy resumed(&watch, &ResumeWatch::resumed);
+    QDBusMessage changed = QDBusMessage::createSignal(
+        ResumeWatch::TIME_PATH, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("PropertiesChanged"));
+    changed << ResumeWatch::TIME_SERVICE
+            << QVariantMap{{property, QVariant::fromValue(QDBusVariant(QStringLiteral("x")))}}
+            << QStringList();
+    SendSignal(QStringLiteral("timedated"), ResumeWatch::TIME_SERVICE, changed);
+    if (QTest::currentTestFailed())
+        return;
+    SendSleepSignal(QStringLiteral("marker"), ResumeWatch::LOGIN_SERVICE, false);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY(resumed.count() >= 1 + told);
+    QCoreApplication::processEvents();
+    QCOMPARE(resumed.count(), 1 + told);
+
+    QDBusConnection::disconnectFromBus(QStringLiteral("timedated"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("marker"));
 }
 
 QTEST_GUILESS_MAIN(TestResumeWatch)
