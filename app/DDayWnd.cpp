@@ -155,7 +155,9 @@ void CDDayWnd::Create()
     QMetaObject::invokeMethod(this, &CDDayWnd::MergeConflictCopies, Qt::QueuedConnection);
     // The reminders start once the panel is on screen (see paintEvent), or soon in any case:
     // a panel that is never painted still rings.
-    QTimer::singleShot(REMINDERS_START_LATEST_MS, this, &CDDayWnd::StartReminders);
+    remindersLatest.setSingleShot(true);
+    connect(&remindersLatest, &QTimer::timeout, this, &CDDayWnd::StartReminders);
+    remindersLatest.start(REMINDERS_START_LATEST_MS);
     UpdateCursor();
 
     ApplyZOrder();
@@ -499,6 +501,7 @@ void CDDayWnd::StartReminders()
 {
     if (std::exchange(remindersStarted, true))
         return;
+    remindersLatest.stop(); // started by the paint: the idle program is not woken for it
     reminders.Rearm();
 }
 

@@ -221,6 +221,7 @@ private:
     ResumeWatch resumeWatch;
     std::unique_ptr<CPlanWatcher> planWatcher; // from Create(), once the plan is read
     QTimer outsideMoveSave;     // single shot: saves a window manager's move once it settles
+    QTimer remindersLatest;     // single shot: starts the reminders of a panel never painted
     bool created = false;
     bool closed = false;
     bool remindersStarted = false;
