@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
@@ -11,6 +12,7 @@
 #include <QTimer>
 
 #ifdef WENDALY_HAVE_DBUS
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -39,6 +41,25 @@ QIcon AppIcon()
         icon = QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation);
     return icon;
 }
+
+#ifdef WENDALY_HAVE_DBUS
+// The picture itself, as the "image-data" hint carries it (width, height, bytes per row,
+// alpha, bits per sample, samples per pixel, the pixels): for a server that cannot find the
+// program's icon by name, as for a copy run from its own folder.
+QVariant ImageData(const QIcon& icon)
+{
+    constexpr int PIXELS = 48;
+    const QImage image = icon.pixmap(PIXELS).toImage().convertToFormat(QImage::Format_RGBA8888);
+    if (image.isNull())
+        return {};
+    QDBusArgument data;
+    data.beginStructure();
+    data << image.width() << image.height() << int(image.bytesPerLine()) << true << 8 << 4
+         << QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+    data.endStructure();
+    return QVariant::fromValue(data);
+}
+#endif
 
 } // namespace
 
@@ -162,6 +183,10 @@ void CNotifier::SendToService(const ReminderNote& note)
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), DESKTOP_ENTRY);
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(URGENCY_NORMAL));
+    if (!QIcon::hasThemeIcon(ICON_NAME) && qApp) {
+        if (const QVariant image = ImageData(qApp->windowIcon()); image.isValid())
+            hints.insert(QStringLiteral("image-data"), image);
+    }
     // Titles and memos are the user's text: a server that reads markup must not read theirs.
     const QString body = bodyMarkup ? note.body.toHtmlEscaped() : note.body;
     call << APP_NAME << uint(0) << ICON_NAME << note.summary << body

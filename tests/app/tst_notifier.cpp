@@ -1,11 +1,13 @@
 #include "Notifier.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -70,6 +72,7 @@ private slots:
     void cleanup();
 
     void notifyCarriesTheTexts();
+    void aCopyWithoutAnInstalledIconSendsItsPicture();
     void markupIsEscapedWhenTheServerReadsIt();
     void clickOpensTheRecord();
     void noServiceFallsBackToAWindow();
@@ -119,6 +122,41 @@ void TestNotifier::SendSignal(const QString& name, const QList<QVariant>& args)
     QDBusMessage signal = QDBusMessage::createSignal(PATH, SERVICE, name);
     signal.setArguments(args);
     QVERIFY(serviceBus->send(signal));
+}
+
+// Run from its own folder, no icon theme knows "wendaly": the picture goes with the note.
+void TestNotifier::aCopyWithoutAnInstalledIconSendsItsPicture()
+{
+    if (!Serve())
+        QSKIP("no session bus (the test runs on one under dbus-run-session)");
+    QTemporaryDir noThemes;
+    const QStringList themePaths = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths({noThemes.path()});
+    QPixmap red(48, 48);
+    red.fill(Qt::red);
+    QApplication::setWindowIcon(QIcon(red));
+
+    CNotifier notifier;
+    notifier.Show(Note(QStringLiteral("k1"), QStringLiteral("엄마 생신"), QString()));
+    QTRY_COMPARE(fake->calls.size(), size_t(1));
+    QIcon::setThemeSearchPaths(themePaths);
+    QApplication::setWindowIcon(QIcon());
+
+    const QVariant hint = fake->calls[0].hints.value(QStringLiteral("image-data"));
+    QVERIFY(hint.canConvert<QDBusArgument>());
+    const QDBusArgument data = hint.value<QDBusArgument>();
+    int width = 0, height = 0, stride = 0, bits = 0, channels = 0;
+    bool alpha = false;
+    QByteArray pixels;
+    data.beginStructure();
+    data >> width >> height >> stride >> alpha >> bits >> channels >> pixels;
+    data.endStructure();
+    QCOMPARE(QSize(width, height), QSize(48, 48));
+    QVERIFY(alpha);
+    QCOMPARE(bits, 8);
+    QCOMPARE(channels, 4);
+    QCOMPARE(pixels.size(), qsizetype(stride) * height);
+    QCOMPARE(pixels.left(4), QByteArray("\xff\x00\x00\xff", 4)); // red, opaque
 }
 
 void TestNotifier::notifyCarriesTheTexts()
