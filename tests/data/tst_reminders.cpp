@@ -86,6 +86,8 @@ private slots:
     void storeCountingRingsTheSame_data();
     void storeCountingRingsTheSame();
     void timeTheClocksSkipStillRings();
+    void milestonesAndLeapMonthsRing_data();
+    void milestonesAndLeapMonthsRing();
 
     void keyIsStable();
     void body_data();
@@ -437,6 +439,48 @@ void TestReminders::timeTheClocksSkipStillRings()
     QCOMPARE(rung[0].due.date(), QDate(2026, 3, 8));
     QVERIFY(rung[0].due.time() >= QTime(2, 30));
     QCOMPARE(NextReminderAfter({item}, occurs, At(2026, 3, 7)).value_or(QDateTime()), rung[0].due);
+}
+
+void TestReminders::milestonesAndLeapMonthsRing_data()
+{
+    QTest::addColumn<DDayItem>("item");
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<QDateTime>("rings");
+
+    DDayItem together = Alarmed(Solar(2026, 1, 1), 20260407); // 3 days before 100일 (4/10)
+    together.count = CountMode::Milestone;
+    QTest::newRow("milestone: before 100일") << together << At(2026, 1, 1, 0)
+                                            << At(2026, 4, 7, 9);
+    QTest::newRow("milestone: then before 200일") << together << At(2026, 4, 7, 9)
+                                                 << At(2026, 7, 16, 9);
+    QTest::newRow("milestone: before 1주년 too") << together << At(2026, 12, 1, 0)
+                                                << At(2026, 12, 29, 9);
+    DDayItem firstDay = Alarmed(Solar(2027, 1, 1), 20261229);
+    firstDay.count = CountMode::Up;
+    QTest::newRow("counting up: once, before the first day")
+        << firstDay << At(2026, 12, 1, 0) << At(2026, 12, 29, 9);
+    QTest::newRow("counting up: nothing after it") << firstDay << At(2026, 12, 29, 9)
+                                                   << QDateTime();
+    DDayItem leap = Alarmed(Lunar(6, 10), 20250731); // 3 days before leap 6/10 (8/3)
+    leap.leap = true;
+    QTest::newRow("leap 6/10 in 2025: the leap month's day") << leap << At(2025, 7, 1, 0)
+                                                             << At(2025, 7, 31, 9);
+    QTest::newRow("leap 6/10 in 2026: the regular month's day (7/23)")
+        << leap << At(2025, 8, 1, 0) << At(2026, 7, 20, 9);
+}
+
+// Rings as the store counts: its milestones and its leap months, on the shipped table.
+void TestReminders::milestonesAndLeapMonthsRing()
+{
+    QFETCH(DDayItem, item);
+    QFETCH(QDateTime, from);
+    QFETCH(QDateTime, rings);
+    const CDataMgr store(QStringLiteral(WENDALY_SOURCE_DIR "/resources/lunartosolar.txt"),
+                         dir.filePath(QStringLiteral("unused.xml")));
+    const OccurrenceFinder byStore = [&store](const DDayItem& record, const QDate& date) {
+        return store.NextOccurrence(record, date);
+    };
+    QCOMPARE(NextReminderAfter({item}, byStore, from).value_or(QDateTime()), rings);
 }
 
 void TestReminders::keyIsStable()
