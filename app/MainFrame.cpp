@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #endif
@@ -36,28 +37,17 @@ CMainFrame* folderHolder = nullptr;
 constexpr int END_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
 
 // A signal handler may do next to nothing: it writes a byte into a socket whose other end
-// the event loop watches (the self-pipe pattern); everything else happens there.
-int signalSockets[2] = {-1, -1};
+// the event loop watches (the self-pipe pattern); everything else happens there. The
+// sockets are the frame's that ends on signals; -1 while there is none.
+std::atomic<int> signalWriteFd{-1};
 
 extern "C" void OnEndSignal(int)
 {
     const int saved = errno;
     const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalSockets[1], &byte, 1);
+    if (const int fd = signalWriteFd.load(); fd >= 0)
+        [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
     errno = saved;
-}
-
-bool MakeSignalSockets()
-{
-    if (signalSockets[0] >= 0)
-        return true;
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalSockets) != 0)
-        return false;
-    for (const int fd : signalSockets) {
-        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    }
-    return true;
 }
 #endif
 
@@ -80,6 +70,10 @@ CMainFrame::~CMainFrame()
     if (endsOnSignals) {
         for (const int number : END_SIGNALS)
             std::signal(number, SIG_DFL);
+        signalWriteFd = -1;
+        signalNotifier.reset();
+        for (const int fd : signalSockets)
+            ::close(fd);
     }
 #endif
     // Destroying our own panel is the end of the program anyway; no second quit.
@@ -138,10 +132,15 @@ void CMainFrame::EndProgram()
 void CMainFrame::EndOnSignals()
 {
 #ifdef Q_OS_UNIX
-    if (endsOnSignals || !MakeSignalSockets())
+    if (endsOnSignals || ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalSockets) != 0)
         return;
-    auto* notifier = new QSocketNotifier(signalSockets[0], QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, [this] {
+    for (const int fd : signalSockets) {
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    signalWriteFd = signalSockets[1];
+    signalNotifier = std::make_unique<QSocketNotifier>(signalSockets[0], QSocketNotifier::Read);
+    connect(signalNotifier.get(), &QSocketNotifier::activated, this, [this] {
         char bytes[16];
         while (::read(signalSockets[0], bytes, sizeof bytes) > 0) {
         }

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+class QSocketNotifier;
+
 class CMainFrame : public QObject
 {
 public:
@@ -70,4 +72,6 @@ private:
     QFileSystemWatcher raiseWatch; // inotify: costs nothing while nobody touches the file
     bool gaveWay = false;
     bool endsOnSignals = false;
+    int signalSockets[2] = {-1, -1}; // written by the end signals' handler, read by the loop
+    std::unique_ptr<QSocketNotifier> signalNotifier;
 };
