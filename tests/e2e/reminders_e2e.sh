@@ -1,33 +1,37 @@
 #!/usr/bin/env bash
-# Reminders against a real notification daemon (dunst) on a private session bus, with the
-# Notify calls read off the bus by dbus-monitor: a one-off alarm rings on time and nothing
-# before its time, a restart rings nothing again, a yearly alarm rings a year later (at the
-# system's time, faked), a missed one rings once at the next start, and a click on the
-# notification reaches the program.
-# Usage: reminders_e2e.sh <e2e_reminder_run> <lunartosolar.txt>
+# The program's reminders against a real notification daemon (dunst) on a private session
+# bus, the program run from its folder with its wall clock faked (libfaketime), the Notify
+# calls read off the bus by dbus-monitor: a one-off alarm rings on time and not before, a
+# restart rings nothing again, a yearly alarm rings a year later, a missed one rings once at
+# the next start, a milestone rings before its day naming it, a lunar date in a leap month
+# says 윤 only in a year that has that month, and a click on the notification opens the
+# record in the panel; without a notification service, the program's own message window.
+# Usage: reminders_e2e.sh <wendaly binary> <lunartosolar.txt>
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-require_tools dbus-run-session dbus-monitor dbus-send dunst dunstctl Xvfb xdotool faketime
+require_tools dbus-run-session dbus-monitor dbus-send dunst dunstctl Xvfb xdotool import
 # A bus of our own, gone with the script.
 if [ -z "${WENDALY_E2E_BUS:-}" ]; then
     export WENDALY_E2E_BUS=1
     exec dbus-run-session -- bash "$0" "$@"
 fi
 
-harness=$1
-table=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/wendaly-e2e.XXXXXX")
-trap cleanup EXIT
-start_x_server
-mkdir -p "$work/home" "$work/state" "$work/data" "$work/tmp"
-mkdir -m 700 "$work/run"
-export HOME="$work/home" XDG_STATE_HOME="$work/state" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/run"
-# The harness shows no window; dunst draws on the X server.
-export QT_QPA_PLATFORM=offscreen
-data="$work/data"
-# The harness never runs to the end of a bound: each run is a few seconds.
-run_seconds() { echo $(($1 * SLOWDOWN)); }
+libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 \
+              2>/dev/null | head -n1 || true)
+[ -n "$libfaketime" ] || { echo "SKIP: libfaketime is not installed"; exit "$SKIP"; }
+
+# Local times as written here, whatever the machine's zone (no daylight-saving gaps).
+export TZ=UTC
+e2e_begin "$1" "$2"
+export XDG_STATE_HOME="$work/state"
+# The wall clock starts at the faked time and runs at the real pace; the monotonic clock that
+# timers run on is left alone.
+export FAKETIME_DONT_FAKE_MONOTONIC=1
+if ldd "$prog/wendaly" | grep -q libasan; then
+    # libfaketime comes before the sanitizer's runtime in the preload list; that is safe here.
+    export ASAN_OPTIONS="verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+fi
 
 cat >"$work/dunstrc" <<'EOF'
 [global]
@@ -47,11 +51,15 @@ dbus-monitor --session \
     >"$work/monitor.log" 2>>"$work/monitor-errors.log" &
 wait_until 10 grep -q NameAcquired "$work/monitor.log" || fail "dbus-monitor did not start"
 
-# One line per Notify call on the bus: app name|icon|summary|body (body lines joined by \n),
-# followed by the hints' desktop entry.
+# One line per Notify call on the bus: the monitor's real time of it, then app name|icon|
+# summary|body (body lines joined by \n)|the hints' desktop entry.
 notify_calls() {
     awk '
-        /member=Notify/ { call = 1; n = 0; instr = 0; entry = ""; next }
+        /member=Notify/ {
+            call = 1; n = 0; instr = 0; entry = ""
+            when = $0; sub(/.*time=/, "", when); sub(/ .*/, "", when)
+            next
+        }
         !call { next }
         instr {
             if (sub(/"$/, "")) { s[n] = s[n] "\\n" $0; instr = 0 } else s[n] = s[n] "\\n" $0
@@ -64,42 +72,73 @@ notify_calls() {
             next
         }
         /^ *int32 / {
-            print s[1] "|" s[2] "|" s[3] "|" s[4] "|" entry; call = 0
+            print when "|" s[1] "|" s[2] "|" s[3] "|" s[4] "|" entry; call = 0
         }
     ' "$work/monitor.log"
 }
 
 call_count() { notify_calls | wc -l; }
 
-# Runs the harness on the data folder; its output in $work/run<n>.out.
-# A command put before the harness (faketime), when set.
-prefix=()
-runs=0
-run() {
-    runs=$((runs + 1))
-    out="$work/run$runs.out"
-    "${prefix[@]}" "$harness" "$data" "$table" "$@" >"$out" 2>>"$work/harness.log" ||
-        fail "run $runs ended with an error"
-    # dbus-monitor prints what it saw a moment later.
-    sleep 0.3
-}
+calls_reach() { [ "$(call_count)" -ge "$1" ]; }
 
+# Waits for the calls to come to <count>, then expects exactly that many.
 expect_calls() {
     local count
+    wait_until 20 calls_reach "$1" || true
     count=$(call_count)
     [ "$count" -eq "$1" ] || { notify_calls >&2; fail "$2: $count Notify calls, not $1"; }
 }
 
-expect_last_call() {
-    local last
-    last=$(notify_calls | tail -n1)
-    [ "$last" = "$1" ] || fail "the last Notify call was
-  $last
-not
-  $1"
+# The last <n> calls without their times, one a line, sorted.
+last_calls() {
+    notify_calls | tail -n "$1" | cut -d'|' -f2- | LC_ALL=C sort
 }
 
-cat >"$data/wendal.xml" <<'EOF'
+expect_last_calls() {
+    local want
+    want=$(printf '%s\n' "$@" | LC_ALL=C sort)
+    [ "$(last_calls $#)" = "$want" ] || fail "the last Notify calls were
+$(last_calls $#)
+not
+$want"
+}
+
+# Starts the program from its folder ($prog unless given) with its clock at the local time
+# <yyyy-mm-dd hh:mm:ss>; sets $running, and $launched and $fake_start (epoch seconds) to
+# tell later which faked time a call came at. Waits for its panel ($window).
+start_at() {
+    local dir=${2:-$prog}
+    fake_start=$(date -d "$1" +%s)
+    launched=$EPOCHREALTIME
+    (cd "$dir" && LD_PRELOAD="$libfaketime" FAKETIME="@$1" exec ./wendaly) \
+        >>"$work/wendaly.log" 2>&1 &
+    running=$!
+    find_panel "$running"
+}
+
+# Ends the program as a logout does.
+stop_program() {
+    local status=0
+    kill -TERM "$running"
+    wait_until 20 exited "$running" || fail "the program did not end on SIGTERM"
+    wait "$running" || status=$?
+    [ "$status" -eq 0 ] || fail "the program ended with $status"
+}
+
+# The last <n> calls came when the program's clock was at <yyyy-mm-dd hh:mm:ss> or later.
+# The faked clock started when the program did, a moment after $launched, so the clock's
+# reading at a call is at most fake_start + (call - launched): a reading found earlier than
+# <due> here was earlier in the program too, however slow the machine.
+expect_not_before() {
+    local due latest
+    due=$(date -d "$2" +%s)
+    latest=$(notify_calls | tail -n "$1" |
+             awk -F'|' -v s="$fake_start" -v l="$launched" 'NR == 1 { printf "%.3f\n", s + $1 - l }')
+    awk -v t="$latest" -v d="$due" 'BEGIN { exit !(t >= d) }' ||
+        fail "rang before $2 (at $(date -d "@${latest%.*}" '+%F %T') on the program's clock)"
+}
+
+cat >"$prog/wendal.xml" <<'EOF'
 <?xml version="1.0" encoding="UTF-8"?>
 <WENDALY>
     <DDAY/>
@@ -107,74 +146,95 @@ cat >"$data/wendal.xml" <<'EOF'
         <item title="계약 만료" year="2026" month="5" day="8" type="업무" LUNAR="0" repeat="0" memo="서류 챙기기&#10;둘째 줄" alarm="1" alarmdate="20260505" alarmtime="930"/>
         <item title="엄마 생신" year="1960" month="1" day="20" type="생일" LUNAR="0" repeat="1" alarm="1" alarmdate="20260117" alarmtime="900"/>
         <item title="알림 없음" year="0" month="5" day="5" type="기타" LUNAR="0" repeat="1" alarm="0" alarmdate="0" alarmtime="0"/>
+        <item title="우리" year="2026" month="1" day="1" type="연애" LUNAR="0" repeat="1" alarm="1" alarmdate="20260407" alarmtime="900" count="milestone"/>
+        <item title="할머니 기일" year="2025" month="6" day="10" type="기일" LUNAR="1" repeat="1" alarm="1" alarmdate="20250727" alarmtime="900" leap="1"/>
+        <item title="클릭" year="2026" month="5" day="6" type="업무" LUNAR="0" repeat="0" alarm="1" alarmdate="20260505" alarmtime="936"/>
+        <item title="다음 알림" year="2028" month="1" day="19" type="업무" LUNAR="0" repeat="0" alarm="1" alarmdate="20280119" alarmtime="1206"/>
     </anniversary>
 </WENDALY>
 EOF
 
-# Nothing before its time: the program runs until three seconds before 09:30.
-run --now 2026-05-05T09:29:54 --for 3
-grep -qx 'armed 2026-05-05T09:30:00' "$out" || fail "not armed for 09:30: $(cat "$out")"
-expect_calls 0 "before its time"
+# Lunar 6/10 of the leap sixth month of 2025 is 8/3; a week before, its alarm says 윤.
+start_at "2025-07-27 08:59:57"
+expect_calls 1 "the leap month's alarm"
+expect_last_calls 'Wendaly|wendaly|할머니 기일|기일 · 8/3 (음 윤6/10) · 7 일|wendaly'
+expect_not_before 1 "2025-07-27 09:00:00"
+stop_program
 
-# On time: started two seconds before, it rings at 09:30, once.
-run --now 2026-05-05T09:29:58 --for "$(run_seconds 5)"
-grep -q '^shown service ' "$out" || fail "the notification service did not take it: $(cat "$out")"
-expect_calls 1 "on time"
-expect_last_call 'Wendaly|wendaly|계약 만료|업무 · 5/8 · 3 일\n서류 챙기기|wendaly'
+# A one-off alarm: nothing before 09:30, then once.
+start_at "2026-05-05 09:29:52"
+expect_calls 2 "on time"
+expect_last_calls 'Wendaly|wendaly|계약 만료|업무 · 5/8 · 3 일\n서류 챙기기|wendaly'
+expect_not_before 1 "2026-05-05 09:30:00"
+stop_program
 
-# A restart after it rang rings nothing again.
-run --now 2026-05-05T09:35:00 --for 2
-grep -q '^ring' "$out" && fail "rang again after a restart: $(cat "$out")"
-expect_calls 1 "after a restart"
-
-# A year later at the system's clock: the yearly alarm of 1/20 rings on 01-17 at 09:00.
-# libfaketime cannot be preloaded under AddressSanitizer; there the clock is given instead.
-if ldd "$harness" | grep -q libasan; then
-    run --now 2027-01-17T08:59:58 --for "$(run_seconds 5)"
-else
-    # The wall clock is moved; the program's timers keep the real monotonic clock.
-    export FAKETIME_DONT_FAKE_MONOTONIC=1
-    prefix=(faketime -f "@2027-01-17 08:59:58")
-    run --for "$(run_seconds 5)"
-    prefix=()
-fi
-grep -qx 'armed 2027-01-17T09:00:00' "$out" || fail "not armed for 2027-01-17 09:00: $(cat "$out")"
-expect_calls 2 "a year later"
-expect_last_call 'Wendaly|wendaly|엄마 생신|생일 · 1/20 · 3 일|wendaly'
-
-# The machine was off on 2028-01-17: the next start, two days later, rings it once, missed.
-run --now 2028-01-19T12:00:00 --for 2
-expect_calls 3 "missed at the next start"
-expect_last_call 'Wendaly|wendaly|엄마 생신|놓친 알림 · 1/17 09:00\n생일 · 1/20 · 1 일|wendaly'
-run --now 2028-01-19T12:05:00 --for 2
-expect_calls 3 "the missed one after another restart"
-
-# A click on the notification reaches the program with its record. The earlier ones are
-# closed first, so that the one on screen is this one.
+# A restart after it rang: the next ring is the next alarm's (09:36), nothing again before
+# it. The earlier notes are closed, so that the one on screen is this one: a click on it
+# opens that record in the panel.
 dunstctl close-all
-sed -i 's|</anniversary>|    <item title="클릭" year="2028" month="2" day="1" type="업무" LUNAR="0" repeat="0" alarm="1" alarmdate="20280201" alarmtime="1000"/>\n    </anniversary>|' \
-    "$data/wendal.xml"
-runs=$((runs + 1))
-out="$work/run$runs.out"
-"$harness" "$data" "$table" --now 2028-02-01T09:59:59 --for "$(run_seconds 30)" --until-activated \
-    >"$out" 2>>"$work/harness.log" &
-clicker=$!
-wait_until 10 grep -q '^shown service ' "$out" || fail "the click test rang nothing: $(cat "$out")"
+start_at "2026-05-05 09:35:57"
+expect_calls 3 "after a restart"
+expect_last_calls 'Wendaly|wendaly|클릭|업무 · 5/6 · 1 일|wendaly'
+expect_not_before 1 "2026-05-05 09:36:00"
 popup() {
-    window=$(xdotool search --onlyvisible --class Dunst 2>/dev/null | head -n1) && [ -n "$window" ]
+    popup_window=$(xdotool search --onlyvisible --class Dunst 2>/dev/null | head -n1) &&
+        [ -n "$popup_window" ]
 }
 wait_until 10 popup || fail "dunst showed no notification"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT / 2)) click 1
-wait_until 10 exited "$clicker" || fail "the click did not reach the program"
-wait "$clicker" || fail "the click test ended with an error"
-grep -qx 'activated 클릭' "$out" || fail "the click opened no record: $(cat "$out")"
-expect_calls 4 "the click test"
+eval "$(xdotool getwindowgeometry --shell "$popup_window")"
+xdotool mousemove --window "$popup_window" $((WIDTH / 2)) $((HEIGHT / 2)) click 1
+wait_until 10 pixel_is 15 100 "$EDITOR_COLOUR" || fail "the click opened no editor in the panel"
+# The editor holds that record: a new title typed over its own lands on it.
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+type_text "opened"
+# "확인" below the form, which the panel grows to show whole.
+panel_grown() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    [ "$HEIGHT" -ge 365 ]
+}
+wait_until 5 panel_grown || fail "the panel did not grow for the editor: $(window_geometry)"
+xdotool mousemove --window "$window" 55 342 click 1
+wait_until 10 grep -q 'title="opened"' "$prog/wendal.xml" ||
+    fail "the edit did not reach wendal.xml: $(grep -o 'title="[^"]*"' "$prog/wendal.xml")"
+grep -q 'title="클릭"' "$prog/wendal.xml" && fail "the click opened another record than 클릭"
+[ "$(grep -c '<item ' "$prog/wendal.xml")" -eq 7 ] || fail "wendal.xml lost or gained records"
+stop_program
+dunstctl close-all
 
-# Without a notification service (a bare X server, no bus): the program's own message
-# window, which does not block, and Return on it opens the record.
-mkdir -p "$work/bare"
-cat >"$work/bare/wendal.xml" <<'EOF'
+# Before the 200th day (7/19) of a count from 1/1, and in 2026, whose sixth month has no
+# leap month, the lunar record's week-ahead alarm without 윤.
+start_at "2026-07-16 08:59:57"
+expect_calls 5 "the milestone and the lunar alarm"
+expect_last_calls 'Wendaly|wendaly|우리|연애 · 7/19 · 200일 D-3|wendaly' \
+                  'Wendaly|wendaly|할머니 기일|기일 · 7/23 (음 6/10) · 7 일|wendaly'
+expect_not_before 2 "2026-07-16 09:00:00"
+stop_program
+
+# A year later the yearly alarm of 1/20 rings on 1/17 at 09:00.
+start_at "2027-01-17 08:59:57"
+expect_calls 6 "a year later"
+expect_last_calls 'Wendaly|wendaly|엄마 생신|생일 · 1/20 · 3 일|wendaly'
+expect_not_before 1 "2027-01-17 09:00:00"
+stop_program
+
+# The machine was off on 2028-01-17: the next start, two days later, rings it once, missed.
+start_at "2028-01-19 12:00:00"
+expect_calls 7 "missed at the next start"
+expect_last_calls 'Wendaly|wendaly|엄마 생신|놓친 알림 · 1/17 09:00\n생일 · 1/20 · 1 일|wendaly'
+stop_program
+# Another restart: the next ring is the next alarm's, not the missed one again.
+start_at "2028-01-19 12:05:57"
+expect_calls 8 "the missed one after another restart"
+expect_last_calls 'Wendaly|wendaly|다음 알림|업무 · 1/19 · 0 일|wendaly'
+stop_program
+
+# Without a notification service (no bus, no tray): the program's own message window,
+# which does not block, and Return on it opens the record in the panel.
+bare="$work/bare"
+mkdir -p "$bare"
+cp "$prog/wendaly" "$prog/lunartosolar.txt" "$bare/"
+cat >"$bare/wendal.xml" <<'EOF'
 <?xml version="1.0" encoding="UTF-8"?>
 <WENDALY>
     <DDAY/>
@@ -183,27 +243,24 @@ cat >"$work/bare/wendal.xml" <<'EOF'
     </anniversary>
 </WENDALY>
 EOF
-out="$work/bare.out"
 # Looking for a tray, Qt asks for a session bus that is not there, and libdbus keeps the
 # buffer of that failed read to the end (a leak report of a sanitized build, not ours).
 printf 'leak:libdbus-1.so\n' >"$work/lsan.supp"
+bus=$DBUS_SESSION_BUS_ADDRESS
+unset DBUS_SESSION_BUS_ADDRESS
 LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
-env -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=xcb "$harness" "$work/bare" "$table" \
-    --now 2026-03-01T07:59:59 --for "$(run_seconds 30)" --until-activated \
-    >"$out" 2>>"$work/harness.log" &
-bare=$!
-wait_until 10 grep -q '^shown window ' "$out" || fail "no message window without a service: $(cat "$out")"
-# The program's one shown window, titled as the program.
-find_message() {
-    window=$(xdotool search --onlyvisible --pid "$bare" --name '^Wendaly$' 2>/dev/null |
-             head -n1) && [ -n "$window" ]
+    start_at "2026-03-01 07:59:58" "$bare"
+export DBUS_SESSION_BUS_ADDRESS=$bus
+has_message() {
+    message=$(other_windows "$running" | head -n1) && [ -n "$message" ]
 }
-wait_until 10 find_message || fail "no message window titled Wendaly is on screen"
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+wait_until 15 has_message || fail "no message window without a service"
+[ "$(xdotool getwindowname "$message")" = Wendaly ] ||
+    fail "the window that came up is '$(xdotool getwindowname "$message")', not the program's"
+xdotool windowfocus --sync "$message" 2>/dev/null || true
 xdotool key Return
-wait_until 10 exited "$bare" || fail "Return on the message window did not open the record"
-wait "$bare" || fail "the harness ended with an error"
-grep -qx 'activated 창 알림' "$out" || fail "the message window opened no record: $(cat "$out")"
-expect_calls 4 "the message window"
+wait_until 10 pixel_is 15 100 "$EDITOR_COLOUR" || fail "Return on the message window opened no editor"
+stop_program
+expect_calls 8 "the message window"
 
-echo "PASS: on time, not before, not twice, a year later, missed once, click, message window"
+echo "PASS: not before, on time, not twice, a year later, missed once, milestone, leap month, click, message window"
