@@ -84,6 +84,15 @@ bool Is(const char* value, std::string_view text)
     return value && Equals(value, text);
 }
 
+// A value of "count" or "leap" that this version reads as the default but does not write
+// itself ("leap"="0" is the default as written): a later version's, kept for it.
+bool IsLaterValue(Field field, QStringView value)
+{
+    if (field == COUNT)
+        return value != u"up" && value != u"milestone";
+    return field == LEAP && value != u"1" && value != u"0";
+}
+
 class Reader
 {
 public:
@@ -320,10 +329,10 @@ private:
         item.leap = Is(values[LEAP], "1");
         // A value a later version may give them is counted as the default here, and kept as
         // it was, so that the later version finds it again.
-        if (values[COUNT] && item.count == CountMode::Down)
-            extras.append({Text(FIELD_NAMES[COUNT]), Text(values[COUNT])});
-        if (values[LEAP] && !item.leap && !Is(values[LEAP], "0"))
-            extras.append({Text(FIELD_NAMES[LEAP]), Text(values[LEAP])});
+        for (const Field field : {COUNT, LEAP}) {
+            if (values[field] && IsLaterValue(field, Text(values[field])))
+                extras.append({Text(FIELD_NAMES[field]), Text(values[field])});
+        }
         item.extraAttributes = std::move(extras);
         return item;
     }
@@ -689,23 +698,25 @@ void WriteItem(Writer& out, const DDayItem& item, NameCheck& isName)
     out.Attribute(FIELD_NAMES[ALARM_TIME], item.alarmTime);
     // Written only when not the default, so a record that uses none is written as before; a
     // later version's value, read as the default, goes back as it came.
-    const auto later = [&item](Field field) -> const QString* {
+    const auto later = [&item](Field field) -> std::optional<QString> {
         const QLatin1StringView name(FIELD_NAMES[field].data(), qsizetype(FIELD_NAMES[field].size()));
         for (const ExtraAttribute& extra : item.extraAttributes) {
-            if (extra.name == name)
-                return &extra.value;
+            if (extra.name == name) {
+                QString value = StripXmlForbidden(extra.value);
+                return IsLaterValue(field, value) ? std::optional(value) : std::nullopt;
+            }
         }
-        return nullptr;
+        return std::nullopt;
     };
     if (item.count == CountMode::Up)
         out.Attribute(FIELD_NAMES[COUNT], QStringLiteral("up"));
     else if (item.count == CountMode::Milestone)
         out.Attribute(FIELD_NAMES[COUNT], QStringLiteral("milestone"));
-    else if (const QString* value = later(COUNT))
+    else if (const std::optional<QString> value = later(COUNT))
         out.Attribute(FIELD_NAMES[COUNT], *value);
     if (item.leap)
         out.Attribute(FIELD_NAMES[LEAP], 1);
-    else if (const QString* value = later(LEAP))
+    else if (const std::optional<QString> value = later(LEAP))
         out.Attribute(FIELD_NAMES[LEAP], *value);
     if (!item.extraAttributes.isEmpty()) {
         for (const qsizetype i : WritableExtras(item.extraAttributes, isName)) {

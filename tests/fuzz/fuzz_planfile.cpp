@@ -190,6 +190,22 @@ std::vector<DDayItem> RandomRecords(FuzzedDataProvider& in, std::vector<Fields>&
         Extras sound;
         if (in.ConsumeBool())
             RandomExtras(in, item, sound);
+        // A kept "count" or "leap" is a later version's value: written where the record uses
+        // neither, unless it is one of ours, and read back after the other kept ones.
+        const auto later = [&item, &sound](const QString& name, bool used,
+                                           std::initializer_list<const char16_t*> ours) {
+            for (const ExtraAttribute& e : std::as_const(item.extraAttributes)) {
+                if (e.name != name)
+                    continue;
+                const QString value = StripXmlForbidden(e.value);
+                if (!used && std::none_of(ours.begin(), ours.end(),
+                                          [&value](const char16_t* v) { return value == v; }))
+                    sound.emplace_back(name, value);
+                return;
+            }
+        };
+        later(QStringLiteral("count"), item.count != CountMode::Down, {u"up", u"milestone"});
+        later(QStringLiteral("leap"), item.leap, {u"1", u"0"});
         Fields f = Written(FieldsOf(item));
         f.extras = sound;
         expected.push_back(f);
