@@ -509,6 +509,12 @@ void TestPlanFile::laterValuesOfCountAndLeapComeBack()
     QVERIFY(!items.front().leap);
     items.back().count = CountMode::Up; // chosen here
     items.back().leap = true;
+    // Kept values that are ours would change what the record means: never written.
+    DDayItem ours;
+    ours.title = QStringLiteral("c");
+    ours.extraAttributes = {{QStringLiteral("count"), QStringLiteral("up")},
+                            {QStringLiteral("leap"), QStringLiteral("1")}};
+    items.push_back(ours);
     QVERIFY(WritePlanDocument(path, items, nullptr));
 
     const QString text = QString::fromUtf8(FileBytes(path));
@@ -516,6 +522,10 @@ void TestPlanFile::laterValuesOfCountAndLeapComeBack()
                  "alarmtime=\"0\" count=\"weekly\" leap=\"2\"/>")),
              qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("alarmtime=\"0\" count=\"up\" leap=\"1\"/>")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("title=\"c\" year=\"0\" month=\"0\" day=\"0\" type=\"\" "
+                                          "LUNAR=\"0\" repeat=\"1\" alarm=\"0\" alarmdate=\"0\" "
+                                          "alarmtime=\"0\"/>")),
              qPrintable(text));
     QCOMPARE(text.count(QStringLiteral(" count=")), 2);
     QCOMPARE(text.count(QStringLiteral(" leap=")), 2);
