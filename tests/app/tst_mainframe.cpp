@@ -15,8 +15,10 @@ namespace {
 
 constexpr int WATCHDOG_EXIT = 2;
 
-// Runs the program's event loop until it is asked to end (0) or the watchdog fires.
-int RunLoop(int watchdogMs = 5000, int watchdogExit = WATCHDOG_EXIT)
+// Runs the program's event loop until it is asked to end (0) or the watchdog fires. The
+// watchdog only keeps a hang from lasting: it is long enough for a sanitized build on a
+// machine busy with the other tests.
+int RunLoop(int watchdogMs = 30000, int watchdogExit = WATCHDOG_EXIT)
 {
     QTimer watchdog;
     watchdog.setSingleShot(true);
