@@ -402,9 +402,8 @@ bool CDataMgr::ChangedOnDisk() const
     return StampOf(planPath) != base;
 }
 
-std::vector<DDayItem> CDataMgr::ReadDisk()
+std::vector<DDayItem> CDataMgr::ReadDisk(const FileStamp& stamp)
 {
-    const FileStamp stamp = StampOf(planPath);
     std::vector<DDayItem> records;
     records.reserve(RecordsIn(stamp));
     QSet<QString> types;
@@ -413,10 +412,10 @@ std::vector<DDayItem> CDataMgr::ReadDisk()
         records.push_back(std::move(item));
     });
     records.shrink_to_fit();
-    if (result.status == PlanReadStatus::Incomplete || result.status == PlanReadStatus::Unreadable)
-        backupKept = false; // another file that cannot be read to its end: kept before a save
     readStatus = result.status;
     readError = result.error;
+    if (LastReadBroken())
+        backupKept = false; // another file that cannot be read to its end: kept before a save
     base = stamp;
     return records;
 }
@@ -464,7 +463,7 @@ CDataMgr::DiskChange CDataMgr::FollowDisk()
     }
     if (!pending.empty())
         return SavePlan() ? DiskChange::Merged : DiskChange::SaveFailed;
-    std::vector<DDayItem> fresh = ReadDisk();
+    std::vector<DDayItem> fresh = ReadDisk(disk);
     if (LastReadBroken()) {
         // Its writer may not be done, and what it cut off may be held only here: keep what
         // is held. The next save keeps the broken file as a backup before writing over it.
@@ -503,7 +502,7 @@ bool CDataMgr::SavePlan()
     // the broken file is kept as a backup.
     const FileStamp disk = StampOf(planPath);
     if (disk != base && disk.exists) {
-        std::vector<DDayItem> merged = ReadDisk();
+        std::vector<DDayItem> merged = ReadDisk(disk);
         if (!LastReadBroken()) {
             for (const PlanChange& change : pending)
                 ApplyChange(merged, change);

@@ -175,8 +175,9 @@ private:
     static FileStamp StampOf(const QString& path);
     // Replaces every record by `fresh`; a fresh record stored like one held keeps its id.
     void AdoptRecords(std::vector<DDayItem>&& fresh);
-    // Reads the plan file as it is now, setting the read status and the stamp.
-    std::vector<DDayItem> ReadDisk();
+    // Reads the plan file, whose stamp `stamp` was just taken, setting the read status and
+    // the stamp of what was last read.
+    std::vector<DDayItem> ReadDisk(const FileStamp& stamp);
     // How many records the plan file `file` may hold, to make room for before reading it.
     static size_t RecordsIn(const FileStamp& file);
     // The record's texts at their own size, its category sharing the text of an equal one
