@@ -283,6 +283,12 @@ type_record() {
     click_button "$NEW_X"
     wait_until 5 pixel_is 15 100 "$EDITOR_COLOUR" || fail "the editor did not open"
     xdotool windowfocus --sync "$window" 2>/dev/null || true
+    fill_record_form "$@"
+}
+
+# Types a record (born 1960-05-08) into the editor that has the keyboard, field by field.
+# Usage: fill_record_form <title> [<category> [<last key>]], as type_record.
+fill_record_form() {
     type_text "$1"
     xdotool key Return
     type_text "1960"

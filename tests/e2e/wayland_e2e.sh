@@ -84,6 +84,15 @@ has_toplevel() {
     [ -n "$(toplevel "$1")" ]
 }
 
+# Waits for the panel of <pid> to be the compositor's toplevel and checks it is <size>.
+# Usage: expect_toplevel <pid> <size> [<when>]
+expect_toplevel() {
+    wait_until 15 has_toplevel "$1" ||
+        fail "no toplevel for the panel${3:+ $3}: $(cat "$work/scene.txt" 2>/dev/null)"
+    [ "$(toplevel "$1" | cut -d, -f3)" = "$2" ] ||
+        fail "the panel${3:+ $3} is $(toplevel "$1"), not $2"
+}
+
 # Starts the program with the environment given as NAME=value words; sets $started.
 start_with() {
     (cd "$prog" && exec env "$@" ./wendaly "${program_args[@]}") >>"$work/wendaly.log" 2>&1 &
@@ -138,9 +147,7 @@ alone)
     # First run: the first-run size, no X at all.
     start_in_session -u DISPLAY
     first=$started
-    wait_until 15 has_toplevel "$first" || fail "no toplevel for the panel: $(cat "$work/scene.txt")"
-    [ "$(toplevel "$first" | cut -d, -f3)" = 300x340 ] ||
-        fail "the panel is $(toplevel "$first"), not 300 x 340"
+    expect_toplevel "$first" 300x340
     expect_keeps_running "$first" 300x340
     end_program "$first"
     # Where it would have been placed: nothing better is known.
@@ -150,9 +157,7 @@ alone)
     save_place 420 160 320 360
     start_in_session -u DISPLAY
     second=$started
-    wait_until 15 has_toplevel "$second" || fail "no toplevel for the panel at the second start"
-    [ "$(toplevel "$second" | cut -d, -f3)" = 320x360 ] ||
-        fail "the saved size was not taken: $(toplevel "$second")"
+    expect_toplevel "$second" 320x360 "at the second start (its saved size)"
     expect_keeps_running "$second" 320x360
     end_program "$second"
     expect_ini 'left=420' 'top=160' 'width=320' 'height=360'
@@ -204,9 +209,7 @@ input)
     save_place 420 600 320 360
     start_in_session -u DISPLAY
     pid=$started
-    wait_until 15 has_toplevel "$pid" || fail "no toplevel for the panel"
-    [ "$(toplevel "$pid" | cut -d, -f3)" = 320x360 ] ||
-        fail "the saved size was not taken: $(toplevel "$pid")"
+    expect_toplevel "$pid" 320x360 "(its saved size)"
 
     # "X,Y WIDTH HEIGHT" of the panel as the compositor has it.
     read_toplevel() {
@@ -261,15 +264,7 @@ input)
     # An anniversary typed into the editor ("N"), which grows the panel for its form.
     click_caption 115
     wait_until 5 grown || fail "the panel did not grow for the editor: $(toplevel "$pid")"
-    type_text "wayland"
-    xdotool key Return
-    type_text "1960"
-    type_text "5"
-    xdotool key Return
-    type_text "8"
-    xdotool key Return Return Return
-    type_text "family"
-    xdotool key Return
+    fill_record_form "wayland"
     wait_until 10 grep -q 'title="wayland"' "$prog/wendal.xml" 2>/dev/null ||
         fail "the anniversary typed on Wayland was not saved"
     wait_until 5 toplevel_is "$pid" 260,150,320x360 ||
