@@ -43,6 +43,21 @@ DDayItem Alternating(int i)
     return item;
 }
 
+// Loads records "r0", "r1"… through the plan file and gives each its count from `counts` by
+// hand, so that sorting is seen apart from counting (adding a record would sort at once).
+bool LoadWithCounts(CDataMgr& store, const QList<int>& counts)
+{
+    std::list<DDayItem> items;
+    for (int i = 0; i < counts.size(); ++i)
+        items.push_back(Typed(QStringLiteral("r%1").arg(i), QStringLiteral("t")));
+    PlanSaveError error;
+    if (!WritePlanDocument(store.PlanPath(), items, &error) || !store.LoadPlan())
+        return false;
+    for (int i = 0; i < counts.size(); ++i)
+        store.GetItem(i)->daysLeft = counts[i];
+    return true;
+}
+
 } // namespace
 
 class TestDataMgr : public QObject
@@ -308,17 +323,8 @@ void TestDataMgr::lunarRealTable()
 void TestDataMgr::sortIsStableAndUnsigned()
 {
     auto store = MakeStore(QDate(2026, 1, 1));
-    const QList<int> counts = {5, -1, 0, 9999, -30, 5};
-    // Counts are set by hand: sorting must not recount. Adding sorts each time, so build
-    // the list through the plan file instead.
-    std::list<DDayItem> items;
-    for (int i = 0; i < counts.size(); ++i)
-        items.push_back(Typed(QStringLiteral("r%1").arg(i), QStringLiteral("t")));
-    PlanSaveError error;
-    QVERIFY(WritePlanDocument(store->PlanPath(), items, &error));
-    QVERIFY(store->LoadPlan());
-    for (int i = 0; i < counts.size(); ++i)
-        store->GetItem(i)->daysLeft = counts[i];
+    // Counts are set by hand: sorting must not recount.
+    QVERIFY(LoadWithCounts(*store, {5, -1, 0, 9999, -30, 5}));
     store->SortByDays();
     QCOMPARE(Titles(*store), (QStringList{"r2", "r0", "r5", "r3", "r4", "r1"}));
 }
@@ -329,17 +335,10 @@ void TestDataMgr::sortMovesEveryRecord()
     // records already in place, equal counts) to sort; each record keeps its own id.
     auto store = MakeStore(QDate(2026, 1, 1));
     const QList<int> counts = {7, 3, 3, -2, 0, 9, 1, 7, 0, 5, -2, 2, 11, 4, 9999, 3};
-    std::list<DDayItem> items;
-    for (int i = 0; i < counts.size(); ++i)
-        items.push_back(Typed(QStringLiteral("r%1").arg(i), QStringLiteral("t")));
-    PlanSaveError error;
-    QVERIFY(WritePlanDocument(store->PlanPath(), items, &error));
-    QVERIFY(store->LoadPlan());
+    QVERIFY(LoadWithCounts(*store, counts));
     QHash<QString, quint32> ids;
-    for (int i = 0; i < counts.size(); ++i) {
-        store->GetItem(i)->daysLeft = counts[i];
+    for (int i = 0; i < counts.size(); ++i)
         ids.insert(store->GetItem(i)->title, store->IdAt(i));
-    }
     QList<int> expected(counts.size());
     std::iota(expected.begin(), expected.end(), 0);
     std::stable_sort(expected.begin(), expected.end(),
