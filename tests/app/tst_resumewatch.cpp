@@ -64,12 +64,25 @@ void SendSleepSignal(const QString& connectionName, const QString& name, bool sl
     SendSignal(connectionName, name, signal);
 }
 
+// Sends logind's "woke up" as a marker: the bus keeps the order, so by the time it has
+// arrived every signal sent before it has been delivered or dropped. Then the watch must
+// have told `told` times for those, and once for the marker.
+void ExpectToldBeforeTheMarker(const QSignalSpy& resumed, int told)
+{
+    const QString marker = QStringLiteral("marker");
+    SendSleepSignal(marker, ResumeWatch::LOGIN_SERVICE, false);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY(resumed.count() >= 1 + told);
+    QCoreApplication::processEvents();
+    QCOMPARE(resumed.count(), 1 + told);
+    QDBusConnection::disconnectFromBus(marker);
+}
+
 } // namespace
 
 // On a bus of the test's own (run under dbus-run-session), stand-ins for logind and for an
 // impostor send the signal; the watch listens on another connection, as the program would.
-// A last "woke up" from logind marks the end: the bus keeps the order, so by the time it
-// has arrived every signal sent before it has been delivered or dropped.
 void TestResumeWatch::wakingFromSleepIsTold()
 {
     QFETCH(QString, sender);
@@ -84,22 +97,13 @@ void TestResumeWatch::wakingFromSleepIsTold()
     QSignalSpy resumed(&watch, &ResumeWatch::resumed);
 
     const QString tested = QStringLiteral("tested");
-    const QString marker = QStringLiteral("marker");
     SendSleepSignal(tested, sender, sleeping);
     if (QTest::currentTestFailed())
         return;
     // logind's name must be free for the marker's connection.
     QDBusConnection::disconnectFromBus(tested);
     QTRY_VERIFY(!bus.interface()->isServiceRegistered(sender).value());
-    SendSleepSignal(marker, ResumeWatch::LOGIN_SERVICE, false);
-    if (QTest::currentTestFailed())
-        return;
-    QTRY_VERIFY(resumed.count() >= 1 + told);
-    QCoreApplication::processEvents();
-    QCOMPARE(resumed.count(), 1 + told);
-
-    QDBusConnection::disconnectFromBus(tested);
-    QDBusConnection::disconnectFromBus(marker);
+    ExpectToldBeforeTheMarker(resumed, told);
 }
 
 void TestResumeWatch::clockChangesAreWatched()
@@ -120,7 +124,7 @@ void TestResumeWatch::aNewTimeZoneIsTold_data()
     QTest::newRow("another property") << "NTP" << 0;
 }
 
-// timedated's property change, then logind's "woke up" as the marker that all has arrived.
+// timedated's property change of the time zone is told; of another property, not.
 void TestResumeWatch::aNewTimeZoneIsTold()
 {
     QFETCH(QString, property);
@@ -140,15 +144,8 @@ void TestResumeWatch::aNewTimeZoneIsTold()
     SendSignal(QStringLiteral("timedated"), ResumeWatch::TIME_SERVICE, changed);
     if (QTest::currentTestFailed())
         return;
-    SendSleepSignal(QStringLiteral("marker"), ResumeWatch::LOGIN_SERVICE, false);
-    if (QTest::currentTestFailed())
-        return;
-    QTRY_VERIFY(resumed.count() >= 1 + told);
-    QCoreApplication::processEvents();
-    QCOMPARE(resumed.count(), 1 + told);
-
+    ExpectToldBeforeTheMarker(resumed, told);
     QDBusConnection::disconnectFromBus(QStringLiteral("timedated"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("marker"));
 }
 
 QTEST_GUILESS_MAIN(TestResumeWatch)
