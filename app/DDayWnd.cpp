@@ -71,15 +71,8 @@ CDDayWnd::CDDayWnd(AppSettings& settings, CDataMgr::Clock clock)
     , settings(settings)
     , store(settings.LunarTablePath(), settings.PlanFilePath(), std::move(clock))
     , reminderLog(QFileInfo(settings.PlanFilePath()).absolutePath())
-    , reminders(
-          notifier, reminderLog,
-          [this](const DDayItem& record, const QDate& date) {
-              return store.NextOccurrence(record, date);
-          },
-          [this] { return store.AllItems(); }, {}, nullptr,
-          [this](const DDayItem& record, const QDate& date) {
-              return store.CountedOn(record, date);
-          })
+    , reminders(notifier, reminderLog, store.Counter(),
+                [this]() -> const std::vector<DDayItem>& { return store.AllItems(); })
     , list(this)
     , settingWnd(settings, this)
 {
@@ -491,10 +484,13 @@ void CDDayWnd::CheckDate()
         countedDate = today;
         list.ResetView();
         UpdateTray();
+        if (remindersStarted)
+            reminders.Rearm();
+    } else if (remindersStarted) {
+        // The same day: only a ring whose time passed unseen (a sleep) is a reason to look.
+        reminders.CatchUp();
     }
     ArmMidnightTimer();
-    if (remindersStarted)
-        reminders.Rearm();
 }
 
 void CDDayWnd::StartReminders()

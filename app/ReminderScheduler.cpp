@@ -1,5 +1,6 @@
 #include "ReminderScheduler.h"
 
+#include "DayText.h"
 #include "ReminderLog.h"
 
 #include <QGuiApplication>
@@ -33,20 +34,25 @@ ReminderNote NoteFor(const Reminder& reminder, const QDate& today)
 }
 
 CReminderScheduler::CReminderScheduler(IReminderNotifier& notifier, CReminderLog& log,
-                                       OccurrenceFinder occurs, Records records, Clock clock,
-                                       QObject* parent, RecordCounter counted)
+                                       const DayCounter& counter, Records records, Clock clock,
+                                       QObject* parent)
     : QObject(parent)
     , notifier(notifier)
     , log(log)
-    , occurs(std::move(occurs))
+    , counter(counter)
     , records(std::move(records))
     , clock(clock ? std::move(clock) : Clock(&QDateTime::currentDateTime))
-    , counted(std::move(counted))
 {
     timer.setSingleShot(true);
     // On time to the second: a coarse timer may be off by 5 % of a wait of hours.
     timer.setTimerType(Qt::PreciseTimer);
     connect(&timer, &QTimer::timeout, this, &CReminderScheduler::OnTimer);
+}
+
+CReminderScheduler::~CReminderScheduler()
+{
+    if (logBehind)
+        SaveLog();
 }
 
 void CReminderScheduler::Start()
@@ -63,7 +69,7 @@ void CReminderScheduler::CheckMissed()
         return;
     }
     const QDateTime now = clock();
-    const std::vector<DDayItem> current = records();
+    const std::vector<DDayItem>& current = records();
     RingDue(now, current);
     ArmNext(now, current);
 }
@@ -80,23 +86,30 @@ void CReminderScheduler::Rearm()
         return;
     }
     const QDateTime now = clock();
-    const std::vector<DDayItem> current = records();
+    const std::vector<DDayItem>& current = records();
     if (armedFor && *armedFor <= now) {
         // The timer is late (a sleep it did not see, a busy loop): ring what it was set for.
         RingDue(now, current);
     } else {
         // Nothing the timer was set for has come yet, so whatever lies before now comes from
-        // this change: a ring the user put in the past is not a missed one.
+        // this change: a ring the user put in the past is not a missed one. Written with the
+        // next ring, or at the end: an edit is no reason to write.
         log.SetLastChecked(now);
-        SaveLog();
+        logBehind = true;
     }
     ArmNext(now, current);
+}
+
+void CReminderScheduler::CatchUp()
+{
+    if (started && armedFor && *armedFor <= clock())
+        OnTimer();
 }
 
 void CReminderScheduler::OnTimer()
 {
     const QDateTime now = clock();
-    const std::vector<DDayItem> current = records();
+    const std::vector<DDayItem>& current = records();
     if (armedFor && *armedFor <= now)
         RingDue(now, current);
     ArmNext(now, current);
@@ -104,7 +117,7 @@ void CReminderScheduler::OnTimer()
 
 void CReminderScheduler::RingDue(const QDateTime& now, const std::vector<DDayItem>& current)
 {
-    std::vector<Reminder> due = RemindersDue(current, occurs, log.LastChecked(), now);
+    std::vector<Reminder> due = RemindersDue(current, counter, log.LastChecked(), now);
     QSet<QString> seen;
     std::erase_if(due, [this, &seen](const Reminder& reminder) {
         if (log.HasRung(reminder.key) || seen.contains(reminder.key))
@@ -112,12 +125,13 @@ void CReminderScheduler::RingDue(const QDateTime& now, const std::vector<DDayIte
         seen.insert(reminder.key);
         return false;
     });
-    for (Reminder& reminder : due) {
+    for (const Reminder& reminder : due)
         log.MarkRung(reminder.key, reminder.due);
-        if (counted && reminder.occurrence.isValid())
-            reminder.record = counted(reminder.record, reminder.occurrence);
-    }
     log.SetLastChecked(now);
+    if (due.empty()) {
+        logBehind = true;
+        return;
+    }
     log.Prune(now);
     // Kept before anything is shown: a crash while showing must not ring it again.
     SaveLog();
@@ -140,7 +154,7 @@ void CReminderScheduler::RingDue(const QDateTime& now, const std::vector<DDayIte
 
 void CReminderScheduler::ArmNext(const QDateTime& now, const std::vector<DDayItem>& current)
 {
-    armedFor = NextReminderAfter(current, occurs, now);
+    armedFor = NextReminderAfter(current, counter, now);
     if (!armedFor) {
         timer.stop();
         return;
@@ -151,6 +165,7 @@ void CReminderScheduler::ArmNext(const QDateTime& now, const std::vector<DDayIte
 
 void CReminderScheduler::SaveLog()
 {
+    logBehind = false;
     if (!log.Save())
         qWarning("reminders: %s", qUtf8Printable(log.Error()));
 }

@@ -23,7 +23,7 @@ class CReminderScheduler : public QObject
 
 public:
     // Every record of the store, not only those of the shown category.
-    using Records = std::function<std::vector<DDayItem>()>;
+    using Records = std::function<const std::vector<DDayItem>&()>;
     // The local date and time; tests move it.
     using Clock = std::function<QDateTime()>;
 
@@ -34,13 +34,12 @@ public:
     // stops while the machine sleeps, and a wall clock may be changed meanwhile.
     static constexpr qint64 MAX_WAIT_MS = 24 * 3600 * 1000;
 
-    // `notifier` and `log` must outlive the scheduler; `occurs` counts the records' days as
-    // the store does. An empty clock is the local time. Nothing rings before Start().
-    // `counted` (when given) counts a ringing record on the day its alarm is for, so that a
-    // note names that day's milestone and leap month, even for a ring shown late.
-    CReminderScheduler(IReminderNotifier& notifier, CReminderLog& log, OccurrenceFinder occurs,
-                       Records records, Clock clock = {}, QObject* parent = nullptr,
-                       RecordCounter counted = {});
+    // `notifier`, `log` and `counter` (the store's counting rule) must outlive the scheduler.
+    // An empty clock is the local time. Nothing rings before Start().
+    CReminderScheduler(IReminderNotifier& notifier, CReminderLog& log, const DayCounter& counter,
+                       Records records, Clock clock = {}, QObject* parent = nullptr);
+    // Keeps when it last looked, if that was not written yet.
+    ~CReminderScheduler() override;
 
     // Reads the log, rings what fell due since the program last looked (within the last
     // MISSED_DAYS days; missed ones marked), and arms the timer.
@@ -49,6 +48,10 @@ public:
     // rung, takes the records as they are now and arms the timer for the next ring. A ring
     // that an edit puts in the past does not ring.
     void Rearm();
+    // Rings what the timer should already have rung (it stands still while the machine
+    // sleeps) and arms it again; nothing at all when its time has not come, so that it may be
+    // called at every look at the panel.
+    void CatchUp();
     // Rings everything due since the program last looked, marked missed when late; then arms.
     void CheckMissed();
 
@@ -69,10 +72,10 @@ private:
 
     IReminderNotifier& notifier;
     CReminderLog& log;
-    OccurrenceFinder occurs;
+    const DayCounter& counter;
     Records records;
     Clock clock;
-    RecordCounter counted;
+    bool logBehind = false; // the log's last look is later than the one written
     QTimer timer;
     std::optional<QDateTime> armedFor;
     bool started = false;

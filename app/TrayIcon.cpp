@@ -1,5 +1,6 @@
 #include "TrayIcon.h"
 
+#include "DayText.h"
 #include "WendalyApp.h"
 
 #include <QAction>
@@ -137,13 +138,10 @@ QString CTrayIcon::ToolTipFor(const std::vector<DDayItem>& records, int count)
 
 QString CTrayIcon::LineFor(const DDayItem& record)
 {
-    QString days = record.daysLeft == 0 ? QStringLiteral("D-day")
-                                        : QStringLiteral("D-%1").arg(record.daysLeft);
-    if (record.count == CountMode::Milestone) {
-        const QString label = record.milestoneYears ? QStringLiteral("%1주년").arg(record.milestone)
-                                                    : QStringLiteral("%1일").arg(record.milestone);
-        days = label + u' ' + days;
-    }
+    QString days = DayMarkText(record.daysLeft);
+    const QString milestone = MilestoneText(record.nextKind, record.milestone);
+    if (!milestone.isEmpty())
+        days = milestone + u' ' + days;
     // A title is one line in the tooltip, whatever was pasted into it.
     QString title = record.title.simplified();
     return title.isEmpty() ? days : title + u' ' + days;

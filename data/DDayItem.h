@@ -9,8 +9,17 @@
 // How a record counts its days ("count" attribute of the plan file; absent = Down).
 enum class CountMode : quint8 {
     Down,      // days until the date next comes round (D-N)
-    Up,        // days since the date ("count"="up": D+N, the date itself is D+0)
+    Up,        // days since the date ("count"="up": D+N, the date itself is day 1, D+1)
     Milestone, // days until the next 100-day or yearly milestone ("count"="milestone")
+};
+
+// What a count reached, as the one counting rule tells it (never stored).
+enum class CountKind : quint8 {
+    DaysLeft, // the record's next date (or a one-off's own)
+    CountUp,  // the first day of a count up: D-N before it, D+N (day N) from it on
+    FirstDay, // a milestone record's first day, still to come or today (day 1)
+    Hundreds, // a milestone of N×100 days (N일)
+    Years,    // a yearly milestone (N주년)
 };
 
 // An attribute of a plan file's item that this version does not know, kept as read.
@@ -47,8 +56,8 @@ struct DDayItem
     quint16 nextMonth = 0;
     quint16 nextDay = 0;
     qint32 daysLeft = 0;  // 0 = today, < 0 = past (non-repeating, or counting up), 9999 = not countable
-    quint16 milestone = 0;       // Milestone: the number of the next one (100, 200… days or years)
-    bool milestoneYears = false; // Milestone: it is a yearly one (N주년), else N×100 days (N일)
+    quint16 milestone = 0; // the number of the milestone counted to (see Occurrence::number)
+    CountKind nextKind = CountKind::DaysLeft;
     bool nextInLeap = false;     // leap record: the next date lies in the leap month itself
 };
 

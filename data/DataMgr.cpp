@@ -1,7 +1,5 @@
 #include "DataMgr.h"
 
-#include "DayCount.h"
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -18,19 +16,6 @@ namespace {
 constexpr quint16 NOT_FOUND_YEAR = 2029;
 constexpr quint16 NOT_FOUND_MONTH = 12;
 constexpr quint16 NOT_FOUND_DAY = 30;
-
-// Calendar days from `today` to y-m-d; a day past the month's end rolls over into the next
-// month (2/29 of a common year is 3/1). False when y-m-d is no date at all.
-bool CountDays(const QDate& today, int y, int m, int d, qint32& days)
-{
-    if (m < 1 || m > 12 || d < 1 || d > 31)
-        return false;
-    const QDate first(y, m, 1);
-    if (!first.isValid())
-        return false;
-    days = qint32(today.daysTo(first) + d - 1);
-    return true;
-}
 
 void SetNext(DDayItem& item, quint16 y, quint16 m, quint16 d, qint32 days)
 {
@@ -78,8 +63,7 @@ CDataMgr::CDataMgr(const QString& lunarTablePath, const QString& planPath, Clock
     if (given && *given == &QDate::currentDate)
         ahead = TakeAhead(lunarTablePath, planPath);
     if (ahead) {
-        lunarTable = std::move(ahead->table);
-        lastLunarYear = lunarTable.empty() ? 0 : quint16(lunarTable.rbegin()->first / 10000);
+        counter = DayCounter(std::move(ahead->table));
     } else {
         LoadLunarTable();
     }
@@ -106,7 +90,7 @@ void CDataMgr::ReadAhead(const QString& lunarTablePath, const QString& planPath)
         auto read = std::make_unique<Ahead>();
         read->tablePath = lunarTablePath;
         read->planPath = planPath;
-        read->table = std::move(reader.lunarTable);
+        read->table = std::move(reader.counter).TakeTable();
         read->today = today;
         read->records = std::move(reader.items);
         read->status = reader.readStatus;
@@ -169,23 +153,9 @@ void CDataMgr::AdoptAhead()
 
 void CDataMgr::LoadLunarTable()
 {
-    LoadLunarTableFile(lunarTablePath, lunarTable);
-    lastLunarYear = lunarTable.empty() ? 0 : quint16(lunarTable.rbegin()->first / 10000);
-}
-
-std::optional<QDate> CDataMgr::NextOccurrence(const DDayItem& record, const QDate& date) const
-{
-    DDayItem counted = record;
-    if (!CalcDDay(counted, date) || counted.daysLeft < 0 || counted.daysLeft == DDAY_UNKNOWN)
-        return std::nullopt;
-    return date.addDays(counted.daysLeft);
-}
-
-DDayItem CDataMgr::CountedOn(const DDayItem& record, const QDate& date) const
-{
-    DDayItem counted = record;
-    CalcDDay(counted, date);
-    return counted;
+    LunarTable table = std::move(counter).TakeTable();
+    LoadLunarTableFile(lunarTablePath, table);
+    counter = DayCounter(std::move(table));
 }
 
 bool CDataMgr::CalcDDay(DDayItem& item) const
@@ -195,119 +165,24 @@ bool CDataMgr::CalcDDay(DDayItem& item) const
 
 bool CDataMgr::CalcDDay(DDayItem& item, const QDate& today) const
 {
-    item.milestone = 0;
-    item.milestoneYears = false;
-    item.nextInLeap = false;
-    if (item.count != CountMode::Down)
-        return CountFromFirstDay(item, today);
-
-    const int y0 = today.year();
-    qint32 days = 0;
-
-    if (!item.lunar) {
-        if (item.repeat) {
-            if (!CountDays(today, y0, item.month, item.day, days))
-                goto invalid;
-            if (days >= 0) {
-                SetNext(item, quint16(y0), item.month, item.day, days);
-                return true;
-            }
-            CountDays(today, y0 + 1, item.month, item.day, days);
-            SetNext(item, quint16(y0 + 1), item.month, item.day, days);
-            return true;
-        }
-        if (item.year == 0 || !CountDays(today, item.year, item.month, item.day, days))
-            goto invalid;
-        SetNext(item, item.year, item.month, item.day, days);
+    const Occurrence next = counter.Count(item, today);
+    item.milestone = next.number;
+    item.nextKind = next.kind;
+    item.nextInLeap = next.inLeap;
+    switch (next.status) {
+    case Occurrence::Status::Counted:
+        SetNext(item, quint16(next.date.year()), quint16(next.date.month()),
+                quint16(next.date.day()), next.days);
         return true;
+    case Occurrence::Status::NotFound:
+        SetNext(item, NOT_FOUND_YEAR, NOT_FOUND_MONTH, NOT_FOUND_DAY, DDAY_UNKNOWN);
+        return true;
+    case Occurrence::Status::NotADate:
+        break;
     }
-
-    // Lunar: search from the lunar year before this solar year, whose last months fall in
-    // January or February, until a year places the date today or later.
-    if (item.month <= 99 && item.day <= 99) {
-        const quint32 giveUpYear = qMax<quint32>(NOT_FOUND_YEAR, lastLunarYear);
-        for (quint32 y = quint32(y0 - 1); y <= giveUpYear;) {
-            bool inLeap = false;
-            const std::optional<quint32> found = LunarToSolar(item, y, &inLeap);
-            if (!found) {
-                ++y;
-                continue;
-            }
-            const quint32 solar = *found;
-            const auto sy = quint16(solar / 10000);
-            const auto sm = quint16(solar / 100 % 100);
-            const auto sd = quint16(solar % 100);
-            if (!CountDays(today, sy, sm, sd, days))
-                goto invalid;
-            if (days >= 0) {
-                SetNext(item, sy, sm, sd, days);
-                item.nextInLeap = inLeap;
-                return true;
-            }
-            ++y;
-        }
-    }
-    SetNext(item, NOT_FOUND_YEAR, NOT_FOUND_MONTH, NOT_FOUND_DAY, DDAY_UNKNOWN);
-    return true;
-
-invalid:
     // Kept and shown with its own date, so the user can open and fix it.
     SetNext(item, item.year, item.month, item.day, DDAY_UNKNOWN);
     return false;
-}
-
-std::optional<quint32> CDataMgr::LunarToSolar(const DDayItem& item, quint32 year,
-                                              bool* inLeap) const
-{
-    const quint32 key = year * 10000 + item.month * 100u + item.day;
-    // A leap-month date falls in the leap month in the years that have it, and on the same
-    // day of the regular month in the others, as is the custom.
-    if (item.leap) {
-        if (const std::optional<quint32> leap = lunarTable.FindLeap(key)) {
-            if (inLeap)
-                *inLeap = true;
-            return leap;
-        }
-    }
-    const auto found = lunarTable.find(key);
-    if (found == lunarTable.end())
-        return std::nullopt;
-    return found->second;
-}
-
-QDate CDataMgr::FirstDay(const DDayItem& item, bool* inLeap) const
-{
-    if (item.year == 0 || item.month < 1 || item.month > 12 || item.day < 1 || item.day > 31)
-        return {};
-    if (!item.lunar) {
-        const QDate first(item.year, item.month, 1);
-        return first.isValid() ? first.addDays(item.day - 1) : QDate();
-    }
-    const std::optional<quint32> solar = LunarToSolar(item, item.year, inLeap);
-    if (!solar)
-        return {};
-    return QDate(int(*solar / 10000), int(*solar / 100 % 100), int(*solar % 100));
-}
-
-bool CDataMgr::CountFromFirstDay(DDayItem& item, const QDate& today) const
-{
-    // The first day's lunar date is the one shown: "윤" when that day lay in a leap month.
-    const QDate first = FirstDay(item, &item.nextInLeap);
-    QDate next = first;
-    if (first.isValid() && item.count == CountMode::Milestone) {
-        const Milestone milestone = NextMilestone(first, today);
-        next = milestone.date;
-        item.milestone = milestone.number;
-        item.milestoneYears = milestone.years;
-    }
-    if (!next.isValid()) {
-        // Kept and shown with its own date, so the user can open and fix it.
-        SetNext(item, item.year, item.month, item.day, DDAY_UNKNOWN);
-        return false;
-    }
-    SetNext(item, quint16(next.year()), quint16(next.month()), quint16(next.day()),
-            qint32(today.daysTo(next)));
-    return true;
 }
 
 size_t CDataMgr::RecordsIn(const FileStamp& file)

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "DDayItem.h"
-#include "LunarTable.h"
+#include "DayCounter.h"
 #include "PlanFile.h"
 #include "PlanMerge.h"
 
@@ -45,19 +45,11 @@ public:
     CDataMgr(const CDataMgr&) = delete;
     CDataMgr& operator=(const CDataMgr&) = delete;
 
-    // Fills nextYear/nextMonth/nextDay/daysLeft from the record's date and today: the next
-    // occurrence, or for a record counting up its own date (daysLeft = −days since), or for a
-    // milestone record the next milestone. A record whose date is no date (month outside
-    // 1..12, day outside 1..31, year 0 on a one-off solar date or a count from a first day,
-    // or a table row that is no date) gets its own date and DDAY_UNKNOWN, and false.
+    // Fills the record's next date, days left and what is counted to (see DayCounter::Count)
+    // as counted today. A lunar date no table year places gets the fixed 2029-12-30 and
+    // DDAY_UNKNOWN; a record whose date is no date its own date and DDAY_UNKNOWN, and false.
     bool CalcDDay(DDayItem& item) const;
     void LoadLunarTable();
-    // The day `record` next comes round on or after `date`, as CalcDDay counts it on that day
-    // (a milestone record: its next milestone; a leap-month record: its leap-month date).
-    // Nothing for a date in the past of a one-off record, or one that cannot be counted.
-    std::optional<QDate> NextOccurrence(const DDayItem& record, const QDate& date) const;
-    // A copy of `record` counted as CalcDDay counts it on `date`.
-    DDayItem CountedOn(const DDayItem& record, const QDate& date) const;
 
     // Replaces every record with those of the file at `path` (counted) and rebuilds the view.
     // False when the file exists but could not be opened; a missing file is an empty store.
@@ -127,7 +119,9 @@ public:
     void RecountAll();
 
     QDate Today() const { return clock(); }
-    const LunarTable& Table() const { return lunarTable; }
+    // The counting rule, with the lunar table the store read.
+    const DayCounter& Counter() const { return counter; }
+    const LunarTable& Table() const { return counter.Table(); }
     QString PlanPath() const { return planPath; }
 
     // How the last LoadPlan/ReadPlanFile ended, and why when it did not reach the end.
@@ -149,16 +143,6 @@ private:
     // CalcDDay against a given today: a whole pass over the records reads the clock once, so
     // every record is counted against the same day.
     bool CalcDDay(DDayItem& item, const QDate& today) const;
-    // Counting up from, or to milestones from, the record's date as its day 1.
-    bool CountFromFirstDay(DDayItem& item, const QDate& today) const;
-    // The solar date of the record's own date (its lunar date placed by the table); invalid
-    // when it has no year or is no date. `inLeap` (when given) is set when a leap record's
-    // day lies in that year's leap month.
-    QDate FirstDay(const DDayItem& item, bool* inLeap = nullptr) const;
-    // The solar date (yyyymmdd) of the record's lunar month and day in lunar year `year`;
-    // `inLeap` tells whether it is the day of that year's leap month.
-    std::optional<quint32> LunarToSolar(const DDayItem& item, quint32 year,
-                                        bool* inLeap = nullptr) const;
     bool KeepBackupIfNeeded();
     // The last read of the plan file did not reach its end.
     bool LastReadBroken() const;
@@ -203,8 +187,7 @@ private:
     // While a category is shown: the positions of its records, in the store's order. With
     // every category shown the view is `items` itself.
     std::vector<quint32> view;
-    LunarTable lunarTable;
-    quint16 lastLunarYear = 0;
+    DayCounter counter;
     quint32 lastId = 0;
     QString lunarTablePath;
     QString planPath;

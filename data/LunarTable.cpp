@@ -104,15 +104,6 @@ quint32 NumberOfDate(const QDate& date)
     return quint32(date.year()) * 10000 + quint32(date.month()) * 100 + quint32(date.day());
 }
 
-bool StrictlyAscending(const Rows& rows)
-{
-    return std::adjacent_find(rows.begin(), rows.end(),
-                              [](const LunarTable::value_type& a, const LunarTable::value_type& b) {
-                                  return a.first >= b.first;
-                              })
-           == rows.end();
-}
-
 } // namespace
 
 LunarTable::const_iterator LunarTable::find(quint32 lunar) const
@@ -126,18 +117,6 @@ quint32 LunarTable::at(quint32 lunar) const
     if (found == end())
         throw std::out_of_range("no such lunar date in the table");
     return found->second;
-}
-
-void LunarTable::Merge(std::vector<value_type>&& added)
-{
-    const bool ascending = StrictlyAscending(added);
-    MergeRows(rows, std::move(added), ascending);
-}
-
-void LunarTable::MergeLeap(std::vector<value_type>&& added)
-{
-    const bool ascending = StrictlyAscending(added);
-    MergeRows(leapRows, std::move(added), ascending);
 }
 
 std::optional<quint32> LunarTable::FindLeap(quint32 lunar) const

@@ -33,9 +33,6 @@ public:
     const_iterator find(quint32 lunar) const;
     // The solar date of the regular day `lunar`; throws std::out_of_range when there is none.
     quint32 at(quint32 lunar) const;
-    // Adds regular rows in any order; for a lunar date already present, or given twice, the
-    // row that came first wins.
-    void Merge(std::vector<value_type>&& added);
 
     // The solar date of the day `lunar` (yyyymmdd, mm the number of the month it repeats) of
     // that year's leap month; none when the year has no such leap month or the month no such
@@ -45,8 +42,6 @@ public:
     std::optional<quint32> FindLeap(quint32 lunar) const;
     // The rows of leap months, ascending.
     const std::vector<value_type>& LeapRows() const { return leapRows; }
-    // Merge for rows of leap months.
-    void MergeLeap(std::vector<value_type>&& added);
 
     friend bool operator==(const LunarTable& a, const LunarTable& b)
     {

@@ -1,75 +1,22 @@
 #include "Reminders.h"
 
-#include "DayCount.h"
-
 #include <QCryptographicHash>
-#include <QStringList>
 
 #include <algorithm>
 
 namespace {
 
 constexpr int DEFAULT_ALARM_HOUR = 9;
-// How much of a title, category or memo line a notification carries.
-constexpr int MAX_TEXT = 200;
+// Due times are compared as local wall-clock minutes; only this close to a bound, where a
+// change of clocks (daylight saving) could reorder the two, is a local time built to compare.
+constexpr qint64 CLOCK_CHANGE_MINUTES = 3 * 60;
 
-// y-m-d with a day past the month's end rolled over into the next month, as the store counts;
-// invalid when the month or day is out of range.
-QDate RolledDate(int y, int m, int d)
-{
-    if (m < 1 || m > 12 || d < 1 || d > 31)
-        return {};
-    const QDate first(y, m, 1);
-    if (!first.isValid())
-        return {};
-    return first.addDays(d - 1);
-}
+// A local date and minute of the day as one number, in the order of the wall clock.
+using Minute = qint64;
 
-QDate DateOfValue(quint32 value)
+Minute MinuteOf(const QDate& date, const QTime& time)
 {
-    return RolledDate(int(value / 10000), int(value / 100 % 100), int(value % 100));
-}
-
-int LastLunarYear(const LunarTable& table)
-{
-    return table.empty() ? 0 : int(table.rbegin()->first / 10000);
-}
-
-bool IsYearly(const DDayItem& record)
-{
-    return record.lunar || record.repeat;
-}
-
-// The record's occurrence of "year" y: the solar year of a solar record, the lunar year of a
-// lunar one (whose last months fall in January or February of the next solar year).
-QDate OccurrenceIn(const DDayItem& record, const LunarTable& table, int y)
-{
-    if (!record.lunar)
-        return RolledDate(y, record.month, record.day);
-    if (y < 0 || y > 9999 || record.month > 99 || record.day > 99)
-        return {};
-    const auto found = table.find(quint32(y) * 10000 + record.month * 100u + record.day);
-    return found == table.end() ? QDate() : DateOfValue(found->second);
-}
-
-// The "year" of a repeating record's first occurrence on or after `date`.
-std::optional<int> FirstYearOnOrAfter(const DDayItem& record, const LunarTable& table,
-                                      const QDate& date)
-{
-    if (!record.lunar) {
-        const QDate here = RolledDate(date.year(), record.month, record.day);
-        if (!here.isValid())
-            return {};
-        return here >= date ? date.year() : date.year() + 1;
-    }
-    // A lunar year that a table lacks for a day (a 30th of a short month) is passed over.
-    const int last = LastLunarYear(table);
-    for (int y = date.year() - 1; y <= last; ++y) {
-        const QDate occurrence = OccurrenceIn(record, table, y);
-        if (occurrence.isValid() && occurrence >= date)
-            return y;
-    }
-    return {};
+    return date.toJulianDay() * 24 * 60 + time.msecsSinceStartOfDay() / 60000;
 }
 
 QDateTime LocalDue(const QDate& date, const QTime& time)
@@ -82,18 +29,40 @@ QDateTime LocalDue(const QDate& date, const QTime& time)
     return due;
 }
 
-// When one record's alarm rings: once, or yearly from a first occurrence on.
+// A bound of a window of rings: its time, and its wall-clock minute.
+struct Bound
+{
+    explicit Bound(const QDateTime& at)
+        : at(at)
+        , minute(MinuteOf(at.date(), at.time()))
+    {
+    }
+    QDateTime at;
+    Minute minute;
+};
+
+// Whether a ring at `time` on `day` (its minute `minute`) is due after `bound`.
+bool DueAfter(Minute minute, const QDate& day, const QTime& time, const Bound& bound)
+{
+    if (minute > bound.minute + CLOCK_CHANGE_MINUTES)
+        return true;
+    if (minute < bound.minute - CLOCK_CHANGE_MINUTES)
+        return false;
+    return LocalDue(day, time) > bound.at;
+}
+
+// When one record's alarm rings: once, or before every occurrence from a first one on.
 struct Series
 {
     QTime time;
-    bool yearly = false;
+    bool recurring = false;
     QDate single;           // once: the day it rings
     QDate singleOccurrence; // once: the day it is for (invalid when there is none)
-    QDate first;            // yearly: the first occurrence it is for
-    int offset = 0;         // yearly: days before each occurrence
+    QDate first;            // recurring: the first occurrence it is for
+    int offset = 0;         // recurring: days before each occurrence
 };
 
-std::optional<Series> SeriesOf(const DDayItem& record, const OccurrenceFinder& occurs)
+std::optional<Series> SeriesOf(const DDayItem& record, const DayCounter& counter)
 {
     if (!record.alarm)
         return {};
@@ -103,59 +72,52 @@ std::optional<Series> SeriesOf(const DDayItem& record, const OccurrenceFinder& o
     Series series;
     series.time = AlarmTimeOfDay(record.alarmTime);
     series.single = alarmDay;
-    if (!IsYearly(record)) {
-        if (record.year != 0)
-            series.singleOccurrence = RolledDate(record.year, record.month, record.day);
+    if (!DayCounter::Recurs(record)) {
+        // Its one day, whenever it is looked at from.
+        const Occurrence own = counter.Count(record, alarmDay);
+        if (own.status == Occurrence::Status::Counted)
+            series.singleOccurrence = own.date;
         return series;
     }
-    // A repeating record whose occurrences cannot be found still rings at its alarm date.
-    const std::optional<QDate> first = occurs(record, alarmDay);
-    if (!first || *first < alarmDay)
+    // A recurring record whose occurrences cannot be found still rings at its alarm date.
+    const std::optional<QDate> first = counter.NextOn(record, alarmDay);
+    if (!first)
         return series;
-    series.yearly = true;
+    series.recurring = true;
     series.first = *first;
     series.offset = int(alarmDay.daysTo(*first));
     return series;
 }
 
-// Calls `ring(due, occurrence)` for each yearly ring due after `from`, in order, until it
-// returns false.
+// Calls `ring(minute, day, occurrence)` for each ring of a recurring series due after `from`,
+// in order, until it returns false.
 template<typename Ring>
-void ForEachYearlyRing(const DDayItem& record, const OccurrenceFinder& occurs, const Series& series,
-                       const QDateTime& from, Ring ring)
+void ForEachRecurringRing(const DDayItem& record, const DayCounter& counter,
+                          const Series& series, const Bound& from, Ring ring)
 {
     // No ring after `from` is for an occurrence before this.
-    const QDate earliest = std::max(series.first, from.date().addDays(series.offset));
-    std::optional<QDate> occurrence = occurs(record, earliest);
-    while (occurrence && occurrence->isValid()) {
-        const QDateTime at = LocalDue(occurrence->addDays(-series.offset), series.time);
-        if (at > from && !ring(at, *occurrence))
+    const QDate earliest = std::max(series.first, from.at.date().addDays(series.offset));
+    std::optional<QDate> occurrence = counter.NextOn(record, earliest);
+    while (occurrence) {
+        const QDate day = occurrence->addDays(-series.offset);
+        const Minute minute = MinuteOf(day, series.time);
+        if (DueAfter(minute, day, series.time, from) && !ring(minute, day, *occurrence))
             return;
-        const std::optional<QDate> next = occurs(record, occurrence->addDays(1));
-        if (next && *next <= *occurrence)
-            return; // a finder that does not move on would loop
-        occurrence = next;
+        occurrence = counter.NextOn(record, occurrence->addDays(1));
     }
 }
 
-Reminder MakeReminder(const DDayItem& record, const QDateTime& due, const QDate& occurrence)
+Reminder MakeReminder(const DDayItem& record, const DayCounter& counter, const QDateTime& due,
+                      const QDate& occurrence)
 {
     Reminder reminder;
     reminder.record = record;
     reminder.due = due;
     reminder.occurrence = occurrence;
+    if (occurrence.isValid())
+        reminder.counted = counter.Count(record, occurrence);
     reminder.key = ReminderKey(record, due);
     return reminder;
-}
-
-QString Shortened(const QString& text)
-{
-    return text.size() <= MAX_TEXT ? text : text.left(MAX_TEXT) + QStringLiteral("…");
-}
-
-QString MonthDay(const QDate& date)
-{
-    return QStringLiteral("%1/%2").arg(date.month()).arg(date.day());
 }
 
 } // namespace
@@ -173,77 +135,54 @@ QDate AlarmDateOf(qint32 alarmDate)
 {
     if (alarmDate <= 0)
         return {};
-    return DateOfValue(quint32(alarmDate));
+    return DateOfNumber(quint32(alarmDate));
 }
 
-std::optional<QDate> OccurrenceOnOrAfter(const DDayItem& record, const LunarTable& table,
-                                         const QDate& date)
-{
-    if (!date.isValid())
-        return {};
-    if (!IsYearly(record)) {
-        const QDate own = record.year == 0 ? QDate()
-                                           : RolledDate(record.year, record.month, record.day);
-        if (!own.isValid() || own < date)
-            return {};
-        return own;
-    }
-    const std::optional<int> year = FirstYearOnOrAfter(record, table, date);
-    if (!year)
-        return {};
-    return OccurrenceIn(record, table, *year);
-}
-
-OccurrenceFinder TableOccurrences(const LunarTable& table)
-{
-    return [&table](const DDayItem& record, const QDate& date) {
-        return OccurrenceOnOrAfter(record, table, date);
-    };
-}
-
-std::optional<int> AlarmOffsetDays(const DDayItem& record, const OccurrenceFinder& occurs)
+std::optional<int> AlarmOffsetDays(const DDayItem& record, const DayCounter& counter)
 {
     const QDate alarmDay = AlarmDateOf(record.alarmDate);
     if (!alarmDay.isValid())
         return {};
-    if (!IsYearly(record)) {
-        if (record.year == 0)
+    if (!DayCounter::Recurs(record)) {
+        const Occurrence own = counter.Count(record, alarmDay);
+        if (own.status != Occurrence::Status::Counted)
             return {};
-        const QDate own = RolledDate(record.year, record.month, record.day);
-        if (!own.isValid())
-            return {};
-        return int(alarmDay.daysTo(own));
+        return own.days;
     }
-    const std::optional<QDate> occurrence = occurs(record, alarmDay);
+    const std::optional<QDate> occurrence = counter.NextOn(record, alarmDay);
     if (!occurrence)
         return {};
     return int(alarmDay.daysTo(*occurrence));
 }
 
 std::vector<Reminder> RemindersBetween(const std::vector<DDayItem>& records,
-                                       const OccurrenceFinder& occurs, const QDateTime& from,
+                                       const DayCounter& counter, const QDateTime& from,
                                        const QDateTime& to)
 {
     std::vector<Reminder> due;
     if (!from.isValid() || !to.isValid() || to <= from)
         return due;
+    const Bound after(from);
+    const Bound until(to);
     for (const DDayItem& record : records) {
-        const std::optional<Series> series = SeriesOf(record, occurs);
+        const std::optional<Series> series = SeriesOf(record, counter);
         if (!series)
             continue;
-        if (!series->yearly) {
+        if (!series->recurring) {
             const QDateTime at = LocalDue(series->single, series->time);
             if (at > from && at <= to)
-                due.push_back(MakeReminder(record, at, series->singleOccurrence));
+                due.push_back(MakeReminder(record, counter, at, series->singleOccurrence));
             continue;
         }
-        ForEachYearlyRing(record, occurs, *series, from,
-                          [&](const QDateTime& at, const QDate& occurrence) {
-                              if (at > to)
-                                  return false;
-                              due.push_back(MakeReminder(record, at, occurrence));
-                              return true;
-                          });
+        ForEachRecurringRing(record, counter, *series, after,
+                             [&](Minute minute, const QDate& day, const QDate& occurrence) {
+                                 if (DueAfter(minute, day, series->time, until))
+                                     return false;
+                                 due.push_back(MakeReminder(record, counter,
+                                                            LocalDue(day, series->time),
+                                                            occurrence));
+                                 return true;
+                             });
     }
     std::stable_sort(due.begin(), due.end(),
                      [](const Reminder& a, const Reminder& b) { return a.due < b.due; });
@@ -254,41 +193,51 @@ std::vector<Reminder> RemindersBetween(const std::vector<DDayItem>& records,
 }
 
 std::vector<Reminder> RemindersDue(const std::vector<DDayItem>& records,
-                                   const OccurrenceFinder& occurs,
-                                   const QDateTime& lastChecked, const QDateTime& now)
+                                   const DayCounter& counter, const QDateTime& lastChecked,
+                                   const QDateTime& now)
 {
     QDateTime from = now.addDays(-MISSED_DAYS);
     if (lastChecked.isValid() && lastChecked > from)
         from = std::min(lastChecked, now);
-    return RemindersBetween(records, occurs, from, now);
+    return RemindersBetween(records, counter, from, now);
 }
 
 std::optional<QDateTime> NextReminderAfter(const std::vector<DDayItem>& records,
-                                           const OccurrenceFinder& occurs,
-                                           const QDateTime& from)
+                                           const DayCounter& counter, const QDateTime& from)
 {
-    std::optional<QDateTime> next;
     if (!from.isValid())
-        return next;
-    const auto consider = [&next, &from](const QDateTime& at) {
-        if (at > from && (!next || at < *next))
-            next = at;
+        return {};
+    const Bound after(from);
+    // The soonest ring by the wall clock; one local time is built, for it.
+    std::optional<Minute> next;
+    QDate nextDay;
+    QTime nextTime;
+    const auto consider = [&](Minute minute, const QDate& day, const QTime& time) {
+        if (!next || minute < *next) {
+            next = minute;
+            nextDay = day;
+            nextTime = time;
+        }
     };
     for (const DDayItem& record : records) {
-        const std::optional<Series> series = SeriesOf(record, occurs);
+        const std::optional<Series> series = SeriesOf(record, counter);
         if (!series)
             continue;
-        if (!series->yearly) {
-            consider(LocalDue(series->single, series->time));
+        if (!series->recurring) {
+            const Minute minute = MinuteOf(series->single, series->time);
+            if (DueAfter(minute, series->single, series->time, after))
+                consider(minute, series->single, series->time);
             continue;
         }
-        ForEachYearlyRing(record, occurs, *series, from,
-                          [&consider](const QDateTime& at, const QDate&) {
-                              consider(at);
-                              return false;
-                          });
+        ForEachRecurringRing(record, counter, *series, after,
+                             [&](Minute minute, const QDate& day, const QDate&) {
+                                 consider(minute, day, series->time);
+                                 return false;
+                             });
     }
-    return next;
+    if (!next)
+        return {};
+    return LocalDue(nextDay, nextTime);
 }
 
 QString ReminderKey(const DDayItem& record, const QDateTime& due)
@@ -305,67 +254,16 @@ QString ReminderKey(const DDayItem& record, const QDateTime& due)
            + due.toString(QStringLiteral("yyyyMMddHHmm"));
 }
 
-QString ReminderBody(const Reminder& reminder, const QDate& today)
-{
-    const DDayItem& record = reminder.record;
-    QStringList lines;
-    if (reminder.missed) {
-        lines << QStringLiteral("놓친 알림 · %1 %2")
-                     .arg(MonthDay(reminder.due.date()),
-                          reminder.due.time().toString(QStringLiteral("HH:mm")));
-    }
-    QStringList parts;
-    if (!record.type.isEmpty())
-        parts << Shortened(record.type);
-    if (reminder.occurrence.isValid()) {
-        // The date as the list shows it: a solar record's own month and day (2/29 even when
-        // it is counted to 3/1), a milestone's own day, a lunar record's solar date with its
-        // lunar one ("윤" only in a year whose leap month it falls in).
-        const QString ownDay = record.count == CountMode::Milestone
-                                   ? MonthDay(reminder.occurrence)
-                                   : QStringLiteral("%1/%2").arg(record.month).arg(record.day);
-        parts << (record.lunar ? QStringLiteral("%1 (음 %2%3/%4)")
-                                     .arg(MonthDay(reminder.occurrence),
-                                          record.nextInLeap ? QStringLiteral("윤") : QString(),
-                                          QString::number(record.month),
-                                          QString::number(record.day))
-                               : ownDay);
-        parts << CountText(record, qint32(today.daysTo(reminder.occurrence)));
-    }
-    if (!parts.isEmpty())
-        lines << parts.join(QStringLiteral(" · "));
-    const QString memoLine = record.memo.section(QLatin1Char('\n'), 0, 0).trimmed();
-    if (!memoLine.isEmpty())
-        lines << Shortened(memoLine);
-    return lines.join(QLatin1Char('\n'));
-}
-
-QString AlarmOffsetText(const DDayItem& record, const OccurrenceFinder& occurs)
-{
-    const std::optional<int> offset = AlarmOffsetDays(record, occurs);
-    if (!offset)
-        return {};
-    const QString when = *offset == 0 ? QStringLiteral("당일")
-                         : *offset > 0 ? QStringLiteral("%1일 전").arg(*offset)
-                                       : QStringLiteral("%1일 후").arg(-*offset);
-    // A count from a first day rings before every milestone, or once before that day.
-    if (record.count == CountMode::Milestone)
-        return QStringLiteral("기념일마다 ") + when;
-    return IsYearly(record) && record.count == CountMode::Down ? QStringLiteral("매년 ") + when
-                                                              : when;
-}
-
-QDate AlarmDateForOffset(const DDayItem& record, const OccurrenceFinder& occurs,
+QDate AlarmDateForOffset(const DDayItem& record, const DayCounter& counter,
                          const QDate& today, int daysBefore)
 {
     if (!today.isValid())
         return {};
-    if (!IsYearly(record)) {
-        if (record.year == 0)
-            return {};
-        const QDate own = RolledDate(record.year, record.month, record.day);
-        return own.isValid() ? own.addDays(-daysBefore) : QDate();
+    if (!DayCounter::Recurs(record)) {
+        const Occurrence own = counter.Count(record, today);
+        return own.status == Occurrence::Status::Counted ? own.date.addDays(-daysBefore)
+                                                         : QDate();
     }
-    const std::optional<QDate> occurrence = occurs(record, today.addDays(daysBefore));
+    const std::optional<QDate> occurrence = counter.NextOn(record, today.addDays(daysBefore));
     return occurrence ? occurrence->addDays(-daysBefore) : QDate();
 }

@@ -6,6 +6,7 @@
 #include "Drawing.h"
 #include "MessageBox.h"
 #include "RectBtn.h"
+#include "DayText.h"
 #include "Reminders.h"
 #include "TextRules.h"
 
@@ -332,14 +333,6 @@ void CDDayEditWnd::FillControls()
     UpdateAlarmOffsetText();
 }
 
-OccurrenceFinder CDDayEditWnd::Occurrences() const
-{
-    const CDataMgr* counter = store;
-    return [counter](const DDayItem& record, const QDate& date) {
-        return counter->NextOccurrence(record, date);
-    };
-}
-
 DDayItem CDDayEditWnd::Draft() const
 {
     DDayItem draft;
@@ -362,7 +355,7 @@ void CDDayEditWnd::UpdateAlarmOffsetText()
         return;
     const bool on = alarmCheck->isChecked();
     alarmOffsetCombo->setEnabled(on);
-    alarmOffsetLabel->setText(on && store ? AlarmOffsetText(Draft(), Occurrences()) : QString());
+    alarmOffsetLabel->setText(on && store ? AlarmOffsetText(Draft(), store->Counter()) : QString());
 }
 
 void CDDayEditWnd::OnAlarmOffsetChosen(int index)
@@ -372,7 +365,7 @@ void CDDayEditWnd::OnAlarmOffsetChosen(int index)
     alarmOffsetCombo->setCurrentIndex(0);
     if (index < 1 || index > int(ALARM_OFFSET_CHOICES.size()) || !store)
         return;
-    const QDate date = AlarmDateForOffset(Draft(), Occurrences(), store->Today(),
+    const QDate date = AlarmDateForOffset(Draft(), store->Counter(), store->Today(),
                                           ALARM_OFFSET_CHOICES[size_t(index - 1)]);
     if (!date.isValid()) {
         alarmOffsetLabel->setText(QStringLiteral("날짜를 먼저 넣어 주세요"));

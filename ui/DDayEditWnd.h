@@ -109,8 +109,6 @@ private:
     // date means.
     DDayItem Draft() const;
     void UpdateAlarmOffsetText();
-    // When a record comes round, as the store counts it.
-    std::function<std::optional<QDate>(const DDayItem&, const QDate&)> Occurrences() const;
     void OnAlarmOffsetChosen(int index);
     void OnMonthEdited(const QString& text);
     // The controls that Tab, Shift+Tab and Enter walk through, in both modes.

@@ -1,7 +1,7 @@
 #include "DDayList.h"
 
 #include "DataMgr.h"
-#include "DayCount.h"
+#include "DayText.h"
 #include "Drawing.h"
 #include "MessageBox.h"
 #include "TextRules.h"
@@ -116,7 +116,7 @@ RowTexts CDDayList::RowTextsFor(const DDayItem& item)
 {
     RowTexts texts;
     texts.year = {QStringLiteral("%1년").arg(int(item.nextYear), 4), TEXT_COLOR};
-    const QString count = CountText(item, item.daysLeft);
+    const QString count = CountText(item);
     // One-pass arg() so a category containing "%1" is shown as typed.
     texts.headline.text =
         item.lunar ? QStringLiteral("%1 (%2) (음 %3%4/%5)")

@@ -69,7 +69,7 @@ private:
     std::unique_ptr<CReminderScheduler> Make();
 
     std::unique_ptr<QTemporaryDir> dir;
-    LunarTable table;
+    DayCounter counter;
     std::vector<DDayItem> records;
     QDateTime now;
     FakeNotifier notifier;
@@ -91,7 +91,7 @@ std::unique_ptr<CReminderScheduler> TestReminderScheduler::Make()
     log = std::make_unique<CReminderLog>(dir->filePath(QStringLiteral("data")),
                                          dir->filePath(QStringLiteral("state")));
     return std::make_unique<CReminderScheduler>(
-        notifier, *log, TableOccurrences(table), [this] { return records; },
+        notifier, *log, counter, [this]() -> const std::vector<DDayItem>& { return records; },
         [this] { return now; });
 }
 
@@ -366,7 +366,7 @@ void TestReminderScheduler::theTimerReallyFires()
     log = std::make_unique<CReminderLog>(dir->filePath(QStringLiteral("data")),
                                          dir->filePath(QStringLiteral("state")));
     CReminderScheduler scheduler(
-        notifier, *log, TableOccurrences(table), [this] { return records; },
+        notifier, *log, counter, [this]() -> const std::vector<DDayItem>& { return records; },
         [&] { return base.addMSecs(elapsed.elapsed()); });
     scheduler.Start();
     QVERIFY(notifier.notes.empty());
@@ -389,14 +389,8 @@ void TestReminderScheduler::aLateNoteNamesTheMilestoneItWasFor()
         log = std::make_unique<CReminderLog>(dir->filePath(QStringLiteral("data")),
                                              dir->filePath(QStringLiteral("state")));
         return std::make_unique<CReminderScheduler>(
-            notifier, *log,
-            [&store](const DDayItem& record, const QDate& date) {
-                return store.NextOccurrence(record, date);
-            },
-            [this] { return records; }, [this] { return now; }, nullptr,
-            [&store](const DDayItem& record, const QDate& date) {
-                return store.CountedOn(record, date);
-            });
+            notifier, *log, store.Counter(),
+            [this]() -> const std::vector<DDayItem>& { return records; }, [this] { return now; });
     };
     now = At(2026, 7, 15, 20, 0);
     make()->Start();

@@ -34,7 +34,7 @@ DDayItem Milestone(const QString& title, qint32 daysLeft, quint16 number, bool y
 {
     DDayItem item = Record(title, daysLeft, CountMode::Milestone);
     item.milestone = number;
-    item.milestoneYears = years;
+    item.nextKind = years ? CountKind::Years : CountKind::Hundreds;
     return item;
 }
 

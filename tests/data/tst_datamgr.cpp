@@ -167,10 +167,11 @@ void TestDataMgr::invalidDateKeepsRecord_data()
     QTest::addColumn<int>("nextDay");
 
     const QDate d(2026, 2, 20);
-    // A day past the month's end is a date that rolls over, not an error.
-    QTest::newRow("Feb 29, common year") << d << Solar(0, 2, 29) << 9 << 2 << 29;
-    QTest::newRow("Feb 31, common year") << d << Solar(0, 2, 31) << 11 << 2 << 31;
-    QTest::newRow("Feb 30, leap year") << QDate(2028, 2, 20) << Solar(0, 2, 30) << 10 << 2 << 30;
+    // A day past the month's end is a date that rolls over, not an error; the day it is
+    // counted on is the one shown.
+    QTest::newRow("Feb 29, common year") << d << Solar(0, 2, 29) << 9 << 3 << 1;
+    QTest::newRow("Feb 31, common year") << d << Solar(0, 2, 31) << 11 << 3 << 3;
+    QTest::newRow("Feb 30, leap year") << QDate(2028, 2, 20) << Solar(0, 2, 30) << 10 << 3 << 1;
     QTest::newRow("month 0") << d << Solar(2000, 0, 5) << 9999 << 0 << 5;
     QTest::newRow("month 13") << d << Solar(2000, 13, 5) << 9999 << 13 << 5;
     QTest::newRow("day 0") << d << Solar(2000, 5, 0) << 9999 << 5 << 0;
@@ -225,7 +226,7 @@ void TestDataMgr::lunarCount_data()
         << QDate(2027, 1, 20) << table << Lunar(12, 15) << QDate(2027, 1, 22) << 2;
     QTest::newRow("last lunar year, falls in February")
         << QDate(2026, 1, 2) << table << Lunar(12, 15) << QDate(2026, 2, 3) << 32;
-    QTest::newRow("30th missing this year: next year that has it")
+    QTest::newRow("a year without the month: the next year that has it")
         << QDate(2026, 1, 1) << table << Lunar(2, 30) << QDate(2027, 3, 28) << 451;
     QTest::newRow("missing year skipped within the search")
         << QDate(2027, 5, 1) << table << Lunar(3, 1) << QDate(2029, 4, 14) << 714;
@@ -297,8 +298,8 @@ void TestDataMgr::lunarRealTable_data()
         << QDate(2025, 7, 5) << 6 << 10 << QDate(2026, 7, 23) << false << false;
     QTest::newRow("leap 2/10 of 2023") << QDate(2023, 3, 15) << 2 << 10 << QDate(2023, 3, 31)
                                        << true << true;
-    QTest::newRow("leap 6/30: the leap month of 2025 has 29 days, the regular 30th")
-        << QDate(2025, 7, 20) << 6 << 30 << QDate(2025, 7, 24) << true << false;
+    QTest::newRow("leap 6/30: the leap month of 2025 has 29 days, its 29th")
+        << QDate(2025, 7, 20) << 6 << 30 << QDate(2025, 8, 22) << true << true;
 }
 
 void TestDataMgr::lunarRealTable()
@@ -624,7 +625,7 @@ void TestDataMgr::countFromFirstDay_data()
     QTest::addColumn<DDayItem>("item");
     QTest::addColumn<QDate>("next");
     QTest::addColumn<int>("daysLeft");
-    QTest::addColumn<int>("milestone"); // 0: none; > 0 days; < 0 years
+    QTest::addColumn<int>("milestone"); // 0: none; 1 the first day; > 1 days; < 0 years
     QTest::addColumn<bool>("inLeap");   // "윤" before the stored lunar date
     const QDate today(2026, 12, 22);
     const auto up = [](DDayItem item) { item.count = CountMode::Up; return item; };
@@ -634,7 +635,7 @@ void TestDataMgr::countFromFirstDay_data()
 
     QTest::newRow("up: days since, its own date shown")
         << today << up(Solar(2026, 12, 1)) << QDate(2026, 12, 1) << -21 << 0 << false;
-    QTest::newRow("up: D+0 on the day") << today << up(Solar(2026, 12, 22)) << today << 0 << 0 << false;
+    QTest::newRow("up: on the day (day 1)") << today << up(Solar(2026, 12, 22)) << today << 0 << 0 << false;
     QTest::newRow("up: a date still to come counts down")
         << today << up(Solar(2027, 1, 1)) << QDate(2027, 1, 1) << 10 << 0 << false;
     QTest::newRow("up: repeat off changes nothing")
@@ -658,8 +659,12 @@ void TestDataMgr::countFromFirstDay_data()
         << QDate(2095, 1, 1) << mark(Solar(2000, 1, 1)) << QDate(2095, 1, 1) << 0 << -95 << false;
     QTest::newRow("milestone: thousands of days")
         << today << mark(Solar(2000, 1, 1)) << QDate(2027, 1, 1) << 10 << -27 << false;
-    QTest::newRow("milestone: a start still to come, its 100th day")
-        << today << mark(Solar(2027, 1, 1)) << QDate(2027, 4, 10) << 109 << 100 << false;
+    QTest::newRow("milestone: a start still to come is counted down to")
+        << today << mark(Solar(2027, 1, 1)) << QDate(2027, 1, 1) << 10 << 1 << false;
+    QTest::newRow("milestone: on the first day, day 1")
+        << QDate(2027, 1, 1) << mark(Solar(2027, 1, 1)) << QDate(2027, 1, 1) << 0 << 1 << false;
+    QTest::newRow("milestone: the day after the first day, 100일")
+        << QDate(2027, 1, 2) << mark(Solar(2027, 1, 1)) << QDate(2027, 4, 10) << 98 << 100 << false;
     QTest::newRow("milestone: lunar first day")
         << QDate(2025, 4, 1) << mark(lunar) << QDate(2025, 7, 6) << 96 << 100 << false;
 
@@ -701,7 +706,13 @@ void TestDataMgr::countFromFirstDay()
         QCOMPARE(item.nextMonth, record.month);
     }
     QCOMPARE(item.milestone, quint16(qAbs(milestone)));
-    QCOMPARE(item.milestoneYears, milestone < 0);
+    const CountKind kind = milestone < 0                    ? CountKind::Years
+                           : milestone == 1                 ? CountKind::FirstDay
+                           : milestone > 1                  ? CountKind::Hundreds
+                           : item.count == CountMode::Up    ? CountKind::CountUp
+                                                            : CountKind::DaysLeft;
+    if (daysLeft != DDAY_UNKNOWN)
+        QCOMPARE(item.nextKind, kind);
     QCOMPARE(item.nextInLeap, inLeap);
 }
 

@@ -311,18 +311,12 @@ void TestLunarTable::noRegularDayInALeapMonth()
     QCOMPARE(SolarOf(table, lunar), QDate()); // no row at all
     QCOMPARE(LeapSolarOf(table, lunar), leapDay); // but the leap month has the day
 
-    // Counted from the regular month's first day, the anniversary skips this year.
+    // Counted from the regular month's first day, the anniversary falls on that month's last
+    // day, its 29th.
     const QDate today = SolarOf(table, year * 10000 + month * 100 + 1);
     QVERIFY(today.isValid());
-    QDate expected(2029, 12, 30); // no later year has the day: the not-found answer
-    qint32 daysLeft = DDAY_UNKNOWN;
-    for (auto row = table.begin(); row != table.end(); ++row) {
-        if (row->first / 10000 > year && row->first % 10000 == month * 100 + day) {
-            expected = ToDate(row->second);
-            daysLeft = qint32(today.daysTo(expected));
-            break;
-        }
-    }
+    const QDate expected = SolarOf(table, lunar - 1);
+    const qint32 daysLeft = qint32(today.daysTo(expected));
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());

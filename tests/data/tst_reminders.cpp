@@ -1,4 +1,5 @@
 #include "DataMgr.h"
+#include "DayCounter.h"
 #include "Reminders.h"
 
 #include <QTemporaryDir>
@@ -83,25 +84,20 @@ private slots:
     void nextAfter();
     void occurrenceAgreesWithStore_data();
     void occurrenceAgreesWithStore();
-    void storeCountingRingsTheSame_data();
-    void storeCountingRingsTheSame();
     void timeTheClocksSkipStillRings();
     void milestonesAndLeapMonthsRing_data();
     void milestonesAndLeapMonthsRing();
+    void ringsFollowTheRule_data();
+    void ringsFollowTheRule();
 
     void keyIsStable();
-    void body_data();
-    void body();
-    void offsetText_data();
-    void offsetText();
     void dateForOffset_data();
     void dateForOffset();
 
 private:
     QTemporaryDir dir;
     QString tablePath;
-    LunarTable table;
-    OccurrenceFinder occurs = TableOccurrences(table);
+    DayCounter counter;
 };
 
 void TestReminders::initTestCase()
@@ -112,8 +108,10 @@ void TestReminders::initTestCase()
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(TABLE), TABLE.size());
     file.close();
+    LunarTable table;
     LoadLunarTableFile(tablePath, table);
     QCOMPARE(table.size(), size_t(9));
+    counter = DayCounter(std::move(table));
 }
 
 void TestReminders::alarmTimeOfDay_data()
@@ -235,7 +233,7 @@ void TestReminders::between()
     QFETCH(QList<QDateTime>, dues);
     QFETCH(QList<QDate>, occurrences);
 
-    const std::vector<Reminder> rung = RemindersBetween({item}, occurs, from, to);
+    const std::vector<Reminder> rung = RemindersBetween({item}, counter, from, to);
     QCOMPARE(Dues(rung), dues);
     QList<QDate> occurred;
     for (const Reminder& reminder : rung) {
@@ -266,7 +264,7 @@ void TestReminders::offGridTimeRingsThen()
 
     const DDayItem item = Alarmed(Solar(0, 6, 1), 20260601, alarmTime);
     const std::vector<Reminder> rung =
-        RemindersBetween({item}, occurs, At(2026, 5, 31, 23, 59), At(2026, 6, 1, 23, 59, 59));
+        RemindersBetween({item}, counter, At(2026, 5, 31, 23, 59), At(2026, 6, 1, 23, 59, 59));
     QCOMPARE(Dues(rung), QList<QDateTime>{QDateTime(QDate(2026, 6, 1), rings)});
 }
 
@@ -309,7 +307,7 @@ void TestReminders::missedAtStart()
     QFETCH(bool, missed);
 
     const DDayItem item = Alarmed(Solar(1990, 1, 20), 20260117);
-    const std::vector<Reminder> rung = RemindersDue({item}, occurs, lastChecked, now);
+    const std::vector<Reminder> rung = RemindersDue({item}, counter, lastChecked, now);
     QCOMPARE(Dues(rung), dues);
     for (const Reminder& reminder : rung)
         QCOMPARE(reminder.missed, missed);
@@ -353,10 +351,10 @@ void TestReminders::nextAfter()
     QFETCH(QDateTime, from);
     QFETCH(QDateTime, next);
 
-    const std::optional<QDateTime> found = NextReminderAfter(items, occurs, from);
+    const std::optional<QDateTime> found = NextReminderAfter(items, counter, from);
     QCOMPARE(found.value_or(QDateTime()), next);
     if (found) // what the timer aims at is what rings then
-        QCOMPARE(Dues(RemindersBetween(items, occurs, from, *found)).value(0), next);
+        QCOMPARE(Dues(RemindersBetween(items, counter, from, *found)).value(0), next);
 }
 
 void TestReminders::occurrenceAgreesWithStore_data()
@@ -383,48 +381,9 @@ void TestReminders::occurrenceAgreesWithStore()
     CDataMgr store(tablePath, dir.filePath(QStringLiteral("unused.xml")),
                    [today] { return today; });
     QVERIFY(store.CalcDDay(item));
-    const std::optional<QDate> occurrence = OccurrenceOnOrAfter(item, store.Table(), today);
+    const std::optional<QDate> occurrence = store.Counter().NextOn(item, today);
     QVERIFY(occurrence);
     QCOMPARE(*occurrence, today.addDays(item.daysLeft));
-}
-
-void TestReminders::storeCountingRingsTheSame_data()
-{
-    QTest::addColumn<DDayItem>("item");
-
-    QTest::newRow("yearly") << Alarmed(Solar(1990, 1, 20), 20260117);
-    QTest::newRow("yearly, alarm after the date") << Alarmed(Solar(0, 1, 20), 20260121);
-    QTest::newRow("Feb 29") << Alarmed(Solar(0, 2, 29), 20250226);
-    QTest::newRow("lunar") << Alarmed(Lunar(3, 1), 20260414, 800);
-    QTest::newRow("lunar, late months") << Alarmed(Lunar(12, 15), 20260203);
-    QTest::newRow("lunar the table lacks") << Alarmed(Lunar(5, 30), 20260505);
-}
-
-void TestReminders::storeCountingRingsTheSame()
-{
-    QFETCH(DDayItem, item);
-
-    // The store counting against the asked date is a finder as good as the table's rule:
-    // the next occurrence is the asked date plus the days the store counts to it.
-    QDate asked;
-    const CDataMgr store(tablePath, dir.filePath(QStringLiteral("unused.xml")),
-                         [&asked] { return asked; });
-    const OccurrenceFinder byStore = [&](const DDayItem& record,
-                                         const QDate& date) -> std::optional<QDate> {
-        asked = date;
-        DDayItem counted = record;
-        if (!store.CalcDDay(counted) || counted.daysLeft == DDAY_UNKNOWN || counted.daysLeft < 0)
-            return {};
-        return date.addDays(counted.daysLeft);
-    };
-    const std::vector<Reminder> expected =
-        RemindersBetween({item}, occurs, At(2024, 1, 1), At(2032, 1, 1));
-    const std::vector<Reminder> counted =
-        RemindersBetween({item}, byStore, At(2024, 1, 1), At(2032, 1, 1));
-    QVERIFY(!expected.empty());
-    QCOMPARE(Dues(counted), Dues(expected));
-    QCOMPARE(NextReminderAfter({item}, byStore, At(2027, 6, 1)),
-             NextReminderAfter({item}, occurs, At(2027, 6, 1)));
 }
 
 void TestReminders::timeTheClocksSkipStillRings()
@@ -433,12 +392,12 @@ void TestReminders::timeTheClocksSkipStillRings()
     // also runs in such a zone); the ring must still come that day, not be lost.
     const DDayItem item = Alarmed(Solar(0, 3, 8), 20260308, 230);
     const std::vector<Reminder> rung =
-        RemindersBetween({item}, occurs, At(2026, 3, 7), At(2026, 3, 9));
+        RemindersBetween({item}, counter, At(2026, 3, 7), At(2026, 3, 9));
     QCOMPARE(rung.size(), size_t(1));
     QVERIFY(rung[0].due.isValid());
     QCOMPARE(rung[0].due.date(), QDate(2026, 3, 8));
     QVERIFY(rung[0].due.time() >= QTime(2, 30));
-    QCOMPARE(NextReminderAfter({item}, occurs, At(2026, 3, 7)).value_or(QDateTime()), rung[0].due);
+    QCOMPARE(NextReminderAfter({item}, counter, At(2026, 3, 7)).value_or(QDateTime()), rung[0].due);
 }
 
 void TestReminders::milestonesAndLeapMonthsRing_data()
@@ -477,10 +436,78 @@ void TestReminders::milestonesAndLeapMonthsRing()
     QFETCH(QDateTime, rings);
     const CDataMgr store(QStringLiteral(WENDALY_SOURCE_DIR "/resources/lunartosolar.txt"),
                          dir.filePath(QStringLiteral("unused.xml")));
-    const OccurrenceFinder byStore = [&store](const DDayItem& record, const QDate& date) {
-        return store.NextOccurrence(record, date);
-    };
-    QCOMPARE(NextReminderAfter({item}, byStore, from).value_or(QDateTime()), rings);
+    QCOMPARE(NextReminderAfter({item}, store.Counter(), from).value_or(QDateTime()), rings);
+}
+
+void TestReminders::ringsFollowTheRule_data()
+{
+    QTest::addColumn<DDayItem>("item");
+
+    const struct
+    {
+        const char* name;
+        CountMode count;
+    } counts[] = {{"days left", CountMode::Down},
+                  {"counting up", CountMode::Up},
+                  {"milestones", CountMode::Milestone}};
+    for (const auto& count : counts) {
+        for (const bool repeat : {true, false}) {
+            for (const int calendar : {0, 1, 2}) { // solar, lunar, lunar leap month
+                DDayItem item = calendar == 0 ? Solar(2025, 3, 10, repeat) : Lunar(6, 10);
+                if (calendar != 0) {
+                    item.year = 2025; // a year with a leap 6th month
+                    item.repeat = repeat;
+                    item.leap = calendar == 2;
+                }
+                item.count = count.count;
+                item.alarm = true;
+                QTest::addRow("%s, %s, %s", count.name, repeat ? "repeat" : "once",
+                              calendar == 0   ? "solar"
+                              : calendar == 1 ? "lunar"
+                                              : "leap")
+                    << item;
+            }
+        }
+    }
+}
+
+// Two years of rings against the counting rule asked day by day: a recurring record rings
+// three days before every day it comes round on, one that comes once three days before its
+// only day. Its alarm is set three days before the first such day in the window.
+void TestReminders::ringsFollowTheRule()
+{
+    QFETCH(DDayItem, item);
+    const CDataMgr store(QStringLiteral(WENDALY_SOURCE_DIR "/resources/lunartosolar.txt"),
+                         dir.filePath(QStringLiteral("unused.xml")));
+    const DayCounter& rule = store.Counter();
+    const QDate start(2025, 1, 1);
+    const QDate end(2027, 1, 1);
+    const std::optional<QDate> first =
+        DayCounter::Recurs(item) ? rule.NextOn(item, start.addDays(3))
+                                 : std::optional<QDate>(rule.Count(item, start).date);
+    QVERIFY(first && first->isValid());
+    item.alarmDate = AlarmDateValue(first->addDays(-3));
+
+    QList<QDate> expected;
+    for (QDate day = first->addDays(-3); day < end; day = day.addDays(1)) {
+        const QDate occurrence = day.addDays(3);
+        if (DayCounter::Recurs(item) ? rule.NextOn(item, occurrence) == occurrence
+                                     : occurrence == *first)
+            expected << day;
+    }
+    QList<QDate> rung;
+    for (const Reminder& reminder :
+         RemindersBetween({item}, rule, start.startOfDay(), end.startOfDay())) {
+        rung << reminder.due.date();
+        QCOMPARE(reminder.occurrence, reminder.due.date().addDays(3));
+    }
+    QCOMPARE(rung, expected);
+    // Milestones ring before each (every 100 days and every year), whatever their repeat box
+    // says; a count up rings once.
+    if (item.count == CountMode::Milestone)
+        QVERIFY(rung.size() >= 6);
+    if (item.count == CountMode::Up)
+        QCOMPARE(rung.size(), 1);
 }
 
 void TestReminders::keyIsStable()
@@ -506,133 +533,6 @@ void TestReminders::keyIsStable()
     DDayItem moved = item;
     moved.day = 21;
     QVERIFY(ReminderKey(moved, due) != key);
-}
-
-void TestReminders::body_data()
-{
-    QTest::addColumn<DDayItem>("item");
-    QTest::addColumn<QDate>("occurrence");
-    QTest::addColumn<QDateTime>("due");
-    QTest::addColumn<bool>("missed");
-    QTest::addColumn<QDate>("today");
-    QTest::addColumn<QString>("body");
-
-    const DDayItem birthday = Solar(1990, 12, 30);
-    QTest::newRow("12 days ahead") << birthday << QDate(2026, 12, 30) << At(2026, 12, 18, 9)
-                                   << false << QDate(2026, 12, 18)
-                                   << QStringLiteral("생일 · 12/30 · 12 일");
-    QTest::newRow("on the day") << birthday << QDate(2026, 12, 30) << At(2026, 12, 30, 9) << false
-                                << QDate(2026, 12, 30) << QStringLiteral("생일 · 12/30 · 0 일");
-    QTest::newRow("missed") << birthday << QDate(2026, 12, 30) << At(2026, 12, 18, 9, 5) << true
-                            << QDate(2026, 12, 20)
-                            << QStringLiteral("놓친 알림 · 12/18 09:05\n생일 · 12/30 · 10 일");
-    DDayItem withMemo = birthday;
-    withMemo.memo = QStringLiteral("  케이크 주문  \r\n둘째 줄");
-    QTest::newRow("memo's first line") << withMemo << QDate(2026, 12, 30) << At(2026, 12, 27, 9)
-                                       << false << QDate(2026, 12, 27)
-                                       << QStringLiteral("생일 · 12/30 · 3 일\n케이크 주문");
-    DDayItem seollal = Lunar(1, 1);
-    seollal.type = QStringLiteral("명절");
-    QTest::newRow("lunar") << seollal << QDate(2026, 2, 17) << At(2026, 2, 17, 9) << false
-                           << QDate(2026, 2, 17) << QStringLiteral("명절 · 2/17 (음 1/1) · 0 일");
-    QTest::newRow("Feb 29 in a common year") << Solar(0, 2, 29) << QDate(2029, 3, 1)
-                                             << At(2029, 2, 26, 9) << false << QDate(2029, 2, 26)
-                                             << QStringLiteral("생일 · 2/29 · 3 일");
-    QTest::newRow("date that is no date") << Solar(0, 2, 32) << QDate() << At(2026, 5, 5, 9)
-                                          << false << QDate(2026, 5, 5) << QStringLiteral("생일");
-    // As the store counts them on the day of the occurrence.
-    DDayItem together = Solar(2026, 1, 1);
-    together.type = QStringLiteral("연애");
-    together.count = CountMode::Milestone;
-    together.milestone = 200;
-    QTest::newRow("a milestone: its own day and number")
-        << together << QDate(2026, 7, 19) << At(2026, 7, 16, 9) << false << QDate(2026, 7, 16)
-        << QStringLiteral("연애 · 7/19 · 200일 D-3");
-    together.milestone = 1;
-    together.milestoneYears = true;
-    QTest::newRow("a yearly milestone on the day")
-        << together << QDate(2027, 1, 1) << At(2027, 1, 1, 9) << false << QDate(2027, 1, 1)
-        << QStringLiteral("연애 · 1/1 · 1주년 D-day");
-    DDayItem firstDay = Solar(2027, 1, 1);
-    firstDay.count = CountMode::Up;
-    QTest::newRow("counting up, before its first day")
-        << firstDay << QDate(2027, 1, 1) << At(2026, 12, 29, 9) << false << QDate(2026, 12, 29)
-        << QStringLiteral("생일 · 1/1 · D-3");
-    DDayItem leap = Lunar(6, 10);
-    leap.leap = true;
-    leap.nextInLeap = true;
-    QTest::newRow("leap month, in a year that has it")
-        << leap << QDate(2025, 8, 3) << At(2025, 8, 3, 9) << false << QDate(2025, 8, 3)
-        << QStringLiteral("생일 · 8/3 (음 윤6/10) · 0 일");
-    leap.nextInLeap = false;
-    QTest::newRow("leap month, in a year without it")
-        << leap << QDate(2026, 7, 23) << At(2026, 7, 23, 9) << false << QDate(2026, 7, 23)
-        << QStringLiteral("생일 · 7/23 (음 6/10) · 0 일");
-    DDayItem longType = birthday;
-    longType.type = QString(300, QLatin1Char('x'));
-    QTest::newRow("long category is cut")
-        << longType << QDate(2026, 12, 30) << At(2026, 12, 30, 9) << false << QDate(2026, 12, 30)
-        << QString(200, QLatin1Char('x')) + QStringLiteral("… · 12/30 · 0 일");
-}
-
-void TestReminders::body()
-{
-    QFETCH(DDayItem, item);
-    QFETCH(QDate, occurrence);
-    QFETCH(QDateTime, due);
-    QFETCH(bool, missed);
-    QFETCH(QDate, today);
-    QFETCH(QString, body);
-
-    Reminder reminder;
-    reminder.record = item;
-    reminder.occurrence = occurrence;
-    reminder.due = due;
-    reminder.missed = missed;
-    QCOMPARE(ReminderBody(reminder, today), body);
-}
-
-void TestReminders::offsetText_data()
-{
-    QTest::addColumn<DDayItem>("item");
-    QTest::addColumn<QString>("text");
-
-    QTest::newRow("yearly, 3 days before") << Alarmed(Solar(0, 1, 20), 20260117)
-                                           << QStringLiteral("매년 3일 전");
-    QTest::newRow("yearly, on the day") << Alarmed(Solar(0, 1, 20), 20260120)
-                                        << QStringLiteral("매년 당일");
-    QTest::newRow("yearly, a day after: next year's, 364 days before")
-        << Alarmed(Solar(0, 1, 20), 20260121) << QStringLiteral("매년 364일 전");
-    QTest::newRow("lunar, 7 days before") << Alarmed(Lunar(3, 1), 20260410)
-                                          << QStringLiteral("매년 7일 전");
-    QTest::newRow("one-off, 1 day before") << Alarmed(Solar(2026, 5, 8, false), 20260507)
-                                           << QStringLiteral("1일 전");
-    QTest::newRow("one-off, on the day") << Alarmed(Solar(2026, 5, 8, false), 20260508)
-                                         << QStringLiteral("당일");
-    QTest::newRow("one-off, 2 days after") << Alarmed(Solar(2026, 5, 8, false), 20260510)
-                                           << QStringLiteral("2일 후");
-    QTest::newRow("date that is no date") << Alarmed(Solar(0, 2, 32), 20260101) << QString();
-    QTest::newRow("alarm date that is no date") << Alarmed(Solar(0, 1, 20), 20261340) << QString();
-    QTest::newRow("lunar the table lacks") << Alarmed(Lunar(5, 30), 20260101) << QString();
-    DDayItem firstDay = Alarmed(Solar(2027, 1, 1), 20261229);
-    firstDay.count = CountMode::Up;
-    QTest::newRow("counting up: once, before the first day") << firstDay
-                                                              << QStringLiteral("3일 전");
-    DDayItem together = Alarmed(Solar(2026, 1, 1), 20260407);
-    together.count = CountMode::Milestone;
-    QTest::newRow("milestones: before each") << together << QStringLiteral("기념일마다 3일 전");
-}
-
-void TestReminders::offsetText()
-{
-    QFETCH(DDayItem, item);
-    QFETCH(QString, text);
-    // The store's counting, which knows milestones, as the editor has it.
-    const CDataMgr store(tablePath, dir.filePath(QStringLiteral("unused.xml")));
-    const OccurrenceFinder byStore = [&store](const DDayItem& record, const QDate& date) {
-        return store.NextOccurrence(record, date);
-    };
-    QCOMPARE(AlarmOffsetText(item, byStore), text);
 }
 
 void TestReminders::dateForOffset_data()
@@ -668,11 +568,11 @@ void TestReminders::dateForOffset()
     QFETCH(int, daysBefore);
     QFETCH(QDate, alarmDate);
 
-    const QDate picked = AlarmDateForOffset(item, occurs, today, daysBefore);
+    const QDate picked = AlarmDateForOffset(item, counter, today, daysBefore);
     QCOMPARE(picked, alarmDate);
     if (picked.isValid()) { // the picked date reads back as the choice
         const DDayItem withAlarm = Alarmed(item, AlarmDateValue(picked));
-        QCOMPARE(AlarmOffsetDays(withAlarm, occurs).value_or(-1), daysBefore);
+        QCOMPARE(AlarmOffsetDays(withAlarm, counter).value_or(-1), daysBefore);
     }
 }
 

@@ -266,7 +266,9 @@ void CheckCount(const DDayItem& item)
             return;
         }
         FUZZ_CHECK(item.daysLeft >= 0 && item.milestone > 0);
-        if (!item.lunar && item.milestoneYears)
+        if (item.nextKind == CountKind::FirstDay)
+            FUZZ_CHECK(item.milestone == 1 && (item.lunar || next == first));
+        else if (!item.lunar && item.nextKind == CountKind::Years)
             FUZZ_CHECK(next.year() == first.year() + item.milestone);
         else if (!item.lunar)
             FUZZ_CHECK(item.milestone % 100 == 0 && next == first.addDays(item.milestone - 1));
@@ -277,13 +279,16 @@ void CheckCount(const DDayItem& item)
         FUZZ_CHECK(QDate(item.nextYear, item.nextMonth, 1).isValid());
     } else if (item.repeat) {
         // This year's date or, once it has passed, next year's.
+        // This year's date or, once it has passed, next year's, shown as the day it falls on.
         FUZZ_CHECK(item.daysLeft >= 0 && item.daysLeft <= 366 + 30);
-        FUZZ_CHECK(item.nextMonth == item.month && item.nextDay == item.day);
         FUZZ_CHECK(item.nextYear == today.year() || item.nextYear == today.year() + 1);
+        const QDate next(item.nextYear, item.nextMonth, item.nextDay);
+        FUZZ_CHECK(next == QDate(item.nextYear, item.month, 1).addDays(item.day - 1));
+        FUZZ_CHECK(next == today.addDays(item.daysLeft));
     } else {
-        FUZZ_CHECK(item.nextYear == item.year && item.nextMonth == item.month
-                   && item.nextDay == item.day);
-        FUZZ_CHECK(item.daysLeft == today.daysTo(QDate(item.year, item.month, 1)) + item.day - 1);
+        const QDate own = QDate(item.year, item.month, 1).addDays(item.day - 1);
+        FUZZ_CHECK(QDate(item.nextYear, item.nextMonth, item.nextDay) == own);
+        FUZZ_CHECK(item.daysLeft == today.daysTo(own));
     }
 }
 

@@ -580,13 +580,23 @@ void TestDDayList::rowTexts_data()
     together.year = 2026;
     together.count = CountMode::Up;
     QTest::newRow("counting up: D+N and the first day's date")
-        << together << true << QStringList{"2026년", "연애 (D+28)", "2/1", "우리"}
+        << together << true << QStringList{"2026년", "연애 (D+29)", "2/1", "우리"}
         << CDDayList::TITLE_PAST_COLOR;
     DDayItem firstDay = together;
     firstDay.month = 3;
     firstDay.day = 1;
-    QTest::newRow("counting up: D+0 on the day")
-        << firstDay << true << QStringList{"2026년", "연애 (D+0)", "3/1", "우리"}
+    QTest::newRow("counting up: the first day is day 1")
+        << firstDay << true << QStringList{"2026년", "연애 (D+1)", "3/1", "우리"}
+        << CDDayList::TITLE_SOON_COLOR;
+    DDayItem soon = firstDay;
+    soon.count = CountMode::Milestone;
+    soon.day = 11;
+    QTest::newRow("milestone: a first day to come is day 1")
+        << soon << true << QStringList{"2026년", "연애 (1일 D-10)", "3/11", "우리"}
+        << CDDayList::TITLE_COLOR;
+    DDayItem leapDay = Solar(QStringLiteral("우리"), 2, 29, QStringLiteral("생일"));
+    QTest::newRow("Feb 29 in a common year: the day it is counted on")
+        << leapDay << true << QStringList{"2026년", "생일 (0 일)", "3/1", "우리"}
         << CDDayList::TITLE_SOON_COLOR;
     DDayItem hundred = together;
     hundred.count = CountMode::Milestone;
@@ -609,6 +619,11 @@ void TestDDayList::rowTexts_data()
     QTest::newRow("milestone: on the day")
         << onTheDay << true << QStringList{"2026년", "연애 (100일 D-day)", "3/1", "우리"}
         << CDDayList::TITLE_SOON_COLOR;
+    DDayItem hundredUp = onTheDay;
+    hundredUp.count = CountMode::Up;
+    QTest::newRow("counting up: D+100 on the day of 100일")
+        << hundredUp << true << QStringList{"2025년", "연애 (D+100)", "11/22", "우리"}
+        << CDDayList::TITLE_PAST_COLOR;
     DDayItem leapMonth = lunar;
     leapMonth.leap = true;
     leapMonth.nextInLeap = true;
