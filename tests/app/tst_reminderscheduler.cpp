@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct FakeNotifier : IReminderNotifier
@@ -63,6 +65,7 @@ private slots:
     void manyAtOnceAreSummedUp();
     void theTimerReallyFires();
     void aLateNoteNamesTheMilestoneItWasFor();
+    void writesOnlyWhatRang();
 
 private:
     // A scheduler on the fixture's records, clock, notifier and log folder.
@@ -401,6 +404,47 @@ void TestReminderScheduler::aLateNoteNamesTheMilestoneItWasFor()
     QCOMPARE(notifier.notes.size(), size_t(1));
     QCOMPARE(notifier.notes[0].body,
              QStringLiteral("놓친 알림 · 7/16 09:00\n연애 · 7/19 · 200일 D+1"));
+}
+
+// Looking at the panel, editing and re-arming write nothing; a ring does, and so does the
+// end of a run whose last look was not written yet.
+void TestReminderScheduler::writesOnlyWhatRang()
+{
+    records = {ONE_OFF};
+    now = At(2026, 5, 5, 8, 0);
+    auto scheduler = Make();
+    scheduler->Start();
+    // Every write replaces the file: a new inode.
+    const auto written = [this] {
+        struct stat file {};
+        return ::stat(QFile::encodeName(log->FilePath()).constData(), &file) == 0
+                   ? qint64(file.st_ino)
+                   : -1;
+    };
+    const qint64 atStart = written();
+    for (int minute = 1; minute <= 30; ++minute) {
+        now = At(2026, 5, 5, 8, minute);
+        scheduler->CatchUp();
+        if (minute % 10 == 0)
+            scheduler->Rearm();
+    }
+    QCOMPARE(written(), atStart);
+    QCOMPARE(scheduler->NextDue().value_or(QDateTime()), At(2026, 5, 5, 9, 30));
+
+    // A late look catches up with the ring the timer missed, and writes it.
+    now = At(2026, 5, 5, 9, 31);
+    scheduler->CatchUp();
+    QCOMPARE(notifier.notes.size(), size_t(1));
+    QVERIFY(written() != atStart);
+    QVERIFY(!scheduler->NextDue());
+
+    // An edit after it moves the last look on; the end of the run keeps it.
+    now = At(2026, 5, 5, 12, 0);
+    scheduler->Rearm();
+    scheduler.reset();
+    CReminderLog reread(dir->filePath(QStringLiteral("data")), dir->filePath(QStringLiteral("state")));
+    reread.Load();
+    QCOMPARE(reread.LastChecked(), At(2026, 5, 5, 12, 0));
 }
 
 QTEST_GUILESS_MAIN(TestReminderScheduler)
