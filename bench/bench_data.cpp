@@ -5,6 +5,7 @@
 #include "DataMgr.h"
 #include "LunarTable.h"
 #include "PlanFile.h"
+#include "Reminders.h"
 #include "SamplePlan.h"
 
 #include <QDate>
@@ -195,6 +196,18 @@ void BM_SavePlan(benchmark::State& state)
     state.counters["bytes"] = double(QFile(target).size());
 }
 
+// What re-arming the reminders costs: the next ring of every record's alarm (a fifth of them
+// have one), as after an edit or a change of date.
+void BM_NextReminderAfter(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    auto store = LoadedStore(count);
+    const QDateTime now(TODAY, QTime(12, 0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(NextReminderAfter(store->AllItems(), store->Counter(), now));
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
 void PlanSizes(benchmark::internal::Benchmark* b)
 {
     b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -210,5 +223,6 @@ BENCHMARK(BM_ReadPlanDocument)->Apply(PlanSizes);
 BENCHMARK(BM_CalcDDayAll)->Apply(PlanSizes);
 BENCHMARK(BM_SortByDays)->Apply(PlanSizes);
 BENCHMARK(BM_SavePlan)->Apply(PlanSizes);
+BENCHMARK(BM_NextReminderAfter)->Apply(PlanSizes);
 
 BENCHMARK_MAIN();
