@@ -14,7 +14,7 @@ const QString AFTERNOON = QStringLiteral("오후");
 
 QString FormatAlarmTime(int value)
 {
-    // As it rings, so a value that is no time shows the time it rings at, not a made-up one.
+    // A value that is no time of day shows the time it rings at, not a made-up one.
     const QTime time = AlarmTimeOfDay(value);
     const int hour = time.hour() % 12;
     return QStringLiteral("%1 %2:%3")

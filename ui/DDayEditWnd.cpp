@@ -81,7 +81,7 @@ constexpr int SUFFIX_WIDTH = 20;
 
 // Shows `text` in the box: the entry with exactly that text when there is one, else the text
 // itself in the edit field. (A prefix or case-blind match would show, and later store,
-// another value: "오후 12:3" would become "오후 12:30".)
+// another value.)
 void ShowInCombo(QComboBox* combo, const QString& text)
 {
     const int index = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
