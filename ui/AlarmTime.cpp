@@ -1,81 +1,64 @@
 #include "AlarmTime.h"
 
-#include "TextRules.h"
+#include "Reminders.h"
 
-#include <QtGlobal>
-
-#include <climits>
-#include <cstdint>
+#include <QRegularExpression>
+#include <QTime>
 
 namespace {
 
 const QString MORNING = QStringLiteral("오전");
 const QString AFTERNOON = QStringLiteral("오후");
-constexpr int BUFFER_CHARS = 50; // 49 characters and the terminator
-
-bool IsDelimiter(QChar c)
-{
-    return c == u' ' || c == u':';
-}
-
-// The tokens of text separated by runs of " :", as wcstok splits them.
-QStringList Tokens(const QString& text)
-{
-    QStringList tokens;
-    int i = 0;
-    const int n = text.size();
-    while (i < n) {
-        while (i < n && IsDelimiter(text.at(i)))
-            ++i;
-        const int start = i;
-        while (i < n && !IsDelimiter(text.at(i)))
-            ++i;
-        if (i > start)
-            tokens.append(text.mid(start, i - start));
-    }
-    return tokens;
-}
 
 } // namespace
 
 QString FormatAlarmTime(int value)
 {
-    const std::uint32_t v = static_cast<std::uint32_t>(value);
-    if (v >= 1200)
-        return AFTERNOON + QStringLiteral(" %1:%2").arg(v / 100).arg(v % 100);
-    if (v == 0 || v == 30)
-        return MORNING + QStringLiteral(" 12:%1").arg(v, 2, 10, QLatin1Char('0'));
-    return MORNING + QStringLiteral(" %1:%2").arg(v / 100).arg(v % 100, 2, 10, QLatin1Char('0'));
+    // A value that is no time of day shows the time it rings at, not a made-up one.
+    const QTime time = AlarmTimeOfDay(value);
+    const int hour = time.hour() % 12;
+    return QStringLiteral("%1 %2:%3")
+        .arg(time.hour() < 12 ? MORNING : AFTERNOON)
+        .arg(hour == 0 ? 12 : hour)
+        .arg(time.minute(), 2, 10, QLatin1Char('0'));
 }
 
-int ParseAlarmTime(const QString& text)
+std::optional<int> ParseAlarmTime(const QString& text)
 {
-    const QStringList tokens = Tokens(text.left(BUFFER_CHARS - 1));
-    if (tokens.isEmpty())
-        return 0;
-    const bool afternoon = tokens.at(0) == AFTERNOON;
-    if (tokens.size() < 2)
-        return 0;
-    int hours = LeadingInt(tokens.at(1));
-    if (hours == 12 && !afternoon)
-        hours = 0;
-    if (tokens.size() < 3)
-        return 0;
-    // Wraps as 32-bit arithmetic does instead of overflowing.
-    const std::uint32_t result = static_cast<std::uint32_t>(hours) * 100u
-                                 + static_cast<std::uint32_t>(LeadingInt(tokens.at(2)));
-    return static_cast<std::int32_t>(result);
+    // One marker at most, before or after the time; blanks already made single spaces.
+    static const QRegularExpression form(
+        QStringLiteral("^(?:(?<before>오전|오후|am|pm) ?)?(?<hour>[0-9]{1,2}):?(?<minute>[0-9]{2})"
+                       "(?: ?(?<after>오전|오후|am|pm))?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = form.match(text.simplified());
+    if (!match.hasMatch())
+        return {};
+    const QString before = match.captured(u"before");
+    const QString after = match.captured(u"after");
+    if (!before.isEmpty() && !after.isEmpty())
+        return {};
+    const QString marker = before.isEmpty() ? after : before;
+    int hour = match.captured(u"hour").toInt();
+    const int minute = match.captured(u"minute").toInt();
+    if (!marker.isEmpty()) {
+        const bool afternoon = marker == AFTERNOON || marker.compare(u"pm", Qt::CaseInsensitive) == 0;
+        if (hour >= 1 && hour <= 12)
+            hour = hour % 12 + (afternoon ? 12 : 0);
+        // A 24-hour hour is taken only where the marker agrees with it ("오후 13:30").
+        else if (afternoon ? hour < 13 : hour != 0)
+            return {};
+    }
+    if (hour > 23 || minute > 59)
+        return {};
+    return hour * 100 + minute;
 }
 
 QStringList AlarmTimeTexts()
 {
     QStringList texts;
-    int v = 0;
-    do {
-        texts.append(FormatAlarmTime(v));
-        v += 30;
-        if (v % 100 == 60)
-            v += 40;
-    } while (v < 2400);
+    for (int hour = 0; hour < 24; ++hour) {
+        texts.append(FormatAlarmTime(hour * 100));
+        texts.append(FormatAlarmTime(hour * 100 + 30));
+    }
     return texts;
 }

@@ -1,16 +1,19 @@
-// The text form of alarm times: value hh*100+mm <-> "오전 9:30" / "오후 13:30".
-// Pure functions, Qt Core only.
+// The text form of alarm times: value hh*100+mm <-> "오전 9:30" / "오후 1:30".
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
-// The text of an alarm time value (treated as unsigned); always succeeds.
+#include <optional>
+
+// The text of a stored alarm time value, in the drop-down's form ("오전 12:05", "오후 1:30").
+// A value that is no time of day is shown as the time it rings at (오전 9:00).
 QString FormatAlarmTime(int value);
 
-// The value of an alarm time text, read the way FormatAlarmTime writes it; 0 when it cannot
-// be read. Texts longer than 49 characters are cut to their first 49.
-int ParseAlarmTime(const QString& text);
+// The value (0..2359) of a typed alarm time: "오전/오후 h:mm" or "AM/PM" before or after the
+// time (any case), 24-hour "h:mm"/"hh:mm", or "hmm"/"hhmm" ("930", "1530"). Nothing for any
+// other text, which must not be stored as some other time.
+std::optional<int> ParseAlarmTime(const QString& text);
 
-// The 48 texts the alarm time drop-down offers: 0, 30, 100, ..., 2330.
+// The 48 texts the alarm time drop-down offers: 0:00, 0:30, 1:00, ..., 23:30.
 QStringList AlarmTimeTexts();

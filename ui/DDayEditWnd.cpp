@@ -43,12 +43,18 @@ const QString VANISHED_TEXT =
 const QString VANISHED_DELETE_TEXT =
     QStringLiteral("이 기념일은 그사이 다른 곳에서 바뀌었거나 지워져, 삭제하지 않았습니다.");
 const QString NO_ALARM_TIME_TEXT = QStringLiteral("오전 9:00");
+const QString ALARM_TIME_REJECTED_TEXT =
+    QStringLiteral("알림 시간을 알아볼 수 없습니다. \"오후 3:00\", \"15:00\" 또는 \"1530\"처럼 "
+                   "입력하시기 바랍니다.");
+const QString LUNAR_DAY_REJECTED_TEXT = QStringLiteral("음력 달에는 31일이 없습니다.");
 
 constexpr int MIN_YEAR = 1851;
 constexpr int MAX_YEAR = 2049;
 constexpr int YEAR_ADVANCE_CHARS = 4;
 constexpr int MONTH_ADVANCE_CHARS = 2;
 constexpr int DEFAULT_ALARM_HOUR_MINUTE = 900;
+// Any leap year: every month at its longest, as a yearly date may be.
+constexpr int LEAP_YEAR = 2000;
 
 // The fixed places of the form; they do not follow the window's size.
 const QRect TITLE_RECT(90, 50, 190, 23);
@@ -76,7 +82,7 @@ constexpr int SUFFIX_WIDTH = 20;
 
 // Shows `text` in the box: the entry with exactly that text when there is one, else the text
 // itself in the edit field. (A prefix or case-blind match would show, and later store,
-// another value: "오후 12:3" would become "오후 12:30".)
+// another value.)
 void ShowInCombo(QComboBox* combo, const QString& text)
 {
     const int index = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -374,9 +380,11 @@ void CDDayEditWnd::OnAlarmOffsetChosen(int index)
     alarmDatePicker->setDate(date);
 }
 
-bool CDDayEditWnd::ReadInput(DDayItem& record)
+bool CDDayEditWnd::ReadInput(DDayItem& record, QString* problem)
 {
-    auto reject = [](QWidget* control) {
+    auto reject = [problem](QWidget* control, const QString& text = INPUT_REJECTED_TEXT) {
+        if (problem)
+            *problem = text;
         control->setFocus();
         return false;
     };
@@ -399,10 +407,11 @@ bool CDDayEditWnd::ReadInput(DDayItem& record)
 
     // Each number is checked whole before it goes into its 16-bit field. Counting from a
     // first day needs its year, as a one-off date does.
+    const bool yearly = item.repeat && item.count == CountMode::Down;
     const int year = LeadingInt(yearEdit->text(), LeadingBlanks::Unicode);
     if (year >= MIN_YEAR && year <= MAX_YEAR)
         item.year = quint16(year);
-    else if (!item.repeat || item.count != CountMode::Down)
+    else if (!yearly)
         return reject(yearEdit);
     else
         item.year = 0;
@@ -412,18 +421,30 @@ bool CDDayEditWnd::ReadInput(DDayItem& record)
         return reject(monthCombo);
     item.month = quint16(month);
 
+    item.lunar = !solarRadio->isChecked();
+    item.leap = item.lunar && leapCheck->isChecked();
+
     const int day = LeadingInt(dayCombo->currentText(), LeadingBlanks::Unicode);
     if (day < 1 || day > 31)
         return reject(dayCombo);
+    // A lunar month has 29 or 30 days. A solar day must exist: in its own year for a date
+    // that happens once (a first day counted from is one), in some year for a yearly one
+    // (2/29 then comes round on 3/1 of a common year).
+    if (item.lunar && day > 30)
+        return reject(dayCombo, LUNAR_DAY_REJECTED_TEXT);
+    if (!item.lunar && day > QDate(yearly ? LEAP_YEAR : item.year, month, 1).daysInMonth()) {
+        const QString text = QStringLiteral("%1월에는 %2일이 없습니다.").arg(month).arg(day);
+        return reject(dayCombo, yearly ? text : QStringLiteral("%1년 ").arg(item.year) + text);
+    }
     item.day = quint16(day);
-
-    item.lunar = !solarRadio->isChecked();
-    item.leap = item.lunar && leapCheck->isChecked();
 
     if (alarmCheck->isChecked()) {
         const QDate date = alarmDatePicker->date();
         item.alarmDate = date.year() * 10000 + date.month() * 100 + date.day();
-        item.alarmTime = ParseAlarmTime(alarmTimeCombo->currentText());
+        const std::optional<int> time = ParseAlarmTime(alarmTimeCombo->currentText());
+        if (!time)
+            return reject(alarmTimeCombo, ALARM_TIME_REJECTED_TEXT);
+        item.alarmTime = *time;
         item.alarm = true;
     } else {
         item.alarmDate = 0;
@@ -462,8 +483,9 @@ void CDDayEditWnd::OnCommand(int id)
 void CDDayEditWnd::ConfirmInput()
 {
     DDayItem record;
-    if (!ReadInput(record)) {
-        ShowMessageBox(this, INPUT_REJECTED_TEXT, QGuiApplication::applicationDisplayName(), QMessageBox::Ok);
+    QString problem;
+    if (!ReadInput(record, &problem)) {
+        ShowMessageBox(this, problem, QGuiApplication::applicationDisplayName(), QMessageBox::Ok);
         return;
     }
     if (mode == ModeEdit) {

@@ -87,9 +87,10 @@ public:
     // The category, month, day and time lists, the defaults of a new record, then the record
     // editId names when the store still holds it.
     void FillControls();
-    // Reads the form into `record`; false, with the focus on the first offending control,
-    // when the input is rejected.
-    bool ReadInput(DDayItem& record);
+    // Reads the form into `record`; false, with the focus on the first offending control and
+    // what is wrong with it in `problem` (the text to tell the user), when the input is
+    // rejected.
+    bool ReadInput(DDayItem& record, QString* problem = nullptr);
     // The push buttons' commands: OK_BUTTON_ID, CANCEL_BUTTON_ID, DELETE_BUTTON_ID.
     void OnCommand(int id);
 

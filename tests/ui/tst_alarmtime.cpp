@@ -1,4 +1,5 @@
-// Alarm time text: value <-> text, the offered list, the round trip.
+// Alarm time text: value <-> text, what typing is read as and what is refused, the offered
+// list, the round trip.
 #include "AlarmTime.h"
 
 #include <QtTest>
@@ -14,7 +15,6 @@ private slots:
     void parse();
     void offeredList();
     void roundTrip();
-    void longText();
 };
 
 void TestAlarmTime::format_data()
@@ -23,18 +23,19 @@ void TestAlarmTime::format_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("midnight") << 0 << QStringLiteral("오전 12:00");
     QTest::newRow("half past midnight") << 30 << QStringLiteral("오전 12:30");
-    QTest::newRow("other first-hour value uses hour 0") << 45 << QStringLiteral("오전 0:45");
-    QTest::newRow("quarter past midnight") << 15 << QStringLiteral("오전 0:15");
+    QTest::newRow("other first-hour value is 12 too") << 46 << QStringLiteral("오전 12:46");
     QTest::newRow("one") << 100 << QStringLiteral("오전 1:00");
-    QTest::newRow("nine") << 900 << QStringLiteral("오전 9:00");
-    QTest::newRow("nine thirty") << 930 << QStringLiteral("오전 9:30");
+    QTest::newRow("minutes padded") << 905 << QStringLiteral("오전 9:05");
     QTest::newRow("eleven thirty") << 1130 << QStringLiteral("오전 11:30");
-    QTest::newRow("noon, minutes not padded") << 1200 << QStringLiteral("오후 12:0");
-    QTest::newRow("twelve thirty") << 1230 << QStringLiteral("오후 12:30");
-    QTest::newRow("hours not reduced by 12") << 1300 << QStringLiteral("오후 13:0");
-    QTest::newRow("thirteen thirty") << 1330 << QStringLiteral("오후 13:30");
-    QTest::newRow("twenty-three thirty") << 2330 << QStringLiteral("오후 23:30");
-    QTest::newRow("negative treated as unsigned") << -1 << QStringLiteral("오후 42949672:95");
+    QTest::newRow("noon") << 1200 << QStringLiteral("오후 12:00");
+    QTest::newRow("noon and three minutes") << 1203 << QStringLiteral("오후 12:03");
+    QTest::newRow("afternoon hours on a 12-hour clock") << 1330 << QStringLiteral("오후 1:30");
+    QTest::newRow("last minute") << 2359 << QStringLiteral("오후 11:59");
+    // Values no time of day: shown as they ring.
+    QTest::newRow("negative") << -1 << QStringLiteral("오전 9:00");
+    QTest::newRow("hour 24") << 2400 << QStringLiteral("오전 9:00");
+    QTest::newRow("minute 60") << 960 << QStringLiteral("오전 9:00");
+    QTest::newRow("far out") << 99999 << QStringLiteral("오전 9:00");
 }
 
 void TestAlarmTime::format()
@@ -47,32 +48,50 @@ void TestAlarmTime::format()
 void TestAlarmTime::parse_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("value");
-    QTest::newRow("empty") << QString() << 0;
-    QTest::newRow("blanks only") << QStringLiteral("  : ") << 0;
-    QTest::newRow("two tokens") << QStringLiteral("9:00") << 0;
-    QTest::newRow("marker and hour only") << QStringLiteral("오전 9") << 0;
-    QTest::newRow("midnight") << QStringLiteral("오전 12:00") << 0;
-    QTest::newRow("half past midnight") << QStringLiteral("오전 12:30") << 30;
-    QTest::newRow("nine") << QStringLiteral("오전 9:00") << 900;
-    QTest::newRow("noon") << QStringLiteral("오후 12:0") << 1200;
-    QTest::newRow("afternoon hours not moved") << QStringLiteral("오후 1:30") << 130;
-    QTest::newRow("extra blanks") << QStringLiteral("   오후  13 :  30   ") << 1330;
-    QTest::newRow("other first word is morning") << QStringLiteral("저녁 12:15") << 15;
-    QTest::newRow("no range test") << QStringLiteral("오전 25:99") << 2599;
-    QTest::newRow("leading digits only") << QStringLiteral("오전 9x:30y") << 930;
-    QTest::newRow("no digits") << QStringLiteral("오전 a:b") << 0;
-    QTest::newRow("signs") << QStringLiteral("오전 -1:+5") << -95;
-    QTest::newRow("tab is no delimiter but leading space of a number")
-        << QStringLiteral("오전 \t9:30") << 930;
-    QTest::newRow("marker glued to hour is one token") << QStringLiteral("오후9:30") << 0;
+    QTest::addColumn<int>("value"); // -1: refused
+
+    QTest::newRow("afternoon marker") << QStringLiteral("오후 3:00") << 1500;
+    QTest::newRow("morning marker") << QStringLiteral("오전 9:30") << 930;
+    QTest::newRow("12 in the morning is midnight") << QStringLiteral("오전 12:00") << 0;
+    QTest::newRow("12 in the afternoon is noon") << QStringLiteral("오후 12:30") << 1230;
+    QTest::newRow("marker glued to the time") << QStringLiteral("오후3:00") << 1500;
+    QTest::newRow("blanks anywhere") << QStringLiteral("  오후 \t 3:05  ") << 1505;
+    QTest::newRow("PM after") << QStringLiteral("3:00 PM") << 1500;
+    QTest::newRow("pm before") << QStringLiteral("pm 3:00") << 1500;
+    QTest::newRow("Am glued after") << QStringLiteral("12:15Am") << 15;
+    QTest::newRow("24-hour") << QStringLiteral("15:00") << 1500;
+    QTest::newRow("24-hour, two-digit hour") << QStringLiteral("09:30") << 930;
+    QTest::newRow("24-hour midnight") << QStringLiteral("0:00") << 0;
+    QTest::newRow("24-hour last minute") << QStringLiteral("23:59") << 2359;
+    QTest::newRow("hhmm") << QStringLiteral("1530") << 1530;
+    QTest::newRow("hmm") << QStringLiteral("930") << 930;
+    QTest::newRow("afternoon and an agreeing 24-hour hour") << QStringLiteral("오후 13:30") << 1330;
+    QTest::newRow("morning and hour 0") << QStringLiteral("오전 0:45") << 45;
+
+    QTest::newRow("empty") << QString() << -1;
+    QTest::newRow("blanks only") << QStringLiteral("  : ") << -1;
+    QTest::newRow("hour only") << QStringLiteral("오후 3") << -1;
+    QTest::newRow("two digits") << QStringLiteral("30") << -1;
+    QTest::newRow("five digits") << QStringLiteral("12345") << -1;
+    QTest::newRow("one-digit minutes") << QStringLiteral("9:5") << -1;
+    QTest::newRow("hour 24") << QStringLiteral("24:00") << -1;
+    QTest::newRow("hhmm hour 24") << QStringLiteral("2400") << -1;
+    QTest::newRow("minute 60") << QStringLiteral("12:60") << -1;
+    QTest::newRow("morning and an afternoon hour") << QStringLiteral("오전 13:00") << -1;
+    QTest::newRow("afternoon and hour 0") << QStringLiteral("오후 0:30") << -1;
+    QTest::newRow("afternoon and hour 25") << QStringLiteral("오후 25:00") << -1;
+    QTest::newRow("two markers") << QStringLiteral("오후 3:00 pm") << -1;
+    QTest::newRow("other word") << QStringLiteral("저녁 12:15") << -1;
+    QTest::newRow("trailing text") << QStringLiteral("오전 9:30분") << -1;
+    QTest::newRow("sign") << QStringLiteral("-1:30") << -1;
+    QTest::newRow("long text") << QString(40000, QLatin1Char('9')) << -1;
 }
 
 void TestAlarmTime::parse()
 {
     QFETCH(QString, text);
     QFETCH(int, value);
-    QCOMPARE(ParseAlarmTime(text), value);
+    QCOMPARE(ParseAlarmTime(text).value_or(-1), value);
 }
 
 void TestAlarmTime::offeredList()
@@ -83,31 +102,28 @@ void TestAlarmTime::offeredList()
     QCOMPARE(texts.at(1), QStringLiteral("오전 12:30"));
     QCOMPARE(texts.at(2), QStringLiteral("오전 1:00"));
     QCOMPARE(texts.at(23), QStringLiteral("오전 11:30"));
-    QCOMPARE(texts.at(24), QStringLiteral("오후 12:0"));
-    QCOMPARE(texts.at(26), QStringLiteral("오후 13:0"));
-    QCOMPARE(texts.last(), QStringLiteral("오후 23:30"));
+    QCOMPARE(texts.at(24), QStringLiteral("오후 12:00"));
+    QCOMPARE(texts.at(26), QStringLiteral("오후 1:00"));
+    QCOMPARE(texts.last(), QStringLiteral("오후 11:30"));
+    // Every entry is a real time, in half-hour steps.
+    for (int i = 0; i < texts.size(); ++i)
+        QCOMPARE(ParseAlarmTime(texts.at(i)), std::optional<int>(i / 2 * 100 + i % 2 * 30));
 }
 
 void TestAlarmTime::roundTrip()
 {
-    // For every value from 0 to 2399 the text reads back as the value.
-    for (int v = 0; v <= 2399; ++v) {
-        if (ParseAlarmTime(FormatAlarmTime(v)) != v)
-            QFAIL(qPrintable(QStringLiteral("round trip of %1 via \"%2\" gave %3")
-                                 .arg(v)
-                                 .arg(FormatAlarmTime(v))
-                                 .arg(ParseAlarmTime(FormatAlarmTime(v)))));
+    // Every time of day reads back from its text as itself.
+    for (int hour = 0; hour < 24; ++hour) {
+        for (int minute = 0; minute < 60; ++minute) {
+            const int v = hour * 100 + minute;
+            const std::optional<int> back = ParseAlarmTime(FormatAlarmTime(v));
+            if (back != v)
+                QFAIL(qPrintable(QStringLiteral("round trip of %1 via \"%2\" gave %3")
+                                     .arg(v)
+                                     .arg(FormatAlarmTime(v))
+                                     .arg(back.value_or(-1))));
+        }
     }
-}
-
-void TestAlarmTime::longText()
-{
-    // The 50-character buffer: only the first 49 characters are read.
-    const QString padding(40, QLatin1Char(' '));
-    const QString text = padding + QStringLiteral("오전 9:30"); // 47 characters
-    QCOMPARE(ParseAlarmTime(text), 930);
-    QCOMPARE(ParseAlarmTime(text + QStringLiteral("12345")), 3912); // minutes "3012": 49 kept
-    QCOMPARE(ParseAlarmTime(QString(49, QLatin1Char(' ')) + QStringLiteral("오전 9:30")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestAlarmTime)

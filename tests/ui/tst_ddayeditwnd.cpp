@@ -32,6 +32,8 @@ namespace {
 const QDate TODAY(2024, 3, 15);
 const QString REJECTED = QStringLiteral("입력 데이터를 확인하시기 바랍니다.");
 const QString DELETE_QUESTION = QStringLiteral("기념일을 삭제하시겠습니까?");
+const QString TIME_REJECTED = QStringLiteral(
+    "알림 시간을 알아볼 수 없습니다. \"오후 3:00\", \"15:00\" 또는 \"1530\"처럼 입력하시기 바랍니다.");
 
 struct RecordingSink : IDDayEditSink
 {
@@ -83,6 +85,11 @@ private slots:
     void readInput();
     void alarmFields_data();
     void alarmFields();
+    void typedAlarmTime_data();
+    void typedAlarmTime();
+    void impossibleDates_data();
+    void impossibleDates();
+    void storedImpossibleDateOpens();
 
     void confirmEditReplacesRecordWithoutSorting();
     void confirmAddAddsAndListsNewCategory();
@@ -242,17 +249,26 @@ void TestDDayEditWnd::editModeShowsRecord_data()
     alarm.alarm = true;
     alarm.alarmDate = 20240520;
     alarm.alarmTime = 1330;
-    QTest::newRow("alarm on the grid") << alarm << "2013" << QDate(2024, 5, 20) << "오후 13:30";
+    QTest::newRow("alarm on the grid") << alarm << "2013" << QDate(2024, 5, 20) << "오후 1:30";
 
     DDayItem offGrid = alarm;
-    offGrid.alarmTime = 1203; // its text begins the entry "오후 12:30"
+    offGrid.alarmTime = 1203;
     QTest::newRow("alarm off the grid shows its own text")
-        << offGrid << "2013" << QDate(2024, 5, 20) << "오후 12:3";
+        << offGrid << "2013" << QDate(2024, 5, 20) << "오후 12:03";
+
+    DDayItem firstHour = alarm;
+    firstHour.alarmTime = 46;
+    QTest::newRow("alarm in the first hour") << firstHour << "2013" << QDate(2024, 5, 20) << "오전 12:46";
+
+    DDayItem noTime = alarm;
+    noTime.alarmTime = 2400;
+    QTest::newRow("alarm time that is no time shows the 9:00 it rings at")
+        << noTime << "2013" << QDate(2024, 5, 20) << "오전 9:00";
 
     DDayItem noDate = alarm;
     noDate.alarmDate = 20241341;
     QTest::newRow("alarm date that is no date opens at today")
-        << noDate << "2013" << TODAY << "오후 13:30";
+        << noDate << "2013" << TODAY << "오후 1:30";
 
     DDayItem lunarOneOff = plain;
     lunarOneOff.lunar = true;
@@ -338,8 +354,6 @@ void TestDDayEditWnd::readInput_data()
                                                        << true << "" << 0 << stored("a", 0, 5, 20, true);
     QTest::newRow("no year with repeat") << "a" << "가족" << "" << "5" << "20" << true << ""
                                          << 0 << stored("a", 0, 5, 20, true);
-    QTest::newRow("day 31 in February") << "a" << "가족" << "2001" << "2" << "31" << true << ""
-                                        << 0 << stored("a", 2001, 2, 31, true);
     QTest::newRow("number with blanks and trailing text")
         << "a" << "가족" << "2001" << " 07월" << "+9" << true << "" << 0 << stored("a", 2001, 7, 9, true);
     QTest::newRow("title and category trimmed, memo kept")
@@ -409,7 +423,6 @@ void TestDDayEditWnd::alarmFields_data()
 
     QTest::newRow("checked, afternoon") << true << QDate(2024, 12, 25) << "오후 13:30" << 20241225 << 1330;
     QTest::newRow("checked, typed time") << true << QDate(1999, 1, 2) << "오전 7:05" << 19990102 << 705;
-    QTest::newRow("checked, empty time is midnight") << true << QDate(2024, 4, 1) << "" << 20240401 << 0;
     QTest::newRow("unchecked ignores the boxes") << false << QDate(2024, 4, 1) << "오후 13:30" << 0 << 0;
 }
 
@@ -432,6 +445,158 @@ void TestDDayEditWnd::alarmFields()
     QCOMPARE(item.alarm, checked);
     QCOMPARE(item.alarmDate, alarmDate);
     QCOMPARE(item.alarmTime, alarmTime);
+}
+
+void TestDDayEditWnd::typedAlarmTime_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("stored"); // -1: refused
+    QTest::addColumn<QString>("reopened");
+
+    QTest::newRow("afternoon marker") << "오후 3:00" << 1500 << "오후 3:00";
+    QTest::newRow("24-hour") << "15:00" << 1500 << "오후 3:00";
+    QTest::newRow("PM after") << "3:00 PM" << 1500 << "오후 3:00";
+    QTest::newRow("pm before") << "pm 3:00" << 1500 << "오후 3:00";
+    QTest::newRow("hhmm") << "1530" << 1530 << "오후 3:30";
+    QTest::newRow("hmm") << "930" << 930 << "오전 9:30";
+    QTest::newRow("midnight") << "오전 12:00" << 0 << "오전 12:00";
+    QTest::newRow("noon") << "12:00" << 1200 << "오후 12:00";
+    QTest::newRow("first hour off the grid") << "0:46" << 46 << "오전 12:46";
+    QTest::newRow("last minute") << "23:59" << 2359 << "오후 11:59";
+
+    QTest::newRow("empty") << "" << -1 << "";
+    QTest::newRow("hour only") << "오후 3" << -1 << "";
+    QTest::newRow("hour 24") << "24:00" << -1 << "";
+    QTest::newRow("minute 60") << "12:60" << -1 << "";
+    QTest::newRow("morning with an afternoon hour") << "오전 13:00" << -1 << "";
+    QTest::newRow("words") << "세 시" << -1 << "";
+}
+
+void TestDDayEditWnd::typedAlarmTime()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, stored);
+    QFETCH(QString, reopened);
+
+    OpenEditor(ModeAdd, -1);
+    FillValidForm();
+    Control<QCheckBox>(CDDayEditWnd::ALARM_CHECK_ID)->setChecked(true);
+    auto* box = Control<QComboBox>(CDDayEditWnd::ALARM_TIME_COMBO_ID);
+    box->setEditText(typed);
+    Control<QLineEdit>(CDDayEditWnd::TITLE_EDIT_ID)->setFocus();
+    QTest::mouseClick(Control<QPushButton>(CDDayEditWnd::OK_BUTTON_ID), Qt::LeftButton);
+
+    if (stored < 0) {
+        QCOMPARE(messages.size(), size_t(1));
+        QCOMPARE(messages[0].text, TIME_REJECTED);
+        QCOMPARE(Focus(), box);
+        QCOMPARE(box->currentText(), typed);
+        QVERIFY(sink.results.empty());
+        QCOMPARE(store->GetCount(), 0u);
+        return;
+    }
+    QVERIFY(messages.empty());
+    QCOMPARE(store->GetCount(), 1u);
+    QCOMPARE(store->GetItem(0)->alarmTime, stored);
+
+    // It reopens as the drop-down writes it, and confirming that stores the same time.
+    OpenEditor(ModeEdit, 0);
+    box = Control<QComboBox>(CDDayEditWnd::ALARM_TIME_COMBO_ID);
+    QCOMPARE(box->currentText(), reopened);
+    if (stored % 100 == 0 || stored % 100 == 30)
+        QCOMPARE(box->itemText(box->currentIndex()), reopened);
+    QTest::mouseClick(Control<QPushButton>(CDDayEditWnd::OK_BUTTON_ID), Qt::LeftButton);
+    QCOMPARE(sink.results, std::vector<int>({EditAdded, EditUpdated}));
+    QCOMPARE(store->GetItem(0)->alarmTime, stored);
+}
+
+void TestDDayEditWnd::impossibleDates_data()
+{
+    QTest::addColumn<bool>("lunar");
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<QString>("refused"); // the message; empty when stored
+
+    const int down = int(CountMode::Down);
+    const int up = int(CountMode::Up);
+    const int milestone = int(CountMode::Milestone);
+    QTest::newRow("one-off 2/29 of a common year")
+        << false << false << down << "2023" << 2 << 29 << "2023년 2월에는 29일이 없습니다.";
+    QTest::newRow("one-off 2/29 of 1900, no leap year")
+        << false << false << down << "1900" << 2 << 29 << "1900년 2월에는 29일이 없습니다.";
+    QTest::newRow("one-off 2/29 of a leap year") << false << false << down << "2024" << 2 << 29 << "";
+    QTest::newRow("counted up from 2/29 of a common year")
+        << false << true << up << "2023" << 2 << 29 << "2023년 2월에는 29일이 없습니다.";
+    QTest::newRow("milestones from 2/29 of a leap year") << false << true << milestone << "2024" << 2 << 29 << "";
+    QTest::newRow("one-off 4/31") << false << false << down << "2024" << 4 << 31 << "2024년 4월에는 31일이 없습니다.";
+    QTest::newRow("yearly 2/29 without a year") << false << true << down << "" << 2 << 29 << "";
+    QTest::newRow("yearly 2/29 from a common year") << false << true << down << "2023" << 2 << 29 << "";
+    QTest::newRow("yearly 2/30") << false << true << down << "" << 2 << 30 << "2월에는 30일이 없습니다.";
+    QTest::newRow("yearly 2/31 with a year") << false << true << down << "2001" << 2 << 31 << "2월에는 31일이 없습니다.";
+    QTest::newRow("yearly 4/31") << false << true << down << "" << 4 << 31 << "4월에는 31일이 없습니다.";
+    QTest::newRow("yearly 12/31") << false << true << down << "" << 12 << 31 << "";
+    QTest::newRow("lunar 30th") << true << true << down << "" << 1 << 30 << "";
+    QTest::newRow("lunar 2/30 once") << true << false << down << "2023" << 2 << 30 << "";
+    QTest::newRow("lunar 31st") << true << true << down << "" << 1 << 31 << "음력 달에는 31일이 없습니다.";
+}
+
+void TestDDayEditWnd::impossibleDates()
+{
+    QFETCH(bool, lunar);
+    QFETCH(bool, repeat);
+    QFETCH(int, count);
+    QFETCH(QString, year);
+    QFETCH(int, month);
+    QFETCH(int, day);
+    QFETCH(QString, refused);
+
+    OpenEditor(ModeAdd, -1);
+    FillValidForm();
+    Control<QLineEdit>(CDDayEditWnd::YEAR_EDIT_ID)->setText(year);
+    Control<QComboBox>(CDDayEditWnd::MONTH_COMBO_ID)->setEditText(QString::number(month));
+    Control<QComboBox>(CDDayEditWnd::DAY_COMBO_ID)->setEditText(QString::number(day));
+    Control<QRadioButton>(lunar ? CDDayEditWnd::LUNAR_RADIO_ID : CDDayEditWnd::SOLAR_RADIO_ID)->setChecked(true);
+    Control<QCheckBox>(CDDayEditWnd::REPEAT_CHECK_ID)->setChecked(repeat);
+    Control<QComboBox>(CDDayEditWnd::COUNT_COMBO_ID)->setCurrentIndex(count);
+    Control<QLineEdit>(CDDayEditWnd::TITLE_EDIT_ID)->setFocus();
+    QTest::mouseClick(Control<QPushButton>(CDDayEditWnd::OK_BUTTON_ID), Qt::LeftButton);
+
+    if (!refused.isEmpty()) {
+        QCOMPARE(messages.size(), size_t(1));
+        QCOMPARE(messages[0].text, refused);
+        QCOMPARE(Focus(), Control<QWidget>(CDDayEditWnd::DAY_COMBO_ID));
+        QVERIFY(sink.results.empty());
+        QCOMPARE(store->GetCount(), 0u);
+        return;
+    }
+    QVERIFY(messages.empty());
+    QCOMPARE(store->GetCount(), 1u);
+    QCOMPARE(store->GetItem(0)->month, quint16(month));
+    QCOMPARE(store->GetItem(0)->day, quint16(day));
+}
+
+void TestDDayEditWnd::storedImpossibleDateOpens()
+{
+    // A file may hold such a date: it opens, and is stored again only once it is a real one.
+    DDayItem record = Record(QStringLiteral("a"), QStringLiteral("t"), 0, 2, 30);
+    store->AddItem(record);
+    OpenEditor(ModeEdit, 0);
+    auto* dayBox = Control<QComboBox>(CDDayEditWnd::DAY_COMBO_ID);
+    QCOMPARE(dayBox->currentText(), QStringLiteral("30"));
+
+    QTest::mouseClick(Control<QPushButton>(CDDayEditWnd::OK_BUTTON_ID), Qt::LeftButton);
+    QCOMPARE(messages.size(), size_t(1));
+    QCOMPARE(messages[0].text, QStringLiteral("2월에는 30일이 없습니다."));
+    QCOMPARE(Focus(), dayBox);
+    QVERIFY(sink.results.empty());
+
+    dayBox->setEditText(QStringLiteral("28"));
+    QTest::mouseClick(Control<QPushButton>(CDDayEditWnd::OK_BUTTON_ID), Qt::LeftButton);
+    QCOMPARE(sink.results, std::vector<int>{EditUpdated});
+    QCOMPARE(store->GetItem(0)->day, quint16(28));
 }
 
 void TestDDayEditWnd::confirmEditReplacesRecordWithoutSorting()
