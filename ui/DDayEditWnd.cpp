@@ -229,6 +229,11 @@ void CDDayEditWnd::CreateControls()
     connect(alarmOffsetCombo, &QComboBox::activated, this, &CDDayEditWnd::OnAlarmOffsetChosen);
     const auto update = [this] { UpdateAlarmOffsetText(); };
     connect(alarmCheck, &QCheckBox::toggled, this, update);
+    // An alarm turned on without a time rings when one without a time does, and says so.
+    connect(alarmCheck, &QCheckBox::toggled, this, [this](bool on) {
+        if (on && alarmTimeCombo->currentText().trimmed().isEmpty())
+            ShowInCombo(alarmTimeCombo, FormatAlarmTime(DEFAULT_ALARM_HOUR_MINUTE));
+    });
     connect(alarmDatePicker, &QDateEdit::dateChanged, this, update);
     connect(yearEdit, &QLineEdit::textChanged, this, update);
     connect(monthCombo, &QComboBox::currentTextChanged, this, update);

@@ -87,6 +87,7 @@ private slots:
     void alarmFields();
     void typedAlarmTime_data();
     void typedAlarmTime();
+    void anAlarmTurnedOnHasATime();
     void impossibleDates_data();
     void impossibleDates();
     void storedImpossibleDateOpens();
@@ -508,6 +509,22 @@ void TestDDayEditWnd::typedAlarmTime()
     QTest::mouseClick(Control<QPushButton>(CDDayEditWnd::OK_BUTTON_ID), Qt::LeftButton);
     QCOMPARE(sink.results, std::vector<int>({EditAdded, EditUpdated}));
     QCOMPARE(store->GetItem(0)->alarmTime, stored);
+}
+
+// A new form's empty time box gets the time an alarm without one rings at, so that ticking
+// 알림 and confirming stores that, not a refusal or midnight.
+void TestDDayEditWnd::anAlarmTurnedOnHasATime()
+{
+    OpenEditor(ModeAdd, -1);
+    FillValidForm();
+    auto* box = Control<QComboBox>(CDDayEditWnd::ALARM_TIME_COMBO_ID);
+    QCOMPARE(box->currentText(), QString());
+    Control<QCheckBox>(CDDayEditWnd::ALARM_CHECK_ID)->setChecked(true);
+    QCOMPARE(box->currentText(), QStringLiteral("오전 9:00"));
+    QTest::mouseClick(Control<QPushButton>(CDDayEditWnd::OK_BUTTON_ID), Qt::LeftButton);
+    QVERIFY(messages.empty());
+    QCOMPARE(store->GetCount(), 1u);
+    QCOMPARE(store->GetItem(0)->alarmTime, 900);
 }
 
 void TestDDayEditWnd::impossibleDates_data()
