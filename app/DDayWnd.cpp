@@ -931,6 +931,8 @@ void CDDayWnd::SaveSettings(SaveWhen when)
     // A failed write is tried again with the next change.
     if (settings.SavePanelSettings())
         lastSaved = now;
+    else if (const QString notice = settings.TakeIniNotice(); !notice.isEmpty())
+        ShowReport(this, notice, QGuiApplication::applicationDisplayName());
 }
 
 void CDDayWnd::OnOutsideGeometryChange()

@@ -1,4 +1,5 @@
 #include "AppSettings.h"
+#include "OwnFolders.h"
 #include "DDayEditWnd.h"
 #include "DDayWnd.h"
 #include "Reminders.h"
@@ -230,10 +231,16 @@ private slots:
 
     void anEditArmsItsAlarm();
     void aClickedReminderOpensItsRecord();
+
+private:
+    QTemporaryDir folders;
 };
 
 void TestDDayWnd::initTestCase()
 {
+    // The panel keeps what rang and its lock beside no real folder of the user's.
+    QVERIFY(folders.isValid());
+    QVERIFY(UseOwnFolders(folders.path()));
     QStandardPaths::setTestModeEnabled(true);
 }
 
