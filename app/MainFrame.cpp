@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -117,9 +118,10 @@ void CMainFrame::SetPanel(std::unique_ptr<QWidget> newPanel)
     }
 }
 
-void CMainFrame::EndProgram()
+void CMainFrame::EndProgram(EndKind kind)
 {
     if (panel) {
+        panel->setProperty(UNATTENDED_END, kind == EndKind::Unattended);
         // Closing writes the panel's settings; deleting it now could pull it from under a
         // menu or message box of its own whose loop is still on the stack.
         panel->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -145,7 +147,8 @@ void CMainFrame::EndOnSignals()
         char bytes[16];
         while (::read(signalSockets[0], bytes, sizeof bytes) > 0) {
         }
-        EndProgram();
+        // A logout or shutdown: a message would hold it up, and nobody may be there.
+        EndProgram(EndKind::Unattended);
     });
     struct sigaction action = {};
     action.sa_handler = OnEndSignal;
@@ -190,8 +193,16 @@ bool CMainFrame::ClaimDataFolder(const QString& dataDir)
     instanceLock = std::move(lock);
     if (!folderHolder) {
         static const bool exitHandlerSet = std::atexit([] {
-            if (folderHolder)
-                folderHolder->ReleaseDataFolder();
+            if (!folderHolder)
+                return;
+            // The panel's close handling (what it still has to save) runs without the
+            // display: the close event only, no window is touched.
+            if (QWidget* shown = folderHolder->panel.get(); shown && shown->isVisible()) {
+                shown->setProperty(UNATTENDED_END, true);
+                QCloseEvent close;
+                QCoreApplication::sendEvent(shown, &close);
+            }
+            folderHolder->ReleaseDataFolder();
         }) == 0;
         (void)exitHandlerSet;
         folderHolder = this;

@@ -36,10 +36,14 @@ public:
     // runtime folder cannot be written): the program must not run unlocked. Empty otherwise.
     QString ClaimError() const { return claimError; }
 
+    // The panel's property that is true while it closes with nobody to answer a message:
+    // the end comes from a signal or the display went away.
+    static constexpr const char* UNATTENDED_END = "unattendedEnd";
+    enum class EndKind { User, Unattended };
     // Ends the program the way the panel's close button does (the panel closes, which writes
     // its settings; the data folder is freed), from wherever it is called: an open menu or
     // message box ends its own loop first and the panel is deleted after the event loop.
-    void EndProgram();
+    void EndProgram(EndKind kind = EndKind::User);
     // SIGTERM, SIGINT and SIGHUP end the program through EndProgram() (Unix); the default
     // handling comes back when this frame is destroyed.
     void EndOnSignals();
