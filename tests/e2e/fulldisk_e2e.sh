@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A full disk under the data folder (a small tmpfs, filled up): the failed save is shown, the
 # old wendal.xml stays whole, and once there is room again the next save writes everything,
-# the record that could not be saved included; so does the end (SIGTERM, "X") of a run whose
-# last save failed. The program runs from an installed layout, so its data live in the
+# the record that could not be saved included; so does the end (SIGTERM, "X", the display
+# gone) of a run whose last save failed. The program runs from an installed layout, so its data live in the
 # per-user folder; a portable copy on a disk that stays full keeps its records there at the
 # end, and says where.
 # Usage: fulldisk_e2e.sh <wendaly binary> <lunartosolar.txt> <plan_check>
@@ -116,4 +116,18 @@ xdotool windowfocus --sync "$box" 2>/dev/null || true
 xdotool key Return
 wait_until 20 exited "$running" || fail "the program did not end after the message"
 grep -qF "$kept" "$work/wendaly.log" || fail "the log does not say where the records were kept"
+
+# Last, as it takes the X server along: the display goes away (a logout without a session
+# manager) after a failed save and the room coming back; the end saves it all the same.
+start_program "$installed/bin"
+running=$started
+find_panel "$running"
+fill_up "$user_data"
+type_record "endDisplay"
+expect_save_failure_shown "$running"
+rm -f "$user_data/filler" "$user_data/filler2"
+kill "$x_server"
+wait "$x_server" 2>/dev/null || true
+wait_until 20 exited "$running" || fail "the program kept running without its X server"
+grep -q 'title="endDisplay"' "$plan" || fail "the end of the display did not save endDisplay"
 echo "PASS"
