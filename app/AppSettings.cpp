@@ -10,8 +10,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <utility>
 #include <limits>
+#include <utility>
 
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class CPanelSettings;
+
 class AppSettings
 {
 public:
@@ -63,7 +65,7 @@ private:
     void CopyDataFrom(const QString& dir);
     // Reads wendal.ini into `ini`; false, and the user to be told, when it is there but
     // cannot be read.
-    bool ReadIni(class CPanelSettings& ini);
+    bool ReadIni(CPanelSettings& ini);
 
     QString programDir;
     QString dataDir;

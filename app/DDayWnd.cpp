@@ -1,8 +1,8 @@
 #include "DDayWnd.h"
 
 #include "AppSettings.h"
-#include "MainFrame.h"
 #include "Drawing.h"
+#include "MainFrame.h"
 #include "MessageBox.h"
 #include "ReminderLog.h"
 
@@ -762,9 +762,8 @@ void CDDayWnd::SaveBeforeTheEnd()
             ? QStringLiteral("기념일 파일 %1 을 저장하지 못했고, 따로 보관할 곳도 없어 마지막 "
                              "변경을 저장하지 못한 채 끝납니다.")
                   .arg(QDir::toNativeSeparators(store.PlanPath()))
-            : QStringLiteral("기념일 파일 %1 을 저장하지 못해, 모든 기념일을 %2 에 따로 "
-                             "보관했습니다. 다음에 시작하기 전에 이 파일을 wendal.xml 로 "
-                             "옮기시기 바랍니다.")
+            : QStringLiteral("기념일 파일 %1 을 저장하지 못해, 마지막 변경까지 모든 기념일을 "
+                             "%2 에 따로 보관했습니다.")
                   .arg(QDir::toNativeSeparators(store.PlanPath()),
                        QDir::toNativeSeparators(kept));
     qWarning("%s (%s)", qUtf8Printable(text), qUtf8Printable(why));

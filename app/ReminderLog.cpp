@@ -76,13 +76,10 @@ bool CReminderLog::Load()
     error.clear();
     keptAside.clear();
     QFile file(filePath);
-    if (!file.exists()) {
-        error = file.errorString();
-        return false;
-    }
     if (!file.open(QIODevice::ReadOnly)) {
         error = file.errorString();
-        KeepAside();
+        if (file.exists())
+            KeepAside();
         return false;
     }
     if (file.size() > MAX_FILE_SIZE) {

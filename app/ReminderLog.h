@@ -56,6 +56,11 @@ public:
     void Prune(const QDateTime& now);
 
 private:
+    // Moves a broken file out of the way, to the first ".broken" name no file has.
+    void KeepAside();
+    // Sets the error and reports it when it is the first failed save.
+    bool Failed(const QString& why);
+
     QString dataFolder;
     QString filePath;
     QDateTime lastChecked;
@@ -64,7 +69,4 @@ private:
     QString keptAside;
     std::function<void(const QString&)> saveFailureReport;
     bool saveFailureReported = false;
-
-    void KeepAside();
-    bool Failed(const QString& why);
 };
