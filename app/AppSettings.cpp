@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -129,10 +130,28 @@ QString AppSettings::LunarTablePath()
     return QStringLiteral(WENDALY_DATADIR "/") + name;
 }
 
+bool AppSettings::ReadIni(CPanelSettings& ini)
+{
+    if (ini.Load(IniFilePath()))
+        return true;
+    qWarning("cannot read %s", qUtf8Printable(IniFilePath()));
+    iniUnread = true;
+    return false;
+}
+
+QString AppSettings::TakeIniNotice()
+{
+    if (!iniUnread || std::exchange(iniToldOnce, true))
+        return {};
+    return QStringLiteral("설정 파일 %1 을 읽을 수 없습니다. 그 안의 설정을 잃지 않도록, 읽을 수 "
+                          "있게 될 때까지 이 파일에는 아무것도 저장하지 않습니다.")
+        .arg(QDir::toNativeSeparators(IniFilePath()));
+}
+
 void AppSettings::LoadPanelSettings()
 {
     CPanelSettings ini;
-    ini.Load(IniFilePath());
+    ReadIni(ini);
     left = ini.GetInt(SECTION, QStringLiteral("left"), 0);
     top = ini.GetInt(SECTION, QStringLiteral("top"), 0);
     right = Clamped(qint64(left) + ini.GetInt(SECTION, QStringLiteral("width"), 0));
@@ -147,10 +166,11 @@ void AppSettings::LoadPanelSettings()
 
 bool AppSettings::SavePanelSettings()
 {
-    const QString path = IniFilePath();
-    // Other sections and keys of the file survive the rewrite.
+    // Other sections and keys of the file survive the rewrite; a file that does not read
+    // would be replaced by ours alone.
     CPanelSettings ini;
-    ini.Load(path);
+    if (!ReadIni(ini))
+        return false;
     ini.SetInt(SECTION, QStringLiteral("left"), left);
     ini.SetInt(SECTION, QStringLiteral("top"), top);
     ini.SetInt(SECTION, QStringLiteral("width"), Clamped(qint64(right) - left));
@@ -162,7 +182,7 @@ bool AppSettings::SavePanelSettings()
     ini.SetInt(SECTION, QStringLiteral("StartOn"), startOn);
     // A key of our own, after the ones the Windows version reads, which ignores it.
     ini.SetInt(SECTION, QStringLiteral("TrayIcon"), trayIcon);
-    return ini.Save(path);
+    return ini.Save(IniFilePath());
 }
 
 bool AppSettings::WriteAutoStartEntry(const QString& path)
@@ -170,7 +190,12 @@ bool AppSettings::WriteAutoStartEntry(const QString& path)
     return CAutoStart::Write(path);
 }
 
-void AppSettings::RemoveAutoStartEntry()
+bool AppSettings::RemoveAutoStartEntry()
 {
-    CAutoStart::Remove();
+    return CAutoStart::Remove();
+}
+
+bool AppSettings::AutoStartEntrySet(const QString& path)
+{
+    return CAutoStart::IsSet(path);
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class CPanelSettings;
+
 class AppSettings
 {
 public:
@@ -29,14 +31,22 @@ public:
     QString IniFilePath() { return DataDir() + QStringLiteral("wendal.ini"); }
 
     // wendal.ini, section "wendal". Loading never fails (missing keys keep their values);
-    // saving is atomic and returns false when the file could not be written.
+    // saving is atomic and returns false when the file could not be written. A file that is
+    // there but cannot be read is not written either, until it reads again: its keys would
+    // be lost (TakeIniNotice says so once).
     void LoadPanelSettings();
     bool SavePanelSettings();
+    // What the user is to be told after wendal.ini could not be read; empty otherwise and
+    // after the first call of a run.
+    QString TakeIniNotice();
 
     // The per-user start-with-system entry for the program at `path`; true when written.
     bool WriteAutoStartEntry(const QString& path);
-    // Removes that entry; harmless when there is none.
-    void RemoveAutoStartEntry();
+    // Removes that entry; true also when there was none, false when it is still there.
+    bool RemoveAutoStartEntry();
+    // Whether this machine starts the program at `path` with the session (StartOn is what the
+    // synced file says, which may be another machine's choice).
+    bool AutoStartEntrySet(const QString& path);
 
     // Panel's normal-position rectangle in screen coordinates; width or height 0 = none saved.
     int left = 0;
@@ -53,8 +63,13 @@ public:
 
 private:
     void CopyDataFrom(const QString& dir);
+    // Reads wendal.ini into `ini`; false, and the user to be told, when it is there but
+    // cannot be read.
+    bool ReadIni(CPanelSettings& ini);
 
     QString programDir;
     QString dataDir;
     QString movedFrom; // the read-only folder the data were copied from, until told
+    bool iniUnread = false;  // wendal.ini could not be read, until the user was told
+    bool iniToldOnce = false;
 };

@@ -13,6 +13,10 @@
 namespace {
 
 const QString ENTRY_NAME = QStringLiteral("Wendaly");
+#ifndef Q_OS_WIN
+// An entry is a few hundred bytes; the rest of anything larger is not read.
+constexpr qint64 MAX_ENTRY_SIZE = 64 * 1024;
+#endif
 
 } // namespace
 
@@ -35,10 +39,21 @@ bool CAutoStart::Write(const QString& programPath)
     return run.status() == QSettings::NoError;
 }
 
-void CAutoStart::Remove()
+bool CAutoStart::Remove()
 {
     QSettings run(RUN_KEY, QSettings::NativeFormat);
     run.remove(ENTRY_NAME);
+    run.sync();
+    return run.status() == QSettings::NoError && !run.contains(ENTRY_NAME);
+}
+
+bool CAutoStart::IsSet(const QString& programPath)
+{
+    const QSettings run(RUN_KEY, QSettings::NativeFormat);
+    const QString value = run.value(ENTRY_NAME).toString();
+    return QString::compare(value, u'"' + QDir::toNativeSeparators(programPath) + u'"',
+                            Qt::CaseInsensitive)
+           == 0;
 }
 
 #else
@@ -105,9 +120,45 @@ bool CAutoStart::Write(const QString& programPath)
     return file.commit();
 }
 
-void CAutoStart::Remove()
+bool CAutoStart::Remove()
 {
-    QFile::remove(EntryPath());
+    const QString path = EntryPath();
+    // A dangling link is an entry too.
+    if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink())
+        return true;
+    return QFile::remove(path);
+}
+
+bool CAutoStart::IsSet(const QString& programPath)
+{
+    QFile file(EntryPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // Only the main group counts; a desktop may switch an entry off without removing it.
+    bool inMain = false;
+    bool startsProgram = false;
+    bool switchedOff = false;
+    const QString exec = ExecValue(programPath);
+    const QStringList lines = QString::fromUtf8(file.read(MAX_ENTRY_SIZE)).split(u'\n');
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(u'[')) {
+            inMain = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!inMain || eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key == QLatin1String("Exec"))
+            startsProgram = value == exec;
+        else if (key == QLatin1String("Hidden"))
+            switchedOff = switchedOff || value == QLatin1String("true");
+        else if (key == QLatin1String("X-GNOME-Autostart-enabled"))
+            switchedOff = switchedOff || value == QLatin1String("false");
+    }
+    return startsProgram && !switchedOff;
 }
 
 #endif

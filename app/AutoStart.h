@@ -9,8 +9,11 @@ class CAutoStart
 public:
     // Writes the entry for the program file at programPath; true when it was written.
     static bool Write(const QString& programPath);
-    // Removes the entry; harmless when there is none.
-    static void Remove();
+    // Removes the entry; true also when there was none, false when it is still there.
+    static bool Remove();
+    // Whether this machine starts the program file at programPath with the session: the entry
+    // is there, starts that file and is not switched off.
+    static bool IsSet(const QString& programPath);
 
 #ifndef Q_OS_WIN
     // $XDG_CONFIG_HOME/autostart/wendaly.desktop

@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "Drawing.h"
+#include "MainFrame.h"
 #include "MessageBox.h"
 #include "ReminderLog.h"
 
@@ -9,6 +10,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -17,6 +19,7 @@
 #include <QPen>
 #include <QScreen>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QTimeZone>
 #include <QToolTip>
 #include <QWindow>
@@ -97,6 +100,13 @@ CDDayWnd::CDDayWnd(AppSettings& settings, CDataMgr::Clock clock)
     connect(&resumeWatch, &ResumeWatch::resumed, &reminders, &CReminderScheduler::OnResumed);
     connect(&notifier, &CNotifier::activated, this,
             [this](const QString&, const DDayItem& record) { OpenRemindedRecord(record); });
+    reminderLog.SetSaveFailureReport([this](const QString&) {
+        ShowReport(this,
+                   QStringLiteral("알림 기록 %1 을 저장할 수 없습니다. 이번 실행 동안 울린 알림은 "
+                                  "다시 울리지 않지만, 다시 시작하면 다시 울릴 수 있습니다.")
+                       .arg(QDir::toNativeSeparators(reminderLog.FilePath())),
+                   QGuiApplication::applicationDisplayName());
+    });
     outsideMoveSave.setSingleShot(true);
     outsideMoveSave.setInterval(OUTSIDE_MOVE_SAVE_MS);
     connect(&outsideMoveSave, &QTimer::timeout, this, [this] { SaveSettings(); });
@@ -106,7 +116,9 @@ CDDayWnd::CDDayWnd(AppSettings& settings, CDataMgr::Clock clock)
     // A session that ends may not let the program close on its own: write what it holds.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] {
         SaveSettings();
-        SaveWhatTheFileLost();
+        setProperty(CMainFrame::UNATTENDED_END, true);
+        SaveBeforeTheEnd();
+        setProperty(CMainFrame::UNATTENDED_END, false);
     });
 #endif
     // A resumed system shows itself as the program becoming active again.
@@ -629,7 +641,8 @@ void CDDayWnd::closeEvent(QCloseEvent* event)
     outsideMoveSave.stop();
     // Closing always writes, as it always has: the file then says where the panel was.
     SaveSettings(SaveWhen::Always);
-    SaveWhatTheFileLost();
+    if (!closed)
+        SaveBeforeTheEnd();
     closed = true;
     event->accept();
 }
@@ -730,11 +743,51 @@ void CDDayWnd::leaveEvent(QEvent* event)
     }
 }
 
-void CDDayWnd::SaveWhatTheFileLost()
+void CDDayWnd::SaveBeforeTheEnd()
 {
-    // A file broken or deleted elsewhere would otherwise be all the next start finds.
-    if (store.KeepsWhatTheFileLost() && !store.SavePlan())
-        qWarning("records not saved: %s", qUtf8Printable(store.SaveError().detail));
+    // A file broken or deleted elsewhere, or the last save failed: what the next start finds
+    // would lack these records.
+    if (!store.HasUnsavedChanges() && !store.KeepsWhatTheFileLost())
+        return;
+    if (store.SavePlan())
+        return;
+    const QString why = store.SaveError().detail;
+    const QString kept = KeepUnsavedRecords();
+    const QString text =
+        kept.isEmpty()
+            ? QStringLiteral("기념일 파일 %1 을 저장하지 못했고, 따로 보관할 곳도 없어 마지막 "
+                             "변경을 저장하지 못한 채 끝납니다.")
+                  .arg(QDir::toNativeSeparators(store.PlanPath()))
+            : QStringLiteral("기념일 파일 %1 을 저장하지 못해, 마지막 변경까지 모든 기념일을 "
+                             "%2 에 따로 보관했습니다.")
+                  .arg(QDir::toNativeSeparators(store.PlanPath()),
+                       QDir::toNativeSeparators(kept));
+    qWarning("%s (%s)", qUtf8Printable(text), qUtf8Printable(why));
+    // A logout or a lost display has nobody to answer a message; the program is ending, so
+    // one that does not wait would be gone at once.
+    if (!property(CMainFrame::UNATTENDED_END).toBool())
+        ShowMessageBox(this, text + u'\n' + why, QGuiApplication::applicationDisplayName(),
+                       QMessageBox::Ok, QMessageBox::Warning);
+}
+
+QString CDDayWnd::KeepUnsavedRecords()
+{
+    const QFileInfo plan(store.PlanPath());
+    QStringList folders{plan.absolutePath()};
+    const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (!userFolder.isEmpty() && QDir(userFolder) != QDir(plan.absolutePath()))
+        folders << userFolder;
+    for (const QString& folder : folders) {
+        QDir().mkpath(folder);
+        // A name no file has yet: an earlier run's kept records are never replaced.
+        const QString base = QDir(folder).filePath(plan.fileName() + QStringLiteral(".unsaved"));
+        QString path = base;
+        for (int n = 2; QFileInfo(path).exists() || QFileInfo(path).isSymLink(); ++n)
+            path = base + QStringLiteral(".%1").arg(n);
+        if (store.WritePlanFile(path))
+            return path;
+    }
+    return {};
 }
 
 void CDDayWnd::OnCloseButton()
@@ -927,6 +980,8 @@ void CDDayWnd::SaveSettings(SaveWhen when)
     // A failed write is tried again with the next change.
     if (settings.SavePanelSettings())
         lastSaved = now;
+    else if (const QString notice = settings.TakeIniNotice(); !notice.isEmpty())
+        ShowReport(this, notice, QGuiApplication::applicationDisplayName());
 }
 
 void CDDayWnd::OnOutsideGeometryChange()

@@ -155,7 +155,12 @@ protected:
 private:
     void LayoutChildren();
     void OnCloseButton();
-    void SaveWhatTheFileLost();
+    // At the end: whatever only this program holds (an edit whose save failed, records held
+    // over a file broken elsewhere) is saved, or kept beside it, and the user told.
+    void SaveBeforeTheEnd();
+    // Writes every record to a new file beside the plan file, else in the per-user data
+    // folder; the file written, or empty when none could be.
+    QString KeepUnsavedRecords();
     void OnPinButton();
     void OpenSettingPage();
     void StartDrag(const QPoint& point, const QPoint& globalPoint);

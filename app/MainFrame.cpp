@@ -2,10 +2,12 @@
 
 #include "AppSettings.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 
@@ -93,7 +95,7 @@ bool CMainFrame::Create(const QString& givenDataDir)
         const QString dataDir =
             givenDataDir.isEmpty() ? AppSettings::Instance().DataDir() : givenDataDir;
         if (!ClaimDataFolder(dataDir)) {
-            gaveWay = RaiseRunningProgram(dataDir);
+            gaveWay = claimError.isEmpty() && RaiseRunningProgram(dataDir);
             return false;
         }
         SetPanel(ProgramPanelMaker()());
@@ -116,9 +118,10 @@ void CMainFrame::SetPanel(std::unique_ptr<QWidget> newPanel)
     }
 }
 
-void CMainFrame::EndProgram()
+void CMainFrame::EndProgram(EndKind kind)
 {
     if (panel) {
+        panel->setProperty(UNATTENDED_END, kind == EndKind::Unattended);
         // Closing writes the panel's settings; deleting it now could pull it from under a
         // menu or message box of its own whose loop is still on the stack.
         panel->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -144,7 +147,8 @@ void CMainFrame::EndOnSignals()
         char bytes[16];
         while (::read(signalSockets[0], bytes, sizeof bytes) > 0) {
         }
-        EndProgram();
+        // A logout or shutdown: a message would hold it up, and nobody may be there.
+        EndProgram(EndKind::Unattended);
     });
     struct sigaction action = {};
     action.sa_handler = OnEndSignal;
@@ -164,18 +168,41 @@ void CMainFrame::PostClose()
 
 bool CMainFrame::ClaimDataFolder(const QString& dataDir)
 {
-    auto lock = std::make_unique<QLockFile>(MachineFilePath(dataDir, QStringLiteral(".lock")));
-    // Held for the whole run; only a lock whose program has died is taken over.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        // A folder where no lock can be made at all does not keep the program from running.
-        return lock->error() != QLockFile::LockFailedError;
+    claimError.clear();
+    const QString lockPath = MachineFilePath(dataDir, QStringLiteral(".lock"));
+    auto lock = lockPath.isEmpty() ? nullptr : std::make_unique<QLockFile>(lockPath);
+    if (lock) {
+        // Held for the whole run; only a lock whose program has died is taken over.
+        lock->setStaleLockTime(0);
+    }
+    if (!lock || !lock->tryLock(0)) {
+        // Without a lock nothing keeps a second program off the folder, and two writers lose
+        // each other's edits.
+        if (!lock || lock->error() != QLockFile::LockFailedError) {
+            const QString folder = lock ? QFileInfo(lockPath).absolutePath()
+                                        : qEnvironmentVariable("XDG_RUNTIME_DIR");
+            claimError =
+                QStringLiteral("이 컴퓨터의 실행 폴더 %1 에 잠금 파일을 만들 수 없어 프로그램을 "
+                               "시작하지 않습니다. 잠금 없이는 다른 프로그램이 같은 데이터 폴더 "
+                               "%2 에 함께 써서 기념일을 잃을 수 있습니다. 그 실행 폴더에 쓸 수 "
+                               "있는지 확인하시기 바랍니다.")
+                    .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(dataDir));
+        }
+        return false;
     }
     instanceLock = std::move(lock);
     if (!folderHolder) {
         static const bool exitHandlerSet = std::atexit([] {
-            if (folderHolder)
-                folderHolder->ReleaseDataFolder();
+            if (!folderHolder)
+                return;
+            // The panel's close handling (what it still has to save) runs without the
+            // display: the close event only, no window is touched.
+            if (QWidget* shown = folderHolder->panel.get(); shown && shown->isVisible()) {
+                shown->setProperty(UNATTENDED_END, true);
+                QCloseEvent close;
+                QCoreApplication::sendEvent(shown, &close);
+            }
+            folderHolder->ReleaseDataFolder();
         }) == 0;
         (void)exitHandlerSet;
         folderHolder = this;
@@ -211,6 +238,9 @@ QString CMainFrame::MachineFilePath(const QString& dataDir, const QString& suffi
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         folder = QDir::tempPath();
+    // Empty when TMPDIR names no folder either; a relative name would land in the current one.
+    if (folder.isEmpty())
+        return {};
     const QDir dir(dataDir);
     const QString path = dir.canonicalPath().isEmpty() ? dir.absolutePath() : dir.canonicalPath();
     const QByteArray hash = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256);

@@ -32,11 +32,18 @@ public:
     // Create() found the folder held and the program holding it was asked to raise its
     // panel: this start has done its job.
     bool GaveWay() const { return gaveWay; }
+    // Why the data folder could not be claimed when no lock could be made at all (the
+    // runtime folder cannot be written): the program must not run unlocked. Empty otherwise.
+    QString ClaimError() const { return claimError; }
 
+    // The panel's property that is true while it closes with nobody to answer a message:
+    // the end comes from a signal or the display went away.
+    static constexpr const char* UNATTENDED_END = "unattendedEnd";
+    enum class EndKind { User, Unattended };
     // Ends the program the way the panel's close button does (the panel closes, which writes
     // its settings; the data folder is freed), from wherever it is called: an open menu or
     // message box ends its own loop first and the panel is deleted after the event loop.
-    void EndProgram();
+    void EndProgram(EndKind kind = EndKind::User);
     // SIGTERM, SIGINT and SIGHUP end the program through EndProgram() (Unix); the default
     // handling comes back when this frame is destroyed.
     void EndOnSignals();
@@ -49,8 +56,9 @@ public:
     // close handling (saving the settings) finishes first.
     void PostClose();
 
-    // Takes the data folder `dataDir` (ending in the separator) for this program: false only
-    // when another program holds it. Then a later start on the same folder raises our panel.
+    // Takes the data folder `dataDir` (ending in the separator) for this program: false when
+    // another program holds it, or when no lock can be made (see ClaimError). Then a later
+    // start on the same folder raises our panel.
     bool ClaimDataFolder(const QString& dataDir);
     // Asks the program holding `dataDir` to raise its panel; false when none can be asked.
     static bool RaiseRunningProgram(const QString& dataDir);
@@ -58,7 +66,8 @@ public:
     // panel: they touch it, the holder watches it.
     static QString RaiseFilePath(const QString& dataDir);
     // Where this machine keeps a file about `dataDir` (its lock, its raise file): the user's
-    // runtime folder, named after a hash of the folder's path.
+    // runtime folder, named after a hash of the folder's path. Empty when this machine has
+    // no such folder (no runtime folder, no temporary one).
     static QString MachineFilePath(const QString& dataDir, const QString& suffix);
 
 private:
@@ -71,6 +80,7 @@ private:
     std::unique_ptr<QLockFile> instanceLock;
     QFileSystemWatcher raiseWatch; // inotify: costs nothing while nobody touches the file
     bool gaveWay = false;
+    QString claimError;
     bool endsOnSignals = false;
     int signalSockets[2] = {-1, -1}; // written by the end signals' handler, read by the loop
     std::unique_ptr<QSocketNotifier> signalNotifier;

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -73,19 +74,29 @@ bool CReminderLog::Load()
     lastChecked = QDateTime();
     rung.clear();
     error.clear();
+    keptAside.clear();
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
         error = file.errorString();
+        if (file.exists())
+            KeepAside();
         return false;
     }
     if (file.size() > MAX_FILE_SIZE) {
         error = QStringLiteral("%1 is too large to be a reminder log").arg(filePath);
+        file.close();
+        KeepAside();
         return false;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (!document.isObject()) {
-        error = QStringLiteral("%1: %2").arg(filePath, parseError.errorString());
+    const QByteArray bytes = file.readAll();
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    file.close();
+    if (file.error() != QFileDevice::NoError || !document.isObject()) {
+        error = QStringLiteral("%1: %2").arg(
+            filePath, file.error() != QFileDevice::NoError ? file.errorString()
+                                                           : parseError.errorString());
+        KeepAside();
         return false;
     }
     const QJsonObject root = document.object();
@@ -121,21 +132,37 @@ bool CReminderLog::Save()
             QJsonObject{{QStringLiteral("key"), key}, {QStringLiteral("due"), TimeText(due)}});
     root.insert(QStringLiteral("rung"), entries);
 
-    if (!QDir().mkpath(QFileInfo(filePath).absolutePath())) {
-        error = QStringLiteral("cannot make the folder of %1").arg(filePath);
-        return false;
-    }
+    if (!QDir().mkpath(QFileInfo(filePath).absolutePath()))
+        return Failed(QStringLiteral("cannot make the folder of %1").arg(filePath));
     QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return Failed(QStringLiteral("%1: %2").arg(filePath, file.errorString()));
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return Failed(QStringLiteral("%1: %2").arg(filePath, file.errorString()));
     return true;
+}
+
+bool CReminderLog::Failed(const QString& why)
+{
+    error = why;
+    if (saveFailureReport && !std::exchange(saveFailureReported, true))
+        saveFailureReport(why);
+    return false;
+}
+
+void CReminderLog::KeepAside()
+{
+    // What the broken file held may still be worth a look; the log itself starts anew.
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = filePath + QStringLiteral(".broken")
+                             + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
+        if (QFileInfo(name).exists() || QFileInfo(name).isSymLink())
+            continue;
+        if (QFile::rename(filePath, name))
+            keptAside = name;
+        return;
+    }
 }
 
 void CReminderLog::Prune(const QDateTime& now)

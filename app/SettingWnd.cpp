@@ -41,6 +41,8 @@ const QString NO_TRAY_TIP = QStringLiteral("이 데스크톱에는 트레이(알
                                            "보이지 않습니다. 설정은 저장됩니다.");
 const QString AUTO_START_FAILED =
     QStringLiteral("자동 실행을 등록하지 못했습니다. 시작 설정을 바꿀 수 있는지 확인하시기 바랍니다.");
+const QString AUTO_START_REMOVE_FAILED =
+    QStringLiteral("자동 실행을 해제하지 못했습니다. 시작 설정을 바꿀 수 있는지 확인하시기 바랍니다.");
 
 } // namespace
 
@@ -90,7 +92,9 @@ void CSettingWnd::Create(const QRect& rect)
         const QSignalBlocker blocker(slider);
         slider->setValue(initialTransparency);
     }
-    checkBox->setChecked(settings.startOn);
+    // What this machine does: StartOn comes with the synced settings file and may be another
+    // machine's choice.
+    checkBox->setChecked(settings.AutoStartEntrySet(QCoreApplication::applicationFilePath()));
     trayBox->setChecked(settings.trayIcon);
     trayBox->setToolTip(QSystemTrayIcon::isSystemTrayAvailable() ? QString() : NO_TRAY_TIP);
     setGeometry(rect);
@@ -117,8 +121,12 @@ void CSettingWnd::OnConfirm()
             ShowReport(this, AUTO_START_FAILED, QGuiApplication::applicationDisplayName());
         }
     } else {
-        settings.startOn = false;
-        settings.RemoveAutoStartEntry();
+        // An entry that could not be removed still starts the program.
+        settings.startOn = !settings.RemoveAutoStartEntry();
+        if (settings.startOn) {
+            checkBox->setChecked(true);
+            ShowReport(this, AUTO_START_REMOVE_FAILED, QGuiApplication::applicationDisplayName());
+        }
     }
     PostClosed();
 }

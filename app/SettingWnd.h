@@ -51,7 +51,8 @@ public:
     void SetUrlOpener(UrlOpener opener);
 
     // Opens the page at rect (parent coordinates): the slider at the initial transparency, the
-    // boxes as the settings' StartOn and TrayIcon say, nothing reported yet.
+    // start-with-system box as this machine's entry for the program says, the tray box as the
+    // settings' TrayIcon says, nothing reported yet.
     void Create(const QRect& rect);
 
     QSlider* Slider() const { return slider; }

@@ -135,9 +135,11 @@ bool CWendalyApp::InitInstance()
     // Looking the icon up in the desktop theme takes as long as a good part of the start:
     // once the panel is on screen.
     AfterFirstPaint(frame->Panel(), [] { setWindowIcon(ProgramIcon()); });
-    const QString moved = AppSettings::Instance().TakeMovedNotice();
-    if (!moved.isEmpty())
-        ShowReport(nullptr, moved, applicationDisplayName());
+    for (const QString& notice :
+         {AppSettings::Instance().TakeMovedNotice(), AppSettings::Instance().TakeIniNotice()}) {
+        if (!notice.isEmpty())
+            ShowReport(nullptr, notice, applicationDisplayName());
+    }
     return true;
 }
 
@@ -150,6 +152,13 @@ int CWendalyApp::ExitInstance(int exitCode)
 int CWendalyApp::Run()
 {
     if (!InitInstance()) {
+        // A program that cannot keep others off its data folder does not run; say why, on the
+        // terminal too, since a start with the session may have nobody to read the box.
+        if (frame && !frame->ClaimError().isEmpty()) {
+            qCritical("%s", qUtf8Printable(frame->ClaimError()));
+            ShowMessageBox(nullptr, frame->ClaimError(), applicationDisplayName(),
+                           QMessageBox::Ok, QMessageBox::Critical);
+        }
         // Bringing the running panel forward is what a second start is for: a success.
         return ExitInstance(frame && frame->GaveWay() ? 0 : 1);
     }

@@ -89,6 +89,9 @@ private slots:
     void rewriteReplacesTheEntry();
     void removeDeletesAndIsHarmlessWhenAbsent();
     void blockedFolderReportsFailure();
+    void removeThatFailsIsReported();
+    void isSetWhenTheEntryStartsThisProgram_data();
+    void isSetWhenTheEntryStartsThisProgram();
 
 private:
     QTemporaryDir home;
@@ -161,9 +164,9 @@ void TestAutoStart::removeDeletesAndIsHarmlessWhenAbsent()
     AppSettings s(QDir::tempPath());
     QVERIFY(s.WriteAutoStartEntry(QStringLiteral("/usr/bin/wendaly")));
     QVERIFY(QFile::exists(CAutoStart::EntryPath()));
-    s.RemoveAutoStartEntry();
+    QVERIFY(s.RemoveAutoStartEntry());
     QVERIFY(!QFile::exists(CAutoStart::EntryPath()));
-    s.RemoveAutoStartEntry();
+    QVERIFY(s.RemoveAutoStartEntry());
     QVERIFY(!QFile::exists(CAutoStart::EntryPath()));
 }
 
@@ -176,6 +179,49 @@ void TestAutoStart::blockedFolderReportsFailure()
     blocker.close();
     QVERIFY(!CAutoStart::Write(QStringLiteral("/usr/bin/wendaly")));
     QVERIFY(QFileInfo(configDir + QStringLiteral("/autostart")).isFile());
+}
+
+void TestAutoStart::removeThatFailsIsReported()
+{
+    // Something that cannot be unlinked where the entry belongs (a folder holding a file):
+    // whatever it is, it is still there.
+    QVERIFY(QDir().mkpath(CAutoStart::EntryPath()));
+    QFile inside(CAutoStart::EntryPath() + QStringLiteral("/kept"));
+    QVERIFY(inside.open(QIODevice::WriteOnly));
+    inside.close();
+    QVERIFY(!CAutoStart::Remove());
+    QVERIFY(QFileInfo::exists(CAutoStart::EntryPath()));
+}
+
+void TestAutoStart::isSetWhenTheEntryStartsThisProgram_data()
+{
+    QTest::addColumn<QString>("written"); // the program the entry was written for; empty: none
+    QTest::addColumn<QString>("extraLine");
+    QTest::addColumn<bool>("set");
+
+    const QString program = QStringLiteral("/opt/기념 일/wendaly");
+    QTest::newRow("no entry") << QString() << QString() << false;
+    QTest::newRow("this program") << program << QString() << true;
+    QTest::newRow("another copy") << QStringLiteral("/usr/bin/wendaly") << QString() << false;
+    QTest::newRow("hidden") << program << QStringLiteral("Hidden=true") << false;
+    QTest::newRow("switched off by the desktop")
+        << program << QStringLiteral("X-GNOME-Autostart-enabled=false") << false;
+    QTest::newRow("another group's Exec")
+        << program << QStringLiteral("[Desktop Action x]\nExec=/usr/bin/true") << true;
+}
+
+void TestAutoStart::isSetWhenTheEntryStartsThisProgram()
+{
+    QFETCH(QString, written);
+    QFETCH(QString, extraLine);
+    QFETCH(bool, set);
+    if (!written.isEmpty()) {
+        QVERIFY(CAutoStart::Write(written));
+        QFile entry(CAutoStart::EntryPath());
+        QVERIFY(entry.open(QIODevice::Append));
+        entry.write(extraLine.toUtf8() + '\n');
+    }
+    QCOMPARE(CAutoStart::IsSet(QStringLiteral("/opt/기념 일/wendaly")), set);
 }
 
 QTEST_GUILESS_MAIN(TestAutoStart)

@@ -1,9 +1,13 @@
 #include "AppSettings.h"
 #include "DDayEditWnd.h"
 #include "DDayWnd.h"
+#include "MainFrame.h"
+#include "MessageBox.h"
+#include "OwnFolders.h"
 #include "Reminders.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QMenu>
@@ -229,11 +233,22 @@ private slots:
     void midnightTimerIsArmedForTheNextMidnight();
 
     void anEditArmsItsAlarm();
+    void anOutsideChangeArmsItsAlarm();
     void aClickedReminderOpensItsRecord();
+    void anUnusableReminderFolderIsSaidOnce();
+
+    void theEndSavesWhatAFailedSaveLeft_data();
+    void theEndSavesWhatAFailedSaveLeft();
+
+private:
+    QTemporaryDir folders;
 };
 
 void TestDDayWnd::initTestCase()
 {
+    // The panel keeps what rang and its lock beside no real folder of the user's.
+    QVERIFY(folders.isValid());
+    QVERIFY(UseOwnFolders(folders.path()));
     QStandardPaths::setTestModeEnabled(true);
 }
 
@@ -1062,6 +1077,122 @@ void TestDDayWnd::aClickedReminderOpensItsRecord()
     QVERIFY(panel.List().Editor());
     QCOMPARE(panel.List().Editor()->editId, rung.id);
     QVERIFY(!panel.Store().filterOn); // shown with the whole list behind it
+}
+
+void TestDDayWnd::anOutsideChangeArmsItsAlarm()
+{
+    Fixture f;
+    CDDayWnd& panel = f.Start();
+    QVERIFY(!panel.Reminders().NextDue());
+    // Another program (a sync tool) writes a plan whose record rings tomorrow at 10:30.
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    CDataMgr other(f.settings.LunarTablePath(), f.settings.PlanFilePath());
+    DDayItem item;
+    item.title = QStringLiteral("다른 곳에서");
+    item.type = QStringLiteral("일정");
+    item.year = quint16(tomorrow.year());
+    item.month = quint16(tomorrow.month());
+    item.day = quint16(tomorrow.day());
+    item.alarm = true;
+    item.alarmDate = AlarmDateValue(tomorrow);
+    item.alarmTime = 1030;
+    other.AddItem(item);
+    QVERIFY(other.SavePlan());
+    QTRY_COMPARE_WITH_TIMEOUT(panel.Store().AllItems().size(), size_t(1), 10000);
+    QCOMPARE(panel.Reminders().NextDue(), std::optional(QDateTime(tomorrow, QTime(10, 30))));
+}
+
+void TestDDayWnd::anUnusableReminderFolderIsSaidOnce()
+{
+    // A plain file where the folder of what rang belongs.
+    const QString state = CReminderLog::DefaultFolder();
+    QVERIFY(QDir(state).removeRecursively());
+    QVERIFY(QDir().mkpath(QFileInfo(state).absolutePath()));
+    {
+        QFile plain(state);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+    }
+    QStringList messages;
+    SetMessageAnswererForTest([&messages](const QString& text, const QString&) {
+        messages << text;
+        return QMessageBox::Ok;
+    });
+    {
+        Fixture f;
+        CDDayWnd& panel = f.Start();
+        panel.Reminders().Rearm();
+        panel.Reminders().Rearm();
+        panel.CheckDate();
+    }
+    SetMessageAnswererForTest({});
+    QVERIFY(QFile::remove(state));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.front().contains(QDir::toNativeSeparators(state)), qPrintable(messages.front()));
+}
+
+void TestDDayWnd::theEndSavesWhatAFailedSaveLeft_data()
+{
+    QTest::addColumn<bool>("roomAgain");  // the save works again before the end
+    QTest::addColumn<bool>("unattended"); // ended by a signal: nobody to read a message
+    QTest::addColumn<int>("keptBefore");  // files an earlier run kept beside the plan
+
+    QTest::newRow("room again: saved") << true << false << 0;
+    QTest::newRow("still failing: kept beside") << false << false << 0;
+    QTest::newRow("beside an earlier run's") << false << false << 1;
+    QTest::newRow("unattended: kept, no message") << false << true << 0;
+}
+
+void TestDDayWnd::theEndSavesWhatAFailedSaveLeft()
+{
+    QFETCH(bool, roomAgain);
+    QFETCH(bool, unattended);
+    QFETCH(int, keptBefore);
+    const auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    QStringList messages;
+    SetMessageAnswererForTest([&messages](const QString& text, const QString&) {
+        messages << text;
+        return QMessageBox::Ok;
+    });
+    Fixture f;
+    CDDayWnd& panel = f.Start();
+    const QString plan = f.settings.PlanFilePath();
+    const QString earlier = plan + QStringLiteral(".unsaved");
+    if (keptBefore > 0) {
+        QFile file(earlier);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("earlier");
+    }
+    // Something a save cannot replace stands where the plan file goes.
+    QVERIFY(QDir().mkpath(plan + QStringLiteral("/blocker")));
+    f.AddItem(QStringLiteral("끝까지"), QStringLiteral("일"), 5, 8);
+    QVERIFY(!panel.List().SaveAndReport());
+    QCOMPARE(messages.size(), 1);
+    messages.clear();
+    if (roomAgain)
+        QVERIFY(QDir(plan).removeRecursively());
+
+    panel.setProperty(CMainFrame::UNATTENDED_END, unattended);
+    panel.close();
+    SetMessageAnswererForTest({});
+
+    const QString title = QStringLiteral("title=\"끝까지\"");
+    if (roomAgain) {
+        QVERIFY(read(plan).contains(title));
+        QVERIFY(messages.isEmpty());
+        QVERIFY(!QFile::exists(earlier));
+        return;
+    }
+    const QString kept = keptBefore > 0 ? earlier + QStringLiteral(".2") : earlier;
+    QVERIFY2(read(kept).contains(title), qPrintable(kept));
+    if (keptBefore > 0)
+        QCOMPARE(read(earlier), QStringLiteral("earlier"));
+    QCOMPARE(messages.size(), unattended ? 0 : 1);
+    if (!unattended)
+        QVERIFY2(messages.front().contains(QDir::toNativeSeparators(kept)),
+                 qPrintable(messages.front()));
 }
 
 QTEST_MAIN(TestDDayWnd)

@@ -1,4 +1,5 @@
 #include "MainFrame.h"
+#include "OwnFolders.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QtTest>
 
 #include <csignal>
+
+#include <unistd.h>
 
 namespace {
 
@@ -58,13 +61,20 @@ private slots:
     void frameDestroysItsPanelWithoutQuitting();
     void oneProgramPerDataFolder();
     void secondStartGivesWay();
+    void noLockNoStart();
     void endSignalsCloseThePanel_data();
     void endSignalsCloseThePanel();
     void endingFromAnOpenMenu();
+
+private:
+    QTemporaryDir folders;
 };
 
 void TestMainFrame::initTestCase()
 {
+    // Locks and raise files go to a runtime folder of this run alone.
+    QVERIFY(folders.isValid());
+    QVERIFY(UseOwnFolders(folders.path()));
     // As in the program: only the frame decides when it ends.
     QApplication::setQuitOnLastWindowClosed(false);
 }
@@ -173,6 +183,50 @@ void TestMainFrame::secondStartGivesWay()
     QCOMPARE(second.Panel(), nullptr);
     QTRY_VERIFY(first.Panel()->isVisible());
     CMainFrame::SetPanelMaker({});
+}
+
+void TestMainFrame::noLockNoStart()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    {
+        // A lock that is merely held is no such error.
+        CMainFrame first;
+        QVERIFY(first.ClaimDataFolder(dir.path() + u'/'));
+        CMainFrame second;
+        QVERIFY(!second.ClaimDataFolder(dir.path() + u'/'));
+        QVERIFY(second.ClaimError().isEmpty());
+    }
+    // Neither the runtime folder nor the temporary one can hold a file (below a plain file);
+    // Qt's last resort, a folder at the root, can be made by root alone.
+    if (::geteuid() == 0)
+        QSKIP("root can make a runtime folder at the root; the read-only case runs end to end");
+    const QString blocker = dir.filePath(QStringLiteral("plain"));
+    {
+        QFile plain(blocker);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+    }
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray temp = qgetenv("TMPDIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(blocker + QStringLiteral("/run")));
+    qputenv("TMPDIR", QFile::encodeName(blocker + QStringLiteral("/tmp")));
+    int made = 0;
+    CMainFrame::SetPanelMaker([&made] {
+        ++made;
+        return std::make_unique<QWidget>();
+    });
+
+    CMainFrame frame;
+    const bool created = frame.Create(dir.path() + u'/');
+    CMainFrame::SetPanelMaker({});
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("TMPDIR", temp);
+
+    // The program does not run unlocked, and it says why; no success either.
+    QVERIFY(!created);
+    QCOMPARE(made, 0);
+    QVERIFY(!frame.GaveWay());
+    QVERIFY2(frame.ClaimError().contains(blocker), qPrintable(frame.ClaimError()));
 }
 
 void TestMainFrame::endSignalsCloseThePanel_data()

@@ -1,4 +1,5 @@
 #include "AppSettings.h"
+#include "OwnFolders.h"
 #include "PanelSettings.h"
 
 #include <QDir>
@@ -97,14 +98,19 @@ private slots:
     void interruptedWriteKeepsOldFile();
     void saveReplacesTheFileWhole();
     void failedSaveIsReported();
+    void unreadableFileIsLeftAlone_data();
+    void unreadableFileIsLeftAlone();
 
 private:
+    QTemporaryDir folders;
     std::unique_ptr<QTemporaryDir> dir;
     QString IniPath() const { return dir->filePath(QStringLiteral("wendal.ini")); }
 };
 
 void TestPanelSettings::initTestCase()
 {
+    QVERIFY(folders.isValid());
+    QVERIFY(UseOwnFolders(folders.path()));
     QStandardPaths::setTestModeEnabled(true);
 }
 
@@ -407,6 +413,54 @@ void TestPanelSettings::failedSaveIsReported()
     s.left = 300;
     QVERIFY(!s.SavePanelSettings());
     QVERIFY(QFileInfo(IniPath()).isDir());
+}
+
+void TestPanelSettings::unreadableFileIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("no read permission") << QStringLiteral("permission");
+    // A name for a file whose every read fails with EIO: the memory of an unmapped address.
+    QTest::newRow("read error") << QStringLiteral("io");
+}
+
+void TestPanelSettings::unreadableFileIsLeftAlone()
+{
+    QFETCH(QString, fault);
+    const QByteArray old = "[wendal]\nleft=11\nforeign=kept\n[other]\nx=y\n";
+    QVERIFY(WriteAll(IniPath(), old));
+    const QString real = dir->filePath(QStringLiteral("real.ini"));
+    if (fault == QLatin1String("permission")) {
+        if (::geteuid() == 0)
+            QSKIP("root reads files without read permission");
+        QVERIFY(QFile::setPermissions(IniPath(), QFile::WriteOwner));
+    } else {
+        QVERIFY(QFile::rename(IniPath(), real));
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), IniPath()));
+    }
+    // Undoes the fault: the file reads again.
+    const auto mend = [&] {
+        if (fault == QLatin1String("permission"))
+            return QFile::setPermissions(IniPath(), QFile::ReadOwner | QFile::WriteOwner);
+        return QFile::remove(IniPath()) && QFile::rename(real, IniPath());
+    };
+
+    AppSettings s(dir->path());
+    s.LoadPanelSettings();
+    QCOMPARE(PanelOf(s), DEFAULTS);
+    s.left = 300;
+    QVERIFY(!s.SavePanelSettings());
+    QVERIFY(!s.SavePanelSettings());
+    // Said once, naming the file.
+    QVERIFY(s.TakeIniNotice().contains(QDir::toNativeSeparators(IniPath())));
+    QVERIFY(s.TakeIniNotice().isEmpty());
+    QVERIFY(mend());
+    QCOMPARE(ReadAll(IniPath()), old);
+    // Once it reads, it is written, its other keys kept.
+    QVERIFY(s.SavePanelSettings());
+    const QByteArray now = ReadAll(IniPath());
+    QVERIFY(now.contains("left=300"));
+    QVERIFY(now.contains("foreign=kept"));
+    QVERIFY(now.contains("[other]\nx=y"));
 }
 
 QTEST_GUILESS_MAIN(TestPanelSettings)

@@ -22,6 +22,7 @@ private slots:
     void pruneByAgeAndCount();
     void unreadableFileStartsEmpty_data();
     void unreadableFileStartsEmpty();
+    void brokenFilesAreKeptAsideEach();
     void failedSaveIsReported();
 
 private:
@@ -181,11 +182,44 @@ void TestReminderLog::unreadableFileStartsEmpty()
     QVERIFY(!log.Error().isEmpty());
     QVERIFY(!log.LastChecked().isValid());
     QCOMPARE(log.RungCount(), 0);
+    // Kept aside as it was.
+    QCOMPARE(log.KeptAside(), log.FilePath() + QStringLiteral(".broken"));
+    QFile kept(log.KeptAside());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), content);
+    QVERIFY(!QFile::exists(log.FilePath()));
     // And it is written anew.
     log.SetLastChecked(QDateTime(QDate(2026, 1, 2), QTime(9, 0)));
     QVERIFY(log.Save());
     QVERIFY(log.Load());
     QCOMPARE(log.LastChecked(), QDateTime(QDate(2026, 1, 2), QTime(9, 0)));
+}
+
+void TestReminderLog::brokenFilesAreKeptAsideEach()
+{
+    CReminderLog log(dataA, state);
+    QVERIFY(QDir().mkpath(state));
+    QStringList kept;
+    for (const QByteArray& content : {QByteArray("{\"rung\": ["), QByteArray("{\"last"),
+                                      QByteArray("{\"la")}) {
+        QFile file(log.FilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        QVERIFY(!log.Load());
+        kept << log.KeptAside();
+        QFile aside(log.KeptAside());
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), content);
+    }
+    // One name each; none replaced another.
+    QCOMPARE(kept, (QStringList{log.FilePath() + QStringLiteral(".broken"),
+                                log.FilePath() + QStringLiteral(".broken.2"),
+                                log.FilePath() + QStringLiteral(".broken.3")}));
+    // A log that is simply not there yet is nothing to keep.
+    CReminderLog fresh(dataB, state);
+    QVERIFY(!fresh.Load());
+    QVERIFY(fresh.KeptAside().isEmpty());
 }
 
 void TestReminderLog::failedSaveIsReported()
@@ -202,10 +236,17 @@ void TestReminderLog::failedSaveIsReported()
         QVERIFY(plain.open(QIODevice::WriteOnly));
     }
     CReminderLog cannot(dataA, blocked + QStringLiteral("/state"));
+    QStringList reports;
+    cannot.SetSaveFailureReport([&reports](const QString& why) { reports << why; });
     cannot.SetLastChecked(QDateTime(QDate(2026, 1, 2), QTime(8, 0)));
+    cannot.MarkRung(QStringLiteral("k"), QDateTime(QDate(2026, 1, 2), QTime(8, 0)));
     QVERIFY(!cannot.Save());
     QVERIFY(!cannot.Error().isEmpty());
+    QVERIFY(!cannot.Save());
     QVERIFY(QFileInfo(blocked).isFile());
+    // Said once a run, and what rang is still known.
+    QCOMPARE(reports.size(), 1);
+    QVERIFY(cannot.HasRung(QStringLiteral("k")));
 }
 
 QTEST_GUILESS_MAIN(TestReminderLog)

@@ -77,6 +77,7 @@ private slots:
     void confirm_data();
     void confirm();
     void failedAutoStartWriteIsShown();
+    void failedAutoStartRemoveIsShown();
     void escapeClosesAsItStands_data();
     void escapeClosesAsItStands();
 
@@ -141,7 +142,7 @@ void TestSettingWnd::Open(int transparency)
 void TestSettingWnd::openingShowsTheStoredState_data()
 {
     QTest::addColumn<int>("transparency");
-    QTest::addColumn<bool>("startOn");
+    QTest::addColumn<bool>("entry"); // this machine starts the program
     QTest::addColumn<bool>("trayIcon");
 
     QTest::newRow("fresh") << 0 << false << true;
@@ -152,13 +153,16 @@ void TestSettingWnd::openingShowsTheStoredState_data()
 void TestSettingWnd::openingShowsTheStoredState()
 {
     QFETCH(int, transparency);
-    QFETCH(bool, startOn);
+    QFETCH(bool, entry);
     QFETCH(bool, trayIcon);
-    settings.startOn = startOn;
+    if (entry)
+        QVERIFY(CAutoStart::Write(QCoreApplication::applicationFilePath()));
+    // The synced file says the opposite: another machine's choice.
+    settings.startOn = !entry;
     settings.trayIcon = trayIcon;
     Open(transparency);
     QCOMPARE(page->Slider()->value(), transparency);
-    QCOMPARE(page->CheckBox()->isChecked(), startOn);
+    QCOMPARE(page->CheckBox()->isChecked(), entry);
     QCOMPARE(page->TrayBox()->isChecked(), trayIcon);
     QCOMPARE(page->Slider()->geometry(), QRect(20, 90, 160, 30));
     QCOMPARE(page->CheckBox()->geometry(), QRect(20, 120, 160, 30));
@@ -306,12 +310,28 @@ void TestSettingWnd::failedAutoStartWriteIsShown()
 
     settings.startOn = true;
     Open();
-    QVERIFY(page->CheckBox()->isChecked());
+    page->CheckBox()->setChecked(true);
     QTest::mouseClick(page->ConfirmButton(), Qt::LeftButton);
     QTRY_COMPARE(sink.closed, 1);
     QCOMPARE(messages.size(), 1);
     QVERIFY(!messages.front().isEmpty());
     QVERIFY(!settings.startOn);
+}
+
+void TestSettingWnd::failedAutoStartRemoveIsShown()
+{
+    // Something that cannot be unlinked where the entry belongs.
+    QVERIFY(QDir().mkpath(EntryPath() + QStringLiteral("/kept")));
+    settings.startOn = true;
+    Open();
+    page->CheckBox()->setChecked(false);
+    QTest::mouseClick(page->ConfirmButton(), Qt::LeftButton);
+    QTRY_COMPARE(sink.closed, 1);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages.front().contains(QStringLiteral("해제하지 못했습니다")));
+    // The entry still starts the program, and the settings say so.
+    QVERIFY(settings.startOn);
+    QVERIFY(page->CheckBox()->isChecked());
 }
 
 void TestSettingWnd::pixels()

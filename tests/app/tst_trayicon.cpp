@@ -1,5 +1,6 @@
 #include "AppSettings.h"
 #include "DDayWnd.h"
+#include "OwnFolders.h"
 #include "TrayIcon.h"
 
 #include <QAction>
@@ -111,10 +112,15 @@ private slots:
     void panelQuitSavesAndCloses();
     void panelToolTipFollowsEditsAndTheDate();
     void panelSettingTurnsTheIconOff();
+
+private:
+    QTemporaryDir folders;
 };
 
 void TestTrayIcon::initTestCase()
 {
+    QVERIFY(folders.isValid());
+    QVERIFY(UseOwnFolders(folders.path()));
     QStandardPaths::setTestModeEnabled(true);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Wendaly"));
 }

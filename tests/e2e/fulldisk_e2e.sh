@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # A full disk under the data folder (a small tmpfs, filled up): the failed save is shown, the
 # old wendal.xml stays whole, and once there is room again the next save writes everything,
-# the record that could not be saved included. The program runs from an installed layout, so
-# its data live in the per-user folder.
+# the record that could not be saved included; so does the end (SIGTERM, "X", the display
+# gone) of a run whose last save failed. The program runs from an installed layout, so its data live in the
+# per-user folder; a portable copy on a disk that stays full keeps its records there at the
+# end, and says where.
 # Usage: fulldisk_e2e.sh <wendaly binary> <lunartosolar.txt> <plan_check>
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -55,4 +57,77 @@ wait_editor_closed
 [ -z "$(other_windows "$running")" ] || fail "a message came up after a save that worked"
 close_program "$running"
 grep -qxF '[wendal]' "$user_data/wendal.ini" || fail "no wendal.ini once there was room"
+
+# Full again: the edit fails; room comes back, but nothing changes any more before the end.
+# The end saves it, by a signal as by "X".
+fill_up() {
+    dd if=/dev/zero of="$1/filler" bs=4k 2>/dev/null || true
+    dd if=/dev/zero of="$1/filler2" bs=1 2>/dev/null || true
+}
+for ending in TERM X; do
+    start_program "$installed/bin"
+    running=$started
+    find_panel "$running"
+    fill_up "$user_data"
+    type_record "end$ending"
+    expect_save_failure_shown "$running"
+    xdotool windowfocus --sync "$box" 2>/dev/null || true
+    xdotool key Return
+    wait_until 10 test -z "$(other_windows "$running")" || fail "the message did not close with Enter"
+    grep -q "title=\"end$ending\"" "$plan" && fail "end$ending was saved on a full disk"
+    rm -f "$user_data/filler" "$user_data/filler2"
+    if [ "$ending" = TERM ]; then
+        kill -TERM "$running"
+        wait_until 20 exited "$running" || fail "SIGTERM did not end the program"
+    else
+        close_program "$running"
+    fi
+    grep -q "title=\"end$ending\"" "$plan" || fail "the end ($ending) did not save end$ending"
+done
+[ -z "$(ls "$user_data" | grep -F .unsaved)" ] || fail "records were kept beside although they were saved"
+
+# A portable copy whose folder stays full: at the end its records are kept in the per-user
+# folder, and the message names the file.
+portable="$work/portable"
+mkdir -p "$portable"
+room=$(du -sk "$installed/bin/wendaly" "$installed/share/wendaly/lunartosolar.txt" |
+       awk '{ k += $1 } END { print k + 256 }')
+mount -t tmpfs -o "size=${room}k" tmpfs "$portable" || { echo "SKIP: cannot mount a tmpfs"; exit "$SKIP"; }
+mounts+=("$portable")
+cp "$installed/bin/wendaly" "$installed/share/wendaly/lunartosolar.txt" "$portable/"
+write_plan "$portable/wendal.xml" 3 p
+start_program "$portable"
+running=$started
+find_panel "$running"
+fill_up "$portable"
+type_record "stays"
+expect_save_failure_shown "$running"
+xdotool windowfocus --sync "$box" 2>/dev/null || true
+xdotool key Return
+wait_until 10 test -z "$(other_windows "$running")" || fail "the message did not close with Enter"
+click_button "$CLOSE_X"
+wait_until 10 has_other_window "$running" || fail "nobody was told the records could not be saved"
+box=$(other_windows "$running" | head -n1)
+kept="$user_data/wendal.xml.unsaved"
+[ -f "$kept" ] || fail "no $kept: $(ls -A "$user_data")"
+printf '%s\n' p0 p1 p2 stays | cmp -s - <(plan_titles "$kept") ||
+    fail "$kept does not hold every record: $(plan_summary "$kept")"
+xdotool windowfocus --sync "$box" 2>/dev/null || true
+xdotool key Return
+wait_until 20 exited "$running" || fail "the program did not end after the message"
+grep -qF "$kept" "$work/wendaly.log" || fail "the log does not say where the records were kept"
+
+# Last, as it takes the X server along: the display goes away (a logout without a session
+# manager) after a failed save and the room coming back; the end saves it all the same.
+start_program "$installed/bin"
+running=$started
+find_panel "$running"
+fill_up "$user_data"
+type_record "endDisplay"
+expect_save_failure_shown "$running"
+rm -f "$user_data/filler" "$user_data/filler2"
+kill "$x_server"
+wait "$x_server" 2>/dev/null || true
+wait_until 20 exited "$running" || fail "the program kept running without its X server"
+grep -q 'title="endDisplay"' "$plan" || fail "the end of the display did not save endDisplay"
 echo "PASS"

@@ -104,12 +104,14 @@ e2e_begin() {
 
     start_x_server
 
-    mkdir -p "$work/prog" "$work/home" "$work/config" "$work/data" "$work/cache" "$work/tmp"
+    mkdir -p "$work/prog" "$work/home" "$work/config" "$work/data" "$work/cache" "$work/state" \
+        "$work/tmp"
     mkdir -m 700 "$work/run"
     cp "$1" "$work/prog/wendaly"
     cp "$2" "$work/prog/lunartosolar.txt"
     export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-    export XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp"
+    export XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/run"
+    export TMPDIR="$work/tmp"
     export QT_QPA_PLATFORM=xcb
     unset SESSION_MANAGER
     prog="$work/prog"
