@@ -337,7 +337,7 @@ std::unique_ptr<QMenu> CDDayWnd::BuildCategoryMenu()
 {
     std::set<QString> types;
     store.GetTypes(types);
-    const QString current = store.filterText;
+    const QString current = store.FilterText();
 
     auto menu = std::make_unique<QMenu>(this);
     menu->setFont(CreateUiFont(MENU_FONT_HEIGHT));
@@ -455,25 +455,25 @@ void CDDayWnd::OpenRemindedRecord(const DDayItem& record)
 
 void CDDayWnd::TurnFilterOffWhenItsCategoryIsGone()
 {
-    if (!store.filterOn)
+    if (!store.FilterOn())
         return;
     std::set<QString> types;
     store.GetTypes(types);
     // The last record of the category was deleted or moved to another one: an empty panel
     // with nothing checked in the menu would look like lost data.
-    if (types.count(store.filterText) == 0)
+    if (types.count(store.FilterText()) == 0)
         ApplyMenuCommand(MENU_ALL_COMMAND);
 }
 
 QString CDDayWnd::CaptionFilterText() const
 {
-    if (!store.filterOn)
+    if (!store.FilterOn())
         return QString();
     const QRect box = CaptionTextRect();
     if (box.width() <= 0)
         return QString();
     return QFontMetrics(CenteredTextFont(CAPTION_TEXT_POINTS))
-        .elidedText(store.filterText, Qt::ElideRight, box.width());
+        .elidedText(store.FilterText(), Qt::ElideRight, box.width());
 }
 
 QRect CDDayWnd::CaptionTextRect() const
@@ -968,7 +968,7 @@ void CDDayWnd::SaveSettings(SaveWhen when)
     if (!windowControl.placesWindows)
         placement.moveTopLeft(keptPosition);
     const SavedState now{placement, settings.isTop, settings.transparency, settings.isMini,
-                         store.filterOn ? store.filterText : QString(), settings.trayIcon,
+                         store.FilterOn() ? store.FilterText() : QString(), settings.trayIcon,
                          settings.startOn};
     if (when == SaveWhen::Changed && now == lastSaved)
         return;

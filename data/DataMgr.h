@@ -110,6 +110,9 @@ public:
     // Removes the record with `id`; false when the store no longer holds it.
     bool RemoveItem(quint32 id);
     void SetFilter(bool on, const QString& type);
+    // Whether one category is shown, and which (ALL_TYPES while every one is).
+    bool FilterOn() const { return filterOn; }
+    const QString& FilterText() const { return filterText; }
     // Adds every record's category to `types`; does not empty it first.
     void GetTypes(std::set<QString>& types) const;
     // Stable ascending order of daysLeft taken as unsigned: today first, then the future,
@@ -131,9 +134,6 @@ public:
     const PlanSaveError& SaveError() const { return saveError; }
     // The path of the backup that the last save made, once; empty otherwise.
     QString TakeBackupNotice();
-
-    bool filterOn = false;
-    QString filterText;
 
 private:
     // Where a record stands in `items`; NOWHERE for none.
@@ -202,4 +202,6 @@ private:
     std::vector<PlanChange> pending; // changes made since the last save that worked
     QString backupNotice;
     std::unique_ptr<Ahead> ahead; // read ahead, until the first LoadPlan
+    bool filterOn = false;
+    QString filterText;
 };

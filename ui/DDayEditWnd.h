@@ -73,12 +73,14 @@ public:
     CDDayEditWnd(const CDDayEditWnd&) = delete;
     CDDayEditWnd& operator=(const CDDayEditWnd&) = delete;
 
-    // The four inputs, set before Create().
+    // The four inputs, set before Create(): the sink, the store, the mode and the record.
     IDDayEditSink* editSink = nullptr;
-    CDataMgr* store = nullptr;
+    void SetStore(CDataMgr* edited) { store = edited; }
+    CDataMgr* Store() const { return store; }
     int mode = ModeAdd;
     // The record being edited (CDataMgr record id), held whatever re-sorts the view meanwhile.
-    quint32 editId = 0;
+    void SetEditId(quint32 id) { editId = id; }
+    quint32 EditId() const { return editId; }
 
     // Builds the controls at their fixed places, fills them and puts the focus in
     // the title box. Once per object.
@@ -138,4 +140,6 @@ private:
     QComboBox* alarmTimeCombo = nullptr;
     QLabel* alarmOffsetLabel = nullptr;
     QComboBox* alarmOffsetCombo = nullptr;
+    CDataMgr* store = nullptr;
+    quint32 editId = 0;
 };

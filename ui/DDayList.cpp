@@ -362,9 +362,9 @@ void CDDayList::OpenEditor(int index)
     if (!editor) {
         auto created = std::make_unique<CDDayEditWnd>(this);
         created->editSink = this;
-        created->store = store;
+        created->SetStore(store);
         created->mode = index < 0 || index >= Count() ? ModeAdd : ModeEdit;
-        created->editId = store ? store->IdAt(index) : 0;
+        created->SetEditId(store ? store->IdAt(index) : 0);
         created->Create();
         editor = std::move(created);
         if (sink)

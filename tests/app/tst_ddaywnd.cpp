@@ -364,7 +364,7 @@ void TestDDayWnd::placementAndFilterAreSavedAtClose()
 {
     Fixture f({"left=40", "top=30", "width=250", "height=280", "Filter=가족"});
     CDDayWnd& panel = f.Start();
-    QCOMPARE(panel.Store().filterText, QStringLiteral("가족"));
+    QCOMPARE(panel.Store().FilterText(), QStringLiteral("가족"));
     panel.move(60, 70);
     QVERIFY(panel.close());
 
@@ -645,8 +645,8 @@ void TestDDayWnd::categoryMenuAppliesTheFilter()
 
     const std::unique_ptr<QMenu> menu = panel.BuildCategoryMenu();
     menu->actions().at(action)->trigger();
-    QCOMPARE(panel.Store().filterOn, filterOn);
-    QCOMPARE(panel.Store().filterText, filterText);
+    QCOMPARE(panel.Store().FilterOn(), filterOn);
+    QCOMPARE(panel.Store().FilterText(), filterText);
     QCOMPARE(f.Titles(), titles);
     QCOMPARE(panel.List().firstVisible, 0);
 }
@@ -900,7 +900,7 @@ void TestDDayWnd::filterTurnsOffWhenItsLastRecordIsGone()
     QVERIFY(panel.Store().RemoveItem(panel.Store().IdAt(0)));
     panel.List().OnEditClosed(EditDeleteAsked);
 
-    QCOMPARE(panel.Store().filterOn, !lastOfItsCategory);
+    QCOMPARE(panel.Store().FilterOn(), !lastOfItsCategory);
     QCOMPARE(f.Saved().filter, lastOfItsCategory ? QString() : QStringLiteral("가족"));
     QCOMPARE(f.Titles(), lastOfItsCategory ? QStringList{"b"} : QStringList{"c"});
     QCOMPARE(panel.CaptionFilterText(), lastOfItsCategory ? QString() : QStringLiteral("가족"));
@@ -1075,8 +1075,8 @@ void TestDDayWnd::aClickedReminderOpensItsRecord()
     const DDayItem rung = *mother;
     emit panel.Notifier().activated(QStringLiteral("key"), rung);
     QVERIFY(panel.List().Editor());
-    QCOMPARE(panel.List().Editor()->editId, rung.id);
-    QVERIFY(!panel.Store().filterOn); // shown with the whole list behind it
+    QCOMPARE(panel.List().Editor()->EditId(), rung.id);
+    QVERIFY(!panel.Store().FilterOn()); // shown with the whole list behind it
 }
 
 void TestDDayWnd::anOutsideChangeArmsItsAlarm()

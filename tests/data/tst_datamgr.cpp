@@ -367,15 +367,15 @@ void TestDataMgr::filterAndDelete()
 
     store->SetFilter(true, QStringLiteral("생일"));
     QCOMPARE(Titles(*store), (QStringList{"r1", "r3"}));
-    QVERIFY(store->filterOn);
-    QCOMPARE(store->filterText, QStringLiteral("생일"));
+    QVERIFY(store->FilterOn());
+    QCOMPARE(store->FilterText(), QStringLiteral("생일"));
 
     store->SetFilter(true, QStringLiteral("생일 ")); // exact comparison, no trimming
     QCOMPARE(store->GetCount(), 0u);
 
     store->SetFilter(false, QStringLiteral("생일"));
-    QVERIFY(!store->filterOn);
-    QCOMPARE(store->filterText, ALL_TYPES);
+    QVERIFY(!store->FilterOn());
+    QCOMPARE(store->FilterText(), ALL_TYPES);
     QCOMPARE(store->GetCount(), 5u);
 
     QVERIFY(store->DeleteItem(2));

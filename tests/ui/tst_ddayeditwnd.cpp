@@ -180,9 +180,9 @@ void TestDDayEditWnd::OpenEditor(int mode, int index)
 {
     editor = std::make_unique<CDDayEditWnd>();
     editor->editSink = &sink;
-    editor->store = store.get();
+    editor->SetStore(store.get());
     editor->mode = mode;
-    editor->editId = store->IdAt(index);
+    editor->SetEditId(store->IdAt(index));
     editor->Create();
     editor->resize(300, 340);
     editor->show();

@@ -847,8 +847,8 @@ void TestDDayList::clicks()
     if (!editor)
         return;
     QCOMPARE(editor->mode, mode);
-    QCOMPARE(editor->editId, f.store->IdAt(editIndex));
-    QCOMPARE(editor->store, f.store.get());
+    QCOMPARE(editor->EditId(), f.store->IdAt(editIndex));
+    QCOMPARE(editor->Store(), f.store.get());
     QCOMPARE(editor->editSink, static_cast<IDDayEditSink*>(f.list));
     QCOMPARE(editor->parentWidget(), f.list);
     QCOMPARE(editor->geometry(), f.list->rect());
@@ -858,7 +858,7 @@ void TestDDayList::clicks()
     f.list->OpenEditor(-1);
     QCOMPARE(f.list->Editor(), editor);
     QCOMPARE(editor->mode, mode);
-    QCOMPARE(editor->editId, f.store->IdAt(editIndex));
+    QCOMPARE(editor->EditId(), f.store->IdAt(editIndex));
 }
 
 void TestDDayList::doubleClickAddsNothing()
@@ -900,7 +900,7 @@ void TestDDayList::enterOpensHighlighted()
     QTest::keyClick(f.list, Qt::Key_Return);
     QVERIFY(f.list->Editor());
     QCOMPARE(f.list->Editor()->mode, mode);
-    QCOMPARE(f.list->Editor()->editId, f.store->IdAt(editIndex));
+    QCOMPARE(f.list->Editor()->EditId(), f.store->IdAt(editIndex));
 }
 
 void TestDDayList::addThroughEditor()
@@ -939,7 +939,7 @@ void TestDDayList::editThroughEditor()
     QPointer<CDDayEditWnd> editor = OpenWithEditButton(f, 0);
     QVERIFY(editor);
     QCOMPARE(editor->mode, int(ModeEdit));
-    QCOMPARE(editor->editId, f.store->IdAt(0));
+    QCOMPARE(editor->EditId(), f.store->IdAt(0));
     Control<QComboBox>(editor, CDDayEditWnd::DAY_COMBO_ID)->setEditText(QStringLiteral("25"));
     Control<QPushButton>(editor, CDDayEditWnd::OK_BUTTON_ID)->click();
 
