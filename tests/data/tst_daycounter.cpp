@@ -1,3 +1,4 @@
+#include "AlarmRecords.h"
 #include "DayCounter.h"
 
 #include <QtTest>
@@ -6,7 +7,7 @@ Q_DECLARE_METATYPE(DDayItem)
 
 namespace {
 
-DDayItem Lunar(int month, int day, bool leap = false)
+DDayItem LunarDay(int month, int day, bool leap = false)
 {
     DDayItem item;
     item.month = quint16(month);
@@ -35,10 +36,8 @@ private:
 
 void TestDayCounter::initTestCase()
 {
-    LunarTable table;
-    LoadLunarTableFile(QStringLiteral(WENDALY_SOURCE_DIR "/resources/lunartosolar.txt"), table);
-    QVERIFY(!table.empty());
-    counter = DayCounter(std::move(table));
+    counter = ShippedCounter();
+    QVERIFY(!counter.Table().empty());
 }
 
 void TestDayCounter::lunarThirtieth_data()
@@ -50,21 +49,21 @@ void TestDayCounter::lunarThirtieth_data()
 
     // On the shipped table: the first month has no 30th in 2027 and 2028, the eighth none in
     // 2027, the twelfth none in 2028; the leap fifth month of 2028 has 29 days.
-    QTest::newRow("a 30th that the year has") << QDate(2026, 1, 1) << Lunar(1, 30)
+    QTest::newRow("a 30th that the year has") << QDate(2026, 1, 1) << LunarDay(1, 30)
                                               << QDate(2026, 3, 18) << false;
-    QTest::newRow("1/30 in 2027: its 29th") << QDate(2026, 12, 26) << Lunar(1, 30)
+    QTest::newRow("1/30 in 2027: its 29th") << QDate(2026, 12, 26) << LunarDay(1, 30)
                                             << QDate(2027, 3, 7) << false;
-    QTest::newRow("1/30 in 2028: its 29th again") << QDate(2027, 3, 8) << Lunar(1, 30)
+    QTest::newRow("1/30 in 2028: its 29th again") << QDate(2027, 3, 8) << LunarDay(1, 30)
                                                   << QDate(2028, 2, 24) << false;
-    QTest::newRow("1/30 in 2029: the 30th is back") << QDate(2028, 2, 25) << Lunar(1, 30)
+    QTest::newRow("1/30 in 2029: the 30th is back") << QDate(2028, 2, 25) << LunarDay(1, 30)
                                                     << QDate(2029, 3, 14) << false;
-    QTest::newRow("8/30 in 2027") << QDate(2027, 1, 1) << Lunar(8, 30) << QDate(2027, 9, 29)
+    QTest::newRow("8/30 in 2027") << QDate(2027, 1, 1) << LunarDay(8, 30) << QDate(2027, 9, 29)
                                   << false;
     QTest::newRow("12/30 of 2028, in the next solar year")
-        << QDate(2029, 1, 1) << Lunar(12, 30) << QDate(2029, 2, 12) << false;
+        << QDate(2029, 1, 1) << LunarDay(12, 30) << QDate(2029, 2, 12) << false;
     QTest::newRow("leap 5/30 in 2028: the leap month's 29th")
-        << QDate(2028, 6, 23) << Lunar(5, 30, true) << QDate(2028, 7, 21) << true;
-    QTest::newRow("regular 5/30 in 2028 has its 30th") << QDate(2028, 6, 1) << Lunar(5, 30)
+        << QDate(2028, 6, 23) << LunarDay(5, 30, true) << QDate(2028, 7, 21) << true;
+    QTest::newRow("regular 5/30 in 2028 has its 30th") << QDate(2028, 6, 1) << LunarDay(5, 30)
                                                       << QDate(2028, 6, 22) << false;
 }
 
@@ -95,7 +94,7 @@ void TestDayCounter::onceComesOnce_data()
     oneOff.day = 29; // rolls over to 3/1
     oneOff.repeat = false;
     QTest::newRow("one-off") << oneOff << QDate(2027, 3, 1);
-    DDayItem up = Lunar(6, 10, true);
+    DDayItem up = LunarDay(6, 10, true);
     up.year = 2025;
     up.count = CountMode::Up;
     QTest::newRow("counting up from a leap-month first day") << up << QDate(2025, 8, 3);

@@ -1,3 +1,4 @@
+#include "AlarmRecords.h"
 #include "DataMgr.h"
 #include "DayCounter.h"
 #include "Reminders.h"
@@ -9,38 +10,6 @@ Q_DECLARE_METATYPE(DDayItem)
 Q_DECLARE_METATYPE(std::vector<DDayItem>)
 
 namespace {
-
-DDayItem Solar(int year, int month, int day, bool repeat = true)
-{
-    DDayItem item;
-    item.year = quint16(year);
-    item.month = quint16(month);
-    item.day = quint16(day);
-    item.repeat = repeat;
-    item.title = QStringLiteral("t");
-    item.type = QStringLiteral("생일");
-    return item;
-}
-
-DDayItem Lunar(int month, int day)
-{
-    DDayItem item = Solar(0, month, day);
-    item.lunar = true;
-    return item;
-}
-
-DDayItem Alarmed(DDayItem item, qint32 alarmDate, qint32 alarmTime = 900)
-{
-    item.alarm = true;
-    item.alarmDate = alarmDate;
-    item.alarmTime = alarmTime;
-    return item;
-}
-
-QDateTime At(int y, int m, int d, int h = 0, int min = 0, int s = 0)
-{
-    return QDateTime(QDate(y, m, d), QTime(h, min, s));
-}
 
 // Lunar 3/1 falls on 2025-03-29, 2026-04-17, 2027-04-07, not in 2028 (this table lacks it) and
 // on 2029-04-14; lunar 12/15 of 2025 and 2026 fall in the next solar year; 1/1 in three years.
@@ -434,9 +403,7 @@ void TestReminders::milestonesAndLeapMonthsRing()
     QFETCH(DDayItem, item);
     QFETCH(QDateTime, from);
     QFETCH(QDateTime, rings);
-    const CDataMgr store(QStringLiteral(WENDALY_SOURCE_DIR "/resources/lunartosolar.txt"),
-                         dir.filePath(QStringLiteral("unused.xml")));
-    QCOMPARE(NextReminderAfter({item}, store.Counter(), from).value_or(QDateTime()), rings);
+    QCOMPARE(NextReminderAfter({item}, ShippedCounter(), from).value_or(QDateTime()), rings);
 }
 
 void TestReminders::ringsFollowTheRule_data()
@@ -477,9 +444,7 @@ void TestReminders::ringsFollowTheRule_data()
 void TestReminders::ringsFollowTheRule()
 {
     QFETCH(DDayItem, item);
-    const CDataMgr store(QStringLiteral(WENDALY_SOURCE_DIR "/resources/lunartosolar.txt"),
-                         dir.filePath(QStringLiteral("unused.xml")));
-    const DayCounter& rule = store.Counter();
+    const DayCounter rule = ShippedCounter();
     const QDate start(2025, 1, 1);
     const QDate end(2027, 1, 1);
     const std::optional<QDate> first =

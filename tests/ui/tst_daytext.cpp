@@ -1,44 +1,9 @@
+#include "AlarmRecords.h"
 #include "DayText.h"
 
 #include <QtTest>
 
 Q_DECLARE_METATYPE(DDayItem)
-
-namespace {
-
-DDayItem Solar(int year, int month, int day, bool repeat = true)
-{
-    DDayItem item;
-    item.year = quint16(year);
-    item.month = quint16(month);
-    item.day = quint16(day);
-    item.repeat = repeat;
-    item.title = QStringLiteral("t");
-    item.type = QStringLiteral("생일");
-    return item;
-}
-
-DDayItem Lunar(int month, int day)
-{
-    DDayItem item = Solar(0, month, day);
-    item.lunar = true;
-    return item;
-}
-
-DDayItem Alarmed(DDayItem item, qint32 alarmDate, qint32 alarmTime = 900)
-{
-    item.alarm = true;
-    item.alarmDate = alarmDate;
-    item.alarmTime = alarmTime;
-    return item;
-}
-
-QDateTime At(int y, int m, int d, int h = 0, int min = 0, int s = 0)
-{
-    return QDateTime(QDate(y, m, d), QTime(h, min, s));
-}
-
-} // namespace
 
 class TestDayText : public QObject
 {
@@ -59,10 +24,8 @@ private:
 
 void TestDayText::initTestCase()
 {
-    LunarTable table;
-    LoadLunarTableFile(QStringLiteral(WENDALY_SOURCE_DIR "/resources/lunartosolar.txt"), table);
-    QVERIFY(!table.empty());
-    counter = DayCounter(std::move(table));
+    counter = ShippedCounter();
+    QVERIFY(!counter.Table().empty());
 }
 
 void TestDayText::count_data()
@@ -222,7 +185,6 @@ void TestDayText::offsetText()
     QFETCH(QString, text);
     QCOMPARE(AlarmOffsetText(item, counter), text);
 }
-
 
 QTEST_GUILESS_MAIN(TestDayText)
 #include "tst_daytext.moc"
