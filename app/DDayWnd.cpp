@@ -4,14 +4,10 @@
 #include "Drawing.h"
 #include "MainFrame.h"
 #include "MessageBox.h"
-#include "ReminderLog.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
@@ -19,8 +15,6 @@
 #include <QPen>
 #include <QScreen>
 #include <QSlider>
-#include <QStandardPaths>
-#include <QTimeZone>
 #include <QToolTip>
 #include <QWindow>
 
@@ -41,14 +35,8 @@ constexpr int CAPTION_TEXT_GAP = 5;
 // A saved place is kept only if this much of the caption left of the buttons is reachable
 // too: enough to grab the panel by.
 constexpr int CAPTION_DRAG_MIN = 20;
-// Fire a little after midnight so the local date has surely turned.
-constexpr qint64 MIDNIGHT_MARGIN_MS = 1000;
 // A window manager's move comes as a stream of steps; save once it has stood still this long.
 constexpr int OUTSIDE_MOVE_SAVE_MS = 1000;
-// While an edit is open the view must not be re-sorted under it; look again shortly.
-constexpr int EDIT_RETRY_MS = 60 * 1000;
-// The reminders start with the first paint, and this long after Create() at the latest.
-constexpr int REMINDERS_START_LATEST_MS = 2000;
 
 // Distance of each caption button's left edge from the client's right edge.
 int CaptionButtonOffset(int id)
@@ -69,13 +57,11 @@ constexpr int CAPTION_BUTTON_IDS[] = {CDDayWnd::CLOSE_BUTTON_ID, CDDayWnd::PIN_B
 
 } // namespace
 
-CDDayWnd::CDDayWnd(AppSettings& settings, CDataMgr::Clock clock)
+CDDayWnd::CDDayWnd(CPlanKeeper& keeper)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
-    , settings(settings)
-    , store(settings.LunarTablePath(), settings.PlanFilePath(), std::move(clock))
-    , reminderLog(QFileInfo(settings.PlanFilePath()).absolutePath())
-    , reminders(notifier, reminderLog, store.Counter(),
-                [this]() -> const std::vector<DDayItem>& { return store.AllItems(); })
+    , keeper(keeper)
+    , settings(keeper.Settings())
+    , store(keeper.Store())
     , list(this)
     , settingWnd(settings, this)
 {
@@ -85,6 +71,11 @@ CDDayWnd::CDDayWnd(AppSettings& settings, CDataMgr::Clock clock)
     list.setObjectName(QStringLiteral("DDayList"));
     list.store = &store;
     list.sink = this;
+    keeper.SetWindow(this);
+    connect(&list, &CDDayList::edited, &keeper, &CPlanKeeper::SaveAndReport);
+    connect(&keeper, &CPlanKeeper::recordsChanged, this, &CDDayWnd::AfterRecordsChanged);
+    connect(&keeper, &CPlanKeeper::recounted, &list, &CDDayList::ResetView);
+    connect(&keeper, &CPlanKeeper::reminderClicked, this, &CDDayWnd::OpenRemindedRecord);
     // The page exists only while opened; a child would otherwise appear with the panel.
     settingWnd.hide();
     // Never smaller than the collapsed strip: a panel resized past its top-left corner
@@ -92,21 +83,6 @@ CDDayWnd::CDDayWnd(AppSettings& settings, CDataMgr::Clock clock)
     setMinimumSize(MINI_SIZE);
     setGeometry(FIRST_RUN_RECT);
 
-    midnightTimer.setSingleShot(true);
-    connect(&midnightTimer, &QTimer::timeout, this, &CDDayWnd::CheckDate);
-    // The midnight timer runs on the monotonic clock, which stands still while the system
-    // sleeps; a resume or a wall clock that was set is a reason to look at the date again.
-    connect(&resumeWatch, &ResumeWatch::resumed, this, &CDDayWnd::CheckDate);
-    connect(&resumeWatch, &ResumeWatch::resumed, &reminders, &CReminderScheduler::OnResumed);
-    connect(&notifier, &CNotifier::activated, this,
-            [this](const QString&, const DDayItem& record) { OpenRemindedRecord(record); });
-    reminderLog.SetSaveFailureReport([this](const QString&) {
-        ShowReport(this,
-                   QStringLiteral("알림 기록 %1 을 저장할 수 없습니다. 이번 실행 동안 울린 알림은 "
-                                  "다시 울리지 않지만, 다시 시작하면 다시 울릴 수 있습니다.")
-                       .arg(QDir::toNativeSeparators(reminderLog.FilePath())),
-                   QGuiApplication::applicationDisplayName());
-    });
     outsideMoveSave.setSingleShot(true);
     outsideMoveSave.setInterval(OUTSIDE_MOVE_SAVE_MS);
     connect(&outsideMoveSave, &QTimer::timeout, this, [this] { SaveSettings(); });
@@ -116,53 +92,24 @@ CDDayWnd::CDDayWnd(AppSettings& settings, CDataMgr::Clock clock)
     // A session that ends may not let the program close on its own: write what it holds.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] {
         SaveSettings();
-        setProperty(CMainFrame::UNATTENDED_END, true);
-        SaveBeforeTheEnd();
-        setProperty(CMainFrame::UNATTENDED_END, false);
+        this->keeper.SaveBeforeTheEnd(true);
     });
 #endif
-    // A resumed system shows itself as the program becoming active again.
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-            [this](Qt::ApplicationState state) {
-                if (state == Qt::ApplicationActive)
-                    CheckDate();
-            });
 }
 
 CDDayWnd::~CDDayWnd()
 {
     SaveSettings(SaveWhen::Always);
+    keeper.SetTray(nullptr);
+    keeper.SetWindow(nullptr);
 }
 
 void CDDayWnd::Create()
 {
-    settings.LoadPanelSettings();
-    // What the file holds, as far as a later save is concerned (a place that is not used
-    // counts as the one the panel takes): starting and closing again writes nothing.
-    const auto extent = [](int from, int to) {
-        return int(std::clamp<qint64>(qint64(to) - from, 0, QWIDGETSIZE_MAX));
-    };
-    const QRect savedRect(settings.left, settings.top, extent(settings.left, settings.right),
-                          extent(settings.top, settings.bottom));
-    lastSaved = {savedRect, settings.isTop, settings.transparency, settings.isMini,
-                 settings.filter, settings.trayIcon, settings.startOn};
+    keeper.Start();
+    const QRect savedRect = keeper.SavedPlacement();
     if (savedRect.width() > 0 && savedRect.height() > 0)
         keptPosition = savedRect.topLeft();
-    store.LoadPlan();
-    if (settings.filter.isEmpty())
-        store.SetFilter(false, QString());
-    else
-        store.SetFilter(true, settings.filter);
-    store.SortByDays();
-    countedDate = store.Today();
-    planWatcher = std::make_unique<CPlanWatcher>(store.PlanPath(), CReminderLog::DefaultFolder());
-    connect(planWatcher.get(), &CPlanWatcher::changed, this, &CDDayWnd::OnPlanChanged);
-    QMetaObject::invokeMethod(this, &CDDayWnd::MergeConflictCopies, Qt::QueuedConnection);
-    // The reminders start once the panel is on screen (see paintEvent), or soon in any case:
-    // a panel that is never painted still rings.
-    remindersLatest.setSingleShot(true);
-    connect(&remindersLatest, &QTimer::timeout, this, &CDDayWnd::StartReminders);
-    remindersLatest.start(REMINDERS_START_LATEST_MS);
     UpdateCursor();
 
     ApplyZOrder();
@@ -182,10 +129,11 @@ void CDDayWnd::Create()
                               settings.bottom - settings.top));
     }
     LayoutChildren();
-    ArmMidnightTimer();
     created = true;
+    // A place that is not used counts as the one the panel takes: starting and closing again
+    // writes nothing.
     if (savedRect.width() <= 0 || savedRect.height() <= 0)
-        lastSaved.placement = Placement();
+        keeper.CountAsSaved(Placement());
     ApplyTrayOption();
 }
 
@@ -213,19 +161,11 @@ bool CDDayWnd::IsPlaceable(qint64 left, qint64 top, qint64 width, qint64 height)
     });
 }
 
-int CDDayWnd::MidnightInterval(const QDateTime& now)
-{
-    const QDateTime midnight = now.date().addDays(1).startOfDay(now.timeZone());
-    const qint64 ms = now.msecsTo(midnight) + MIDNIGHT_MARGIN_MS;
-    // At least a second, at most a day and a bit (a day that gains an hour is 25 hours): a
-    // clock set back must not stall the watch.
-    return int(std::clamp<qint64>(ms, 1000, 26 * 3600 * 1000));
-}
-
 void CDDayWnd::OnListNotify(int code)
 {
     switch (code) {
     case NotifyEditorOpened:
+        keeper.SetEditing(true);
         // The form has a fixed size; a folded or small panel would cut its buttons off.
         if (settings.isMini)
             ToggleMini();
@@ -233,10 +173,10 @@ void CDDayWnd::OnListNotify(int code)
             FitEditor();
         break;
     case NotifyEditorClosed:
+        keeper.SetEditing(false);
         RestoreAfterEditor();
         TurnFilterOffWhenItsCategoryIsGone();
-        reminders.Rearm();
-        UpdateTray();
+        keeper.OnRecordsEdited();
         break;
     default:
         break;
@@ -312,25 +252,22 @@ void CDDayWnd::OnTrayQuit()
 void CDDayWnd::ApplyTrayOption()
 {
     if (!settings.trayIcon) {
-        notifier.SetTrayIcon(nullptr);
+        keeper.SetTray(nullptr);
         tray.reset();
         return;
     }
     if (!tray) {
         tray = std::make_unique<CTrayIcon>(*this);
-        // Reminders shown as balloons come from the icon that is there anyway.
-        if (tray->Show())
-            notifier.SetTrayIcon(&tray->Icon());
+        tray->Show();
     }
+    keeper.SetTray(tray.get()); // its tooltip
     UpdateTray();
 }
 
 void CDDayWnd::UpdateTray()
 {
-    if (!tray)
-        return;
-    tray->SetStayOnTop(settings.isTop, windowControl.keepsOnTop);
-    tray->SetRecords(store.AllItems());
+    if (tray)
+        tray->SetStayOnTop(settings.isTop, windowControl.keepsOnTop);
 }
 
 std::unique_ptr<QMenu> CDDayWnd::BuildCategoryMenu()
@@ -376,57 +313,12 @@ void CDDayWnd::ApplyMenuCommand(int command)
     SaveSettings();
 }
 
-void CDDayWnd::OnPlanChanged()
-{
-    switch (store.FollowDisk()) {
-    case CDataMgr::DiskChange::None:
-    case CDataMgr::DiskChange::Broken:
-        break;
-    case CDataMgr::DiskChange::SaveFailed:
-        list.SaveAndReport(); // says why; the records stay for the next try
-        break;
-    case CDataMgr::DiskChange::Reloaded:
-    case CDataMgr::DiskChange::Merged:
-        AfterRecordsChanged();
-        break;
-    }
-    MergeConflictCopies();
-}
-
-void CDDayWnd::MergeConflictCopies()
-{
-    if (!planWatcher)
-        return;
-    const QStringList copies = planWatcher->NewConflictCopies();
-    for (const QString& copy : copies) {
-        const std::vector<DDayItem> added = store.AddMissingFrom(copy);
-        // Not saved: tried again with the next change of the folder.
-        if (!added.empty() && !list.SaveAndReport())
-            return;
-        planWatcher->MarkMerged(copy);
-        if (added.empty())
-            continue;
-        QStringList titles;
-        for (const DDayItem& record : added)
-            titles << record.title;
-        ShowReport(this,
-                   QStringLiteral("동기화 충돌 사본 %1 에만 있던 기념일 %2개를 가져왔습니다:\n%3")
-                       .arg(QFileInfo(copy).fileName())
-                       .arg(added.size())
-                       .arg(titles.join(QStringLiteral(", "))),
-                   QGuiApplication::applicationDisplayName());
-        AfterRecordsChanged();
-    }
-}
-
 void CDDayWnd::AfterRecordsChanged()
 {
     list.ScrollBy(0); // within the records there are now
     list.update();
     TurnFilterOffWhenItsCategoryIsGone();
     update(QRect(0, 0, width(), CAPTION_HEIGHT));
-    reminders.Rearm();
-    UpdateTray();
 }
 
 void CDDayWnd::OpenRemindedRecord(const DDayItem& record)
@@ -482,37 +374,6 @@ QRect CDDayWnd::CaptionTextRect() const
     return QRect(MARGIN, BUTTON_TOP, std::max(0, right - MARGIN), BUTTON_HEIGHT);
 }
 
-void CDDayWnd::CheckDate()
-{
-    if (!created)
-        return;
-    const QDate today = store.Today();
-    if (today != countedDate) {
-        if (list.Editor()) {
-            midnightTimer.start(EDIT_RETRY_MS);
-            return;
-        }
-        store.RecountAll();
-        countedDate = today;
-        list.ResetView();
-        UpdateTray();
-        if (remindersStarted)
-            reminders.Rearm();
-    } else if (remindersStarted) {
-        // The same day: only a ring whose time passed unseen (a sleep) is a reason to look.
-        reminders.CatchUp();
-    }
-    ArmMidnightTimer();
-}
-
-void CDDayWnd::StartReminders()
-{
-    if (std::exchange(remindersStarted, true))
-        return;
-    remindersLatest.stop(); // started by the paint: the idle program is not woken for it
-    reminders.Rearm();
-}
-
 QRect CDDayWnd::CaptionButtonRect(int id, int clientWidth)
 {
     const int offset = CaptionButtonOffset(id);
@@ -545,7 +406,7 @@ bool CDDayWnd::event(QEvent* event)
         return true;
     }
     if (event->type() == QEvent::WindowActivate) {
-        CheckDate();
+        keeper.CheckDate();
         // Keys go to the list unless something inside it (the editor) had the focus.
         if (!focusWidget() && !list.isHidden())
             list.setFocus(Qt::ActiveWindowFocusReason);
@@ -557,8 +418,8 @@ void CDDayWnd::paintEvent(QPaintEvent*)
 {
     // Looking through every record's alarms takes longer than the whole first paint of a
     // large plan: the reminders start right after it.
-    if (!remindersStarted)
-        QMetaObject::invokeMethod(this, &CDDayWnd::StartReminders, Qt::QueuedConnection);
+    if (!keeper.RemindersStarted())
+        QMetaObject::invokeMethod(&keeper, &CPlanKeeper::StartReminders, Qt::QueuedConnection);
     GraphicsFromDC graphics(this);
     const QRect client = rect();
     FillGradientRect(graphics, client, BACKGROUND_TOP, BACKGROUND_BOTTOM);
@@ -621,7 +482,7 @@ void CDDayWnd::showEvent(QShowEvent* event)
         windowHandle()->removeEventFilter(this);
         windowHandle()->installEventFilter(this);
     }
-    CheckDate();
+    keeper.CheckDate();
 }
 
 bool CDDayWnd::eventFilter(QObject* watched, QEvent* event)
@@ -637,12 +498,11 @@ bool CDDayWnd::eventFilter(QObject* watched, QEvent* event)
 
 void CDDayWnd::closeEvent(QCloseEvent* event)
 {
-    midnightTimer.stop();
     outsideMoveSave.stop();
     // Closing always writes, as it always has: the file then says where the panel was.
     SaveSettings(SaveWhen::Always);
     if (!closed)
-        SaveBeforeTheEnd();
+        keeper.End(property(CMainFrame::UNATTENDED_END).toBool());
     closed = true;
     event->accept();
 }
@@ -730,7 +590,7 @@ void CDDayWnd::mouseMoveEvent(QMouseEvent* event)
 void CDDayWnd::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
-    CheckDate();
+    keeper.CheckDate();
 }
 
 void CDDayWnd::leaveEvent(QEvent* event)
@@ -741,53 +601,6 @@ void CDDayWnd::leaveEvent(QEvent* event)
         mouseMode = MouseIdle;
         UpdateCursor();
     }
-}
-
-void CDDayWnd::SaveBeforeTheEnd()
-{
-    // A file broken or deleted elsewhere, or the last save failed: what the next start finds
-    // would lack these records.
-    if (!store.HasUnsavedChanges() && !store.KeepsWhatTheFileLost())
-        return;
-    if (store.SavePlan())
-        return;
-    const QString why = store.SaveError().detail;
-    const QString kept = KeepUnsavedRecords();
-    const QString text =
-        kept.isEmpty()
-            ? QStringLiteral("기념일 파일 %1 을 저장하지 못했고, 따로 보관할 곳도 없어 마지막 "
-                             "변경을 저장하지 못한 채 끝납니다.")
-                  .arg(QDir::toNativeSeparators(store.PlanPath()))
-            : QStringLiteral("기념일 파일 %1 을 저장하지 못해, 마지막 변경까지 모든 기념일을 "
-                             "%2 에 따로 보관했습니다.")
-                  .arg(QDir::toNativeSeparators(store.PlanPath()),
-                       QDir::toNativeSeparators(kept));
-    qWarning("%s (%s)", qUtf8Printable(text), qUtf8Printable(why));
-    // A logout or a lost display has nobody to answer a message; the program is ending, so
-    // one that does not wait would be gone at once.
-    if (!property(CMainFrame::UNATTENDED_END).toBool())
-        ShowMessageBox(this, text + u'\n' + why, QGuiApplication::applicationDisplayName(),
-                       QMessageBox::Ok, QMessageBox::Warning);
-}
-
-QString CDDayWnd::KeepUnsavedRecords()
-{
-    const QFileInfo plan(store.PlanPath());
-    QStringList folders{plan.absolutePath()};
-    const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (!userFolder.isEmpty() && QDir(userFolder) != QDir(plan.absolutePath()))
-        folders << userFolder;
-    for (const QString& folder : folders) {
-        QDir().mkpath(folder);
-        // A name no file has yet: an earlier run's kept records are never replaced.
-        const QString base = QDir(folder).filePath(plan.fileName() + QStringLiteral(".unsaved"));
-        QString path = base;
-        for (int n = 2; QFileInfo(path).exists() || QFileInfo(path).isSymLink(); ++n)
-            path = base + QStringLiteral(".%1").arg(n);
-        if (store.WritePlanFile(path))
-            return path;
-    }
-    return {};
 }
 
 void CDDayWnd::OnCloseButton()
@@ -952,11 +765,6 @@ void CDDayWnd::UpdateCursor()
     setCursor(mouseMode == MouseResize ? Qt::SizeFDiagCursor : Qt::ArrowCursor);
 }
 
-void CDDayWnd::ArmMidnightTimer()
-{
-    midnightTimer.start(MidnightInterval(QDateTime::currentDateTime()));
-}
-
 void CDDayWnd::SaveSettings(SaveWhen when)
 {
     if (!created || closed)
@@ -967,21 +775,7 @@ void CDDayWnd::SaveSettings(SaveWhen when)
     // stays, and the size is the panel's own.
     if (!windowControl.placesWindows)
         placement.moveTopLeft(keptPosition);
-    const SavedState now{placement, settings.isTop, settings.transparency, settings.isMini,
-                         store.FilterOn() ? store.FilterText() : QString(), settings.trayIcon,
-                         settings.startOn};
-    if (when == SaveWhen::Changed && now == lastSaved)
-        return;
-    settings.left = now.placement.x();
-    settings.top = now.placement.y();
-    settings.right = now.placement.x() + now.placement.width();
-    settings.bottom = now.placement.y() + now.placement.height();
-    settings.filter = now.filter;
-    // A failed write is tried again with the next change.
-    if (settings.SavePanelSettings())
-        lastSaved = now;
-    else if (const QString notice = settings.TakeIniNotice(); !notice.isEmpty())
-        ShowReport(this, notice, QGuiApplication::applicationDisplayName());
+    keeper.SaveSettings(placement, when);
 }
 
 void CDDayWnd::OnOutsideGeometryChange()

@@ -1,21 +1,15 @@
 // CDDayWnd: the program's visible window — a frameless, semi-transparent tool panel with a
-// caption of five drawn buttons, the anniversary list in its body and the settings page.
+// caption of five drawn buttons, the anniversary list in its body and the settings page. It
+// shows what its CPlanKeeper holds and tells it what the user did.
 #pragma once
 
 #include "DDayList.h"
-#include "DataMgr.h"
+#include "PlanKeeper.h"
 #include "RectBtn.h"
-#include "Notifier.h"
-#include "PlanWatcher.h"
 #include "Platform.h"
-#include "ReminderLog.h"
-#include "ReminderScheduler.h"
-#include "ResumeWatch.h"
 #include "SettingWnd.h"
 #include "TrayIcon.h"
 
-#include <QDate>
-#include <QDateTime>
 #include <QPoint>
 #include <QRect>
 #include <QTimer>
@@ -61,21 +55,19 @@ public:
 
     enum MouseMode { MouseMove = 0, MouseResize = 1, MouseIdle = 2 };
 
-    // The store reads the lunar table now; nothing else is read before Create(). `settings`
-    // must outlive the panel; the clock gives "today" to the store and to the date watch.
-    explicit CDDayWnd(AppSettings& settings, CDataMgr::Clock clock = {});
+    // Shows the records `keeper` holds; the keeper must outlive the panel. Nothing is read
+    // before Create().
+    explicit CDDayWnd(CPlanKeeper& keeper);
     ~CDDayWnd() override;
 
-    // Loads the settings and the plan, applies filter, z-order, pin, transparency and the
-    // saved placement (first-run placement when none is saved or its caption could not be
+    // Starts the keeper (the settings and the plan read), applies z-order, pin, transparency
+    // and the saved placement (first-run placement when none is saved or its caption could not be
     // reached on any screen). Does not show the panel.
     void Create();
 
     // Whether a saved rectangle can be used: its caption strip with the buttons and some of
     // its drag area lies on one screen's available area.
     static bool IsPlaceable(qint64 left, qint64 top, qint64 width, qint64 height);
-    // The milliseconds from `now` to a little after the next local midnight of now's zone.
-    static int MidnightInterval(const QDateTime& now);
 
     void OnListNotify(int code) override;
     // Applies a transparency percent, capped at the ceiling; below 0 counts as 0.
@@ -100,17 +92,14 @@ public:
     // category in sorted order.
     void ApplyMenuCommand(int command);
 
-    // Recounts every record when today is not the day the counts were made for.
-    void CheckDate();
-
     // The rectangle that is saved as the panel's place: its geometry, less what it grew by
     // for the editor.
     QRect Placement() const;
     // The smallest panel that shows every control of the open editor whole.
     QSize EditorPanelSize() const;
-    // Stores placement, options and filter in the settings and writes them when they changed
-    // since the last write, or always. Nothing is written after the panel has closed.
-    enum class SaveWhen { Changed, Always };
+    // Has the keeper write placement, options and filter when they changed since the last
+    // write, or always. Nothing is written after the panel has closed.
+    using SaveWhen = CPlanKeeper::SaveWhen;
     void SaveSettings(SaveWhen when = SaveWhen::Changed);
 
     // What the caption would show: the rectangle of each button for a client width.
@@ -121,18 +110,12 @@ public:
     bool IsSettingOpen() const { return !settingWnd.isHidden(); }
     bool IsDragging() const { return dragging; }
     MouseMode Mode() const { return mouseMode; }
-    QDate CountedDate() const { return countedDate; }
     // The applied alpha, 0..255.
     int Alpha() const { return alpha; }
 
-    CDataMgr& Store() { return store; }
     CDDayList& List() { return list; }
     CSettingWnd& SettingWnd() { return settingWnd; }
     const CRectBtn& Buttons() const { return buttons; }
-    QTimer& MidnightTimer() { return midnightTimer; }
-    ResumeWatch& Resume() { return resumeWatch; }
-    CReminderScheduler& Reminders() { return reminders; }
-    CNotifier& Notifier() { return notifier; }
     // The category name the caption shows while a filter is on, elided to the room left of
     // the buttons; empty when no filter is on.
     QString CaptionFilterText() const;
@@ -155,12 +138,6 @@ protected:
 private:
     void LayoutChildren();
     void OnCloseButton();
-    // At the end: whatever only this program holds (an edit whose save failed, records held
-    // over a file broken elsewhere) is saved, or kept beside it, and the user told.
-    void SaveBeforeTheEnd();
-    // Writes every record to a new file beside the plan file, else in the per-user data
-    // folder; the file written, or empty when none could be.
-    QString KeepUnsavedRecords();
     void OnPinButton();
     void OpenSettingPage();
     void StartDrag(const QPoint& point, const QPoint& globalPoint);
@@ -171,10 +148,6 @@ private:
     void RestoreAfterEditor();
     void UpdateMinimumSize();
     void TurnFilterOffWhenItsCategoryIsGone();
-    // Another program changed the plan file: follow it (reload, or merge what is unsaved).
-    void OnPlanChanged();
-    // A sync tool's conflict copies: what the plan file lacks is added once, and said.
-    void MergeConflictCopies();
     // The records changed under the list (outside change, merge): show what is there now.
     void AfterRecordsChanged();
     // A reminder was clicked: the panel comes forward with its record in the editor.
@@ -187,9 +160,7 @@ private:
     void ApplySavedPlace(const QRect& rect);
     // The tray icon made or dropped as the option says, then brought up to date.
     void ApplyTrayOption();
-    // Starts the reminders (ringing what was missed) once; from the first paint on.
-    void StartReminders();
-    // The tray's tooltip and "항상 위" as the records and the pin are now.
+    // The tray's "항상 위" as the pin is now.
     void UpdateTray();
     // A move or resize the panel did not make itself (the window manager's): saved once it
     // has settled.
@@ -198,20 +169,17 @@ private:
     void ApplyZOrder();
     void SetTopmost(bool on);
     void UpdateCursor();
-    void ArmMidnightTimer();
     // A press that a child (list, settings page) let through is not a press on the panel.
     bool IsOnChild(const QPoint& point) const;
 
+    CPlanKeeper& keeper;
     AppSettings& settings;
+    CDataMgr& store; // the keeper's: what the list shows
     // What the window system lets the panel do (Wayland: no placing, no stay-on-top).
     const CPlatform::WindowControl windowControl = CPlatform::Current();
     // Where the panel is saved to be when its position cannot be read back: the saved place.
     QPoint keptPosition = FIRST_RUN_RECT.topLeft();
     QRect savedPlacement; // the expanded rectangle captured at the last collapse
-    CDataMgr store;
-    CNotifier notifier;
-    CReminderLog reminderLog; // what has rung, kept per machine
-    CReminderScheduler reminders;
     QRect listRect;
     CDDayList list;
     CSettingWnd settingWnd;
@@ -221,28 +189,9 @@ private:
     MouseMode mouseMode = MouseIdle;
     CRectBtn buttons;
     int alpha = 255;
-    QTimer midnightTimer;
-    QDate countedDate;
-    ResumeWatch resumeWatch;
-    std::unique_ptr<CPlanWatcher> planWatcher; // from Create(), once the plan is read
     QTimer outsideMoveSave;     // single shot: saves a window manager's move once it settles
-    QTimer remindersLatest;     // single shot: starts the reminders of a panel never painted
     bool created = false;
     bool closed = false;
-    bool remindersStarted = false;
-    // What was last written (or read): a save that would write the same is skipped.
-    struct SavedState
-    {
-        QRect placement;
-        bool isTop = true;
-        int transparency = 0;
-        bool isMini = false;
-        QString filter;
-        bool trayIcon = true;
-        bool startOn = false;
-        bool operator==(const SavedState&) const = default;
-    };
-    SavedState lastSaved;
     // The geometry the window was shown at, until the window system has exposed it.
     std::optional<QRect> shownAt;
     // While grown for the editor: the panel's own rectangle then, and where the grown panel

@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 #include "DDayWnd.h"
 #include "MainFrame.h"
+#include "PlanKeeper.h"
 #include "Platform.h"
 #include "WendalyApp.h"
 
@@ -9,8 +10,13 @@ int main(int argc, char** argv)
     // Before the application object: it loads the platform plugin.
     CPlatform::Apply(argc, argv);
     CWendalyApp app(argc, argv);
-    CMainFrame::SetPanelMaker([&app] {
-        auto panel = std::make_unique<CDDayWnd>(AppSettings::Instance());
+    // Made with the first panel, once the start has begun reading the plan ahead; it
+    // outlives every panel.
+    std::unique_ptr<CPlanKeeper> keeper;
+    CMainFrame::SetPanelMaker([&app, &keeper] {
+        if (!keeper)
+            keeper = std::make_unique<CPlanKeeper>(AppSettings::Instance());
+        auto panel = std::make_unique<CDDayWnd>(*keeper);
         // The tray's "종료" ends the program as the close button and a logout do.
         panel->SetEndProgram([&app] {
             if (app.MainFrame())

@@ -3,12 +3,9 @@
 #include "DataMgr.h"
 #include "DayText.h"
 #include "Drawing.h"
-#include "MessageBox.h"
 #include "TextRules.h"
 
 #include <QCursor>
-#include <QDir>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -31,27 +28,6 @@ constexpr int UPPER_LINE = 14;    // height of the year and headline line
 // A row is a few hundred pixels wide. Laying out more of a text than could ever show there
 // only costs time: a megabyte-long title took half a second a repaint, and came out garbled.
 constexpr qsizetype SHOWN_TEXT_MAX = 512;
-
-// Why a save failed, in the user's words.
-QString SaveFailureReason(const PlanSaveError& error)
-{
-    switch (error.step) {
-    case PlanSaveStep::Backup:
-        return QStringLiteral("읽지 못한 원래 파일의 사본을 만들 수 없었습니다.");
-    case PlanSaveStep::Open:
-        return QStringLiteral("데이터 폴더에 파일을 만들 수 없습니다. 폴더에 쓸 수 있는지 "
-                              "확인해 주세요.");
-    case PlanSaveStep::Write:
-        if (error.device == QFileDevice::ResourceError)
-            return QStringLiteral("디스크 공간이 부족합니다.");
-        return QStringLiteral("파일을 쓰는 중에 오류가 났습니다.");
-    case PlanSaveStep::Commit:
-        return QStringLiteral("새 파일로 원래 파일을 바꿀 수 없었습니다.");
-    case PlanSaveStep::None:
-        break;
-    }
-    return QString();
-}
 
 QRect Box(int left, int top, int right, int bottom)
 {
@@ -375,29 +351,6 @@ void CDDayList::OpenEditor(int index)
     editor->raise();
 }
 
-bool CDDayList::SaveAndReport()
-{
-    if (!store)
-        return false;
-    const bool saved = store->SavePlan();
-    if (!saved) {
-        // The records stay in memory; the next completed edit writes them all again.
-        ShowReport(this,
-                   QStringLiteral("기념일 파일을 저장하지 못했습니다. 다음 변경 때 다시 "
-                                  "저장합니다.\n%1")
-                       .arg(SaveFailureReason(store->SaveError())),
-                   QGuiApplication::applicationDisplayName());
-    }
-    const QString backup = store->TakeBackupNotice();
-    if (!backup.isEmpty()) {
-        ShowReport(this,
-                   QStringLiteral("읽을 수 없던 원래 파일을 %1 에 보관했습니다.")
-                       .arg(QDir::toNativeSeparators(backup)),
-                   QGuiApplication::applicationDisplayName());
-    }
-    return saved;
-}
-
 void CDDayList::OnEditClosed(int result)
 {
     if (editor) {
@@ -408,7 +361,7 @@ void CDDayList::OnEditClosed(int result)
     }
     if (result != EditCancelled && store) {
         store->SortByDays();
-        SaveAndReport();
+        emit edited();
         ResetView();
     }
     setFocus(Qt::OtherFocusReason);

@@ -46,6 +46,8 @@ struct RowTexts
 
 class CDDayList : public QWidget, public IDDayEditSink
 {
+    Q_OBJECT
+
 public:
     static constexpr int EDIT_BUTTON_ID = 5;
     static constexpr int MARGIN = 5;
@@ -76,12 +78,9 @@ public:
     void ResetView();
     // Moves firstVisible by `delta`, kept within 0..max(count - 1, 0).
     void ScrollBy(int delta);
-    // Closes the editor; any result but a cancel re-sorts and saves the store, reporting a
-    // failed save, and shows the list from the top.
+    // Closes the editor; any result but a cancel re-sorts the store, says edited() for the
+    // owner to save it, and shows the list from the top.
     void OnEditClosed(int result) override;
-    // Saves the store; a failure (the records stay for the next save) and a backup made of
-    // a file that could not be read are told to the user. False when nothing was saved.
-    bool SaveAndReport();
 
     // The slot of view index `index`, unclipped; none above firstVisible or below the list.
     std::optional<QRect> GetRowRect(int index) const;
@@ -105,6 +104,10 @@ public:
     int hoverIndex = -1;   // the highlighted slot's view index, -1 for none
     IDayListSink* sink = nullptr; // not owned; clicks are ignored while it is null
     CDataMgr* store = nullptr;    // not owned; must be set before the list is shown
+
+signals:
+    // An edit changed the store's records: they are to be saved.
+    void edited();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -87,6 +87,8 @@ int main(int argc, char** argv)
     CDDayList list;
     list.store = &store;
     list.sink = &sink;
+    // As the panel's keeper does with an edit: saved.
+    QObject::connect(&list, &CDDayList::edited, [&store] { store.SavePlan(); });
     list.resize(290, 313);
     list.show();
     if (!QTest::qWaitForWindowExposed(&list))

@@ -1,7 +1,7 @@
 #include "AppSettings.h"
 #include "DDayEditWnd.h"
 #include "DDayWnd.h"
-#include "MainFrame.h"
+#include "PlanKeeper.h"
 #include "MessageBox.h"
 #include "OwnFolders.h"
 #include "Reminders.h"
@@ -18,12 +18,12 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimeZone>
 #include <QtTest>
 
 namespace {
 
-// One panel on a temporary program folder, with a clock the test can move.
+// One keeper and its panel on a temporary program folder (no records unless a test adds
+// them), with a clock the test can move.
 struct Fixture
 {
     explicit Fixture(const QStringList& iniLines = {})
@@ -40,10 +40,12 @@ struct Fixture
         file.write((QStringLiteral("[wendal]\n") + lines.join(u'\n') + u'\n').toUtf8());
     }
 
-    // A new panel on the folder, created and shown, as at a program start.
+    // A new keeper and panel on the folder, created and shown, as at a program start.
     CDDayWnd& Start()
     {
-        panel = std::make_unique<CDDayWnd>(settings, [this] { return today; });
+        panel.reset();
+        keeper = std::make_unique<CPlanKeeper>(settings, [this] { return today; });
+        panel = std::make_unique<CDDayWnd>(*keeper);
         panel->Create();
         panel->show();
         [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(panel.get());
@@ -66,20 +68,21 @@ struct Fixture
         item.month = quint16(month);
         item.day = quint16(day);
         item.repeat = true;
-        panel->Store().AddItem(item);
+        keeper->Store().AddItem(item);
     }
 
     QStringList Titles() const
     {
         QStringList titles;
-        for (unsigned i = 0; i < panel->Store().GetCount(); ++i)
-            titles << panel->Store().GetItem(int(i))->title;
+        for (unsigned i = 0; i < keeper->Store().GetCount(); ++i)
+            titles << keeper->Store().GetItem(int(i))->title;
         return titles;
     }
 
     QTemporaryDir dir;
     AppSettings settings;
     QDate today = QDate(2024, 3, 10);
+    std::unique_ptr<CPlanKeeper> keeper;
     std::unique_ptr<CDDayWnd> panel;
 };
 
@@ -225,20 +228,11 @@ private slots:
     void transparencyToAlpha();
     void transparencyFromFileIsCappedAndSaved();
 
-    void midnightRecountsAndResorts();
     void activationAfterADateChangeRecounts();
-    void resumeRecounts();
-    void midnightInterval_data();
-    void midnightInterval();
-    void midnightTimerIsArmedForTheNextMidnight();
 
     void anEditArmsItsAlarm();
-    void anOutsideChangeArmsItsAlarm();
     void aClickedReminderOpensItsRecord();
-    void anUnusableReminderFolderIsSaidOnce();
 
-    void theEndSavesWhatAFailedSaveLeft_data();
-    void theEndSavesWhatAFailedSaveLeft();
 
 private:
     QTemporaryDir folders;
@@ -364,7 +358,7 @@ void TestDDayWnd::placementAndFilterAreSavedAtClose()
 {
     Fixture f({"left=40", "top=30", "width=250", "height=280", "Filter=가족"});
     CDDayWnd& panel = f.Start();
-    QCOMPARE(panel.Store().FilterText(), QStringLiteral("가족"));
+    QCOMPARE(f.keeper->Store().FilterText(), QStringLiteral("가족"));
     panel.move(60, 70);
     QVERIFY(panel.close());
 
@@ -645,8 +639,8 @@ void TestDDayWnd::categoryMenuAppliesTheFilter()
 
     const std::unique_ptr<QMenu> menu = panel.BuildCategoryMenu();
     menu->actions().at(action)->trigger();
-    QCOMPARE(panel.Store().FilterOn(), filterOn);
-    QCOMPARE(panel.Store().FilterText(), filterText);
+    QCOMPARE(f.keeper->Store().FilterOn(), filterOn);
+    QCOMPARE(f.keeper->Store().FilterText(), filterText);
     QCOMPARE(f.Titles(), titles);
     QCOMPARE(panel.List().firstVisible, 0);
 }
@@ -897,10 +891,10 @@ void TestDDayWnd::filterTurnsOffWhenItsLastRecordIsGone()
 
     // As after "삭제" in the editor: the record is gone, then the list reports the close.
     panel.List().OpenEditor(0);
-    QVERIFY(panel.Store().RemoveItem(panel.Store().IdAt(0)));
+    QVERIFY(f.keeper->Store().RemoveItem(f.keeper->Store().IdAt(0)));
     panel.List().OnEditClosed(EditDeleteAsked);
 
-    QCOMPARE(panel.Store().FilterOn(), !lastOfItsCategory);
+    QCOMPARE(f.keeper->Store().FilterOn(), !lastOfItsCategory);
     QCOMPARE(f.Saved().filter, lastOfItsCategory ? QString() : QStringLiteral("가족"));
     QCOMPARE(f.Titles(), lastOfItsCategory ? QStringList{"b"} : QStringList{"c"});
     QCOMPARE(panel.CaptionFilterText(), lastOfItsCategory ? QString() : QStringLiteral("가족"));
@@ -942,107 +936,25 @@ void TestDDayWnd::transparencyFromFileIsCappedAndSaved()
     QCOMPARE(f.Saved().transparency, 95);
 }
 
-void TestDDayWnd::midnightRecountsAndResorts()
-{
-    Fixture f;
-    CDDayWnd& panel = f.Start();
-    QVERIFY(panel.MidnightTimer().isActive());
-    QVERIFY(panel.MidnightTimer().isSingleShot());
-    f.AddItem(QStringLiteral("next week"), QString(), 3, 17);
-    f.AddItem(QStringLiteral("today"), QString(), 3, 10);
-    f.AddItem(QStringLiteral("tomorrow"), QString(), 3, 11);
-    QCOMPARE(f.Titles(), (QStringList{"today", "tomorrow", "next week"}));
-
-    f.today = f.today.addDays(1);
-    panel.MidnightTimer().start(0);
-    QTRY_COMPARE(f.Titles(), (QStringList{"tomorrow", "next week", "today"}));
-    QCOMPARE(panel.Store().GetItem(0)->daysLeft, 0);
-    QCOMPARE(panel.Store().GetItem(1)->daysLeft, 6);
-    QCOMPARE(panel.Store().GetItem(2)->daysLeft, 364);
-    QCOMPARE(panel.CountedDate(), f.today);
-    // Re-armed for the next midnight.
-    QVERIFY(panel.MidnightTimer().isActive());
-}
-
 void TestDDayWnd::activationAfterADateChangeRecounts()
 {
     Fixture f;
     CDDayWnd& panel = f.Start();
     f.AddItem(QStringLiteral("tomorrow"), QString(), 3, 11);
-    QCOMPARE(panel.Store().GetItem(0)->daysLeft, 1);
+    QCOMPARE(f.keeper->Store().GetItem(0)->daysLeft, 1);
 
     // A system that slept through midnight: the first sign of life is the panel coming back.
     f.today = f.today.addDays(1);
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(&panel, &activate);
-    QCOMPARE(panel.Store().GetItem(0)->daysLeft, 0);
-}
-
-void TestDDayWnd::resumeRecounts()
-{
-    Fixture f;
-    CDDayWnd& panel = f.Start();
-    f.AddItem(QStringLiteral("tomorrow"), QString(), 3, 11);
-    QCOMPARE(panel.Store().GetItem(0)->daysLeft, 1);
-
-    // Slept through midnight: the midnight timer's clock stood still meanwhile.
-    f.today = f.today.addDays(1);
-    emit panel.Resume().resumed();
-    QCOMPARE(panel.Store().GetItem(0)->daysLeft, 0);
-    QCOMPARE(panel.CountedDate(), f.today);
-}
-
-void TestDDayWnd::midnightInterval_data()
-{
-    QTest::addColumn<QDateTime>("now");
-    QTest::addColumn<qint64>("expected");
-    constexpr qint64 margin = 1000;
-    constexpr qint64 hour = 3600 * 1000;
-    const QTimeZone utc = QTimeZone::utc();
-    const QTimeZone berlin("Europe/Berlin");
-    const QTimeZone seoul("Asia/Seoul");
-    QTest::newRow("noon") << QDateTime(QDate(2024, 3, 10), QTime(12, 0), utc) << 12 * hour + margin;
-    QTest::newRow("a second before midnight")
-        << QDateTime(QDate(2024, 3, 10), QTime(23, 59, 59), utc) << 1000 + margin;
-    QTest::newRow("at midnight") << QDateTime(QDate(2024, 3, 10), QTime(0, 0), utc)
-                                 << 24 * hour + margin;
-    QTest::newRow("Seoul evening") << QDateTime(QDate(2024, 3, 10), QTime(21, 30), seoul)
-                                   << 2 * hour + hour / 2 + margin;
-    QTest::newRow("end of the year") << QDateTime(QDate(2024, 12, 31), QTime(18, 0), utc)
-                                     << 6 * hour + margin;
-    if (berlin.isValid()) {
-        // Days of 23 and 25 hours: the next local midnight, not 24 hours on.
-        QTest::newRow("spring forward") << QDateTime(QDate(2024, 3, 31), QTime(0, 30), berlin)
-                                        << 22 * hour + hour / 2 + margin;
-        QTest::newRow("fall back") << QDateTime(QDate(2024, 10, 27), QTime(0, 30), berlin)
-                                   << 24 * hour + hour / 2 + margin;
-    }
-}
-
-void TestDDayWnd::midnightInterval()
-{
-    QFETCH(QDateTime, now);
-    QFETCH(qint64, expected);
-    QCOMPARE(qint64(CDDayWnd::MidnightInterval(now)), expected);
-}
-
-void TestDDayWnd::midnightTimerIsArmedForTheNextMidnight()
-{
-    Fixture f;
-    // The interval shrinks as time goes on: the armed one lies between the two bounds.
-    const int before = CDDayWnd::MidnightInterval(QDateTime::currentDateTime());
-    CDDayWnd& panel = f.Start();
-    const int after = CDDayWnd::MidnightInterval(QDateTime::currentDateTime());
-    const int armed = panel.MidnightTimer().interval();
-    QVERIFY2(armed <= before && armed >= after,
-             qPrintable(QStringLiteral("%1 not within %2..%3").arg(armed).arg(after).arg(before)));
+    QCOMPARE(f.keeper->Store().GetItem(0)->daysLeft, 0);
 }
 
 void TestDDayWnd::anEditArmsItsAlarm()
 {
     Fixture f;
     CDDayWnd& panel = f.Start();
-    QVERIFY(!panel.Reminders().NextDue());
+    QVERIFY(!f.keeper->Reminders().NextDue());
     // An alarm tomorrow at 10:30, added through the editor's way out.
     const QDate tomorrow = QDate::currentDate().addDays(1);
     DDayItem item;
@@ -1055,9 +967,9 @@ void TestDDayWnd::anEditArmsItsAlarm()
     item.alarm = true;
     item.alarmDate = AlarmDateValue(tomorrow);
     item.alarmTime = 1030;
-    panel.Store().AddItem(item);
+    f.keeper->Store().AddItem(item);
     panel.List().OnEditClosed(EditAdded);
-    QCOMPARE(panel.Reminders().NextDue(), std::optional(QDateTime(tomorrow, QTime(10, 30))));
+    QCOMPARE(f.keeper->Reminders().NextDue(), std::optional(QDateTime(tomorrow, QTime(10, 30))));
 }
 
 void TestDDayWnd::aClickedReminderOpensItsRecord()
@@ -1067,132 +979,16 @@ void TestDDayWnd::aClickedReminderOpensItsRecord()
     f.AddItem(QStringLiteral("엄마 생신"), QStringLiteral("생일"), 5, 8);
     f.AddItem(QStringLiteral("회의"), QStringLiteral("일"), 4, 1);
     panel.ApplyMenuCommand(CDDayWnd::MENU_FIRST_TYPE_COMMAND + 1); // "일" only
-    const std::vector<DDayItem> all = panel.Store().AllItems();
+    const std::vector<DDayItem> all = f.keeper->Store().AllItems();
     const auto mother = std::find_if(all.begin(), all.end(), [](const DDayItem& r) {
         return r.title == QStringLiteral("엄마 생신");
     });
     QVERIFY(mother != all.end());
     const DDayItem rung = *mother;
-    emit panel.Notifier().activated(QStringLiteral("key"), rung);
+    emit f.keeper->Notifier().activated(QStringLiteral("key"), rung);
     QVERIFY(panel.List().Editor());
     QCOMPARE(panel.List().Editor()->EditId(), rung.id);
-    QVERIFY(!panel.Store().FilterOn()); // shown with the whole list behind it
-}
-
-void TestDDayWnd::anOutsideChangeArmsItsAlarm()
-{
-    Fixture f;
-    CDDayWnd& panel = f.Start();
-    QVERIFY(!panel.Reminders().NextDue());
-    // Another program (a sync tool) writes a plan whose record rings tomorrow at 10:30.
-    const QDate tomorrow = QDate::currentDate().addDays(1);
-    CDataMgr other(f.settings.LunarTablePath(), f.settings.PlanFilePath());
-    DDayItem item;
-    item.title = QStringLiteral("다른 곳에서");
-    item.type = QStringLiteral("일정");
-    item.year = quint16(tomorrow.year());
-    item.month = quint16(tomorrow.month());
-    item.day = quint16(tomorrow.day());
-    item.alarm = true;
-    item.alarmDate = AlarmDateValue(tomorrow);
-    item.alarmTime = 1030;
-    other.AddItem(item);
-    QVERIFY(other.SavePlan());
-    QTRY_COMPARE_WITH_TIMEOUT(panel.Store().AllItems().size(), size_t(1), 10000);
-    QCOMPARE(panel.Reminders().NextDue(), std::optional(QDateTime(tomorrow, QTime(10, 30))));
-}
-
-void TestDDayWnd::anUnusableReminderFolderIsSaidOnce()
-{
-    // A plain file where the folder of what rang belongs.
-    const QString state = CReminderLog::DefaultFolder();
-    QVERIFY(QDir(state).removeRecursively());
-    QVERIFY(QDir().mkpath(QFileInfo(state).absolutePath()));
-    {
-        QFile plain(state);
-        QVERIFY(plain.open(QIODevice::WriteOnly));
-    }
-    QStringList messages;
-    SetMessageAnswererForTest([&messages](const QString& text, const QString&) {
-        messages << text;
-        return QMessageBox::Ok;
-    });
-    {
-        Fixture f;
-        CDDayWnd& panel = f.Start();
-        panel.Reminders().Rearm();
-        panel.Reminders().Rearm();
-        panel.CheckDate();
-    }
-    SetMessageAnswererForTest({});
-    QVERIFY(QFile::remove(state));
-    QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages.front().contains(QDir::toNativeSeparators(state)), qPrintable(messages.front()));
-}
-
-void TestDDayWnd::theEndSavesWhatAFailedSaveLeft_data()
-{
-    QTest::addColumn<bool>("roomAgain");  // the save works again before the end
-    QTest::addColumn<bool>("unattended"); // ended by a signal: nobody to read a message
-    QTest::addColumn<int>("keptBefore");  // files an earlier run kept beside the plan
-
-    QTest::newRow("room again: saved") << true << false << 0;
-    QTest::newRow("still failing: kept beside") << false << false << 0;
-    QTest::newRow("beside an earlier run's") << false << false << 1;
-    QTest::newRow("unattended: kept, no message") << false << true << 0;
-}
-
-void TestDDayWnd::theEndSavesWhatAFailedSaveLeft()
-{
-    QFETCH(bool, roomAgain);
-    QFETCH(bool, unattended);
-    QFETCH(int, keptBefore);
-    const auto read = [](const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    };
-    QStringList messages;
-    SetMessageAnswererForTest([&messages](const QString& text, const QString&) {
-        messages << text;
-        return QMessageBox::Ok;
-    });
-    Fixture f;
-    CDDayWnd& panel = f.Start();
-    const QString plan = f.settings.PlanFilePath();
-    const QString earlier = plan + QStringLiteral(".unsaved");
-    if (keptBefore > 0) {
-        QFile file(earlier);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("earlier");
-    }
-    // Something a save cannot replace stands where the plan file goes.
-    QVERIFY(QDir().mkpath(plan + QStringLiteral("/blocker")));
-    f.AddItem(QStringLiteral("끝까지"), QStringLiteral("일"), 5, 8);
-    QVERIFY(!panel.List().SaveAndReport());
-    QCOMPARE(messages.size(), 1);
-    messages.clear();
-    if (roomAgain)
-        QVERIFY(QDir(plan).removeRecursively());
-
-    panel.setProperty(CMainFrame::UNATTENDED_END, unattended);
-    panel.close();
-    SetMessageAnswererForTest({});
-
-    const QString title = QStringLiteral("title=\"끝까지\"");
-    if (roomAgain) {
-        QVERIFY(read(plan).contains(title));
-        QVERIFY(messages.isEmpty());
-        QVERIFY(!QFile::exists(earlier));
-        return;
-    }
-    const QString kept = keptBefore > 0 ? earlier + QStringLiteral(".2") : earlier;
-    QVERIFY2(read(kept).contains(title), qPrintable(kept));
-    if (keptBefore > 0)
-        QCOMPARE(read(earlier), QStringLiteral("earlier"));
-    QCOMPARE(messages.size(), unattended ? 0 : 1);
-    if (!unattended)
-        QVERIFY2(messages.front().contains(QDir::toNativeSeparators(kept)),
-                 qPrintable(messages.front()));
+    QVERIFY(!f.keeper->Store().FilterOn()); // shown with the whole list behind it
 }
 
 QTEST_MAIN(TestDDayWnd)

@@ -1,5 +1,6 @@
 #include "AppSettings.h"
 #include "DDayWnd.h"
+#include "PlanKeeper.h"
 #include "OwnFolders.h"
 #include "TrayIcon.h"
 
@@ -41,7 +42,7 @@ DDayItem Milestone(const QString& title, qint32 daysLeft, quint16 number, bool y
 
 using Records = std::vector<DDayItem>;
 
-// A panel on a temporary program folder with a clock the test moves.
+// A keeper and its panel on a temporary program folder with a clock the test moves.
 struct Panel
 {
     explicit Panel(const QByteArray& ini = {})
@@ -52,7 +53,8 @@ struct Panel
             [[maybe_unused]] const bool opened = file.open(QIODevice::WriteOnly);
             file.write("[wendal]\n" + ini);
         }
-        panel = std::make_unique<CDDayWnd>(settings, [this] { return today; });
+        keeper = std::make_unique<CPlanKeeper>(settings, [this] { return today; });
+        panel = std::make_unique<CDDayWnd>(*keeper);
         panel->Create();
         panel->show();
         [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(panel.get());
@@ -65,7 +67,7 @@ struct Panel
         item.type = QStringLiteral("가족");
         item.month = quint16(month);
         item.day = quint16(day);
-        panel->Store().AddItem(item);
+        keeper->Store().AddItem(item);
     }
 
     AppSettings Saved() const
@@ -78,6 +80,7 @@ struct Panel
     QTemporaryDir dir;
     AppSettings settings;
     QDate today = QDate(2024, 3, 10);
+    std::unique_ptr<CPlanKeeper> keeper;
     std::unique_ptr<CDDayWnd> panel;
 };
 
@@ -352,7 +355,7 @@ void TestTrayIcon::panelToolTipFollowsEditsAndTheDate()
     QCOMPARE(icon.toolTip(), QStringLiteral("Wendaly\n엄마 생신 D-2"));
 
     p.today = QDate(2024, 3, 12);
-    p.panel->CheckDate();
+    p.keeper->CheckDate();
     QCOMPARE(icon.toolTip(), QStringLiteral("Wendaly\n엄마 생신 D-day"));
 }
 

@@ -170,6 +170,8 @@ struct Fixture
         list = new ProbeList(&host);
         list->store = store.get();
         list->sink = &sink;
+        // As the panel's keeper does with an edit: saved.
+        QObject::connect(list, &CDDayList::edited, [this] { store->SavePlan(); });
         list->setGeometry(QRect(QPoint(10, 10), LIST_SIZE));
     }
 
@@ -311,8 +313,6 @@ private slots:
     void deleteAsked();
     void editorKeepsItsRecord_data();
     void editorKeepsItsRecord();
-    void failedSaveIsReported();
-    void backupNoticeShownOnce();
 };
 
 void TestDDayList::initTestCase()
@@ -1069,54 +1069,6 @@ void TestDDayList::editorKeepsItsRecord()
     QVERIFY(!f.list->Editor());
     QCOMPARE(f.StoredTitles(), stored);
     QCOMPARE(asked, messages);
-}
-
-void TestDDayList::failedSaveIsReported()
-{
-    Fixture f(3, QStringLiteral("no such folder/wendal.xml"));
-    QVERIFY(f.Show());
-    QStringList reports;
-    SetMessageAnswererForTest([&reports](const QString& text, const QString&) {
-        reports << text;
-        return QMessageBox::Ok;
-    });
-    f.list->ScrollBy(2);
-    f.list->OnEditClosed(EditUpdated);
-
-    QCOMPARE(reports.size(), 1);
-    QVERIFY2(reports[0].contains(QStringLiteral("저장하지 못했습니다")), qPrintable(reports[0]));
-    // Why, in Korean: the data layer's English text is for logs only.
-    QCOMPARE(f.store->SaveError().step, PlanSaveStep::Open);
-    QVERIFY2(reports[0].contains(QStringLiteral("파일을 만들 수 없습니다")), qPrintable(reports[0]));
-    QVERIFY2(!reports[0].contains(f.store->SaveError().detail), qPrintable(reports[0]));
-    QCOMPARE(f.store->GetCount(), 3u); // the records stay for the next save
-    QCOMPARE(f.list->firstVisible, 0);
-}
-
-void TestDDayList::backupNoticeShownOnce()
-{
-    Fixture f;
-    {
-        QFile broken(f.planPath);
-        QVERIFY(broken.open(QIODevice::WriteOnly));
-        broken.write("<?xml version=\"1.0\"?><WENDALY><DDAY/><anniversary><item title=");
-    }
-    f.store->LoadPlan();
-    QCOMPARE(f.store->ReadStatus(), PlanReadStatus::Incomplete);
-    QStringList reports;
-    SetMessageAnswererForTest([&reports](const QString& text, const QString&) {
-        reports << text;
-        return QMessageBox::Ok;
-    });
-
-    f.list->OnEditClosed(EditUpdated);
-    QCOMPARE(reports.size(), 1);
-    QVERIFY2(reports[0].contains(QDir::toNativeSeparators(f.planPath + QStringLiteral(".bak"))),
-             qPrintable(reports[0]));
-    QVERIFY(QFile::exists(f.planPath + QStringLiteral(".bak")));
-
-    f.list->OnEditClosed(EditUpdated);
-    QCOMPARE(reports.size(), 1);
 }
 
 QTEST_MAIN(TestDDayList)

@@ -1,0 +1,328 @@
+#include "PlanKeeper.h"
+
+#include "AppSettings.h"
+#include "MessageBox.h"
+#include "TrayIcon.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QTimeZone>
+#include <QWidget>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Fire a little after midnight so the local date has surely turned.
+constexpr qint64 MIDNIGHT_MARGIN_MS = 1000;
+// While an edit is open the view must not be re-sorted under it; look again shortly.
+constexpr int EDIT_RETRY_MS = 60 * 1000;
+// The reminders start with the panel's first paint, and this long after Start() at the latest.
+constexpr int REMINDERS_START_LATEST_MS = 2000;
+
+// Why a save failed, in the user's words.
+QString SaveFailureReason(const PlanSaveError& error)
+{
+    switch (error.step) {
+    case PlanSaveStep::Backup:
+        return QStringLiteral("읽지 못한 원래 파일의 사본을 만들 수 없었습니다.");
+    case PlanSaveStep::Open:
+        return QStringLiteral("데이터 폴더에 파일을 만들 수 없습니다. 폴더에 쓸 수 있는지 "
+                              "확인해 주세요.");
+    case PlanSaveStep::Write:
+        if (error.device == QFileDevice::ResourceError)
+            return QStringLiteral("디스크 공간이 부족합니다.");
+        return QStringLiteral("파일을 쓰는 중에 오류가 났습니다.");
+    case PlanSaveStep::Commit:
+        return QStringLiteral("새 파일로 원래 파일을 바꿀 수 없었습니다.");
+    case PlanSaveStep::None:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
+CPlanKeeper::CPlanKeeper(AppSettings& settings, CDataMgr::Clock clock, QObject* parent)
+    : QObject(parent)
+    , settings(settings)
+    , store(settings.LunarTablePath(), settings.PlanFilePath(), std::move(clock))
+    , reminderLog(QFileInfo(settings.PlanFilePath()).absolutePath())
+    , reminders(notifier, reminderLog, store.Counter(),
+                [this]() -> const std::vector<DDayItem>& { return store.AllItems(); })
+{
+    midnightTimer.setSingleShot(true);
+    connect(&midnightTimer, &QTimer::timeout, this, &CPlanKeeper::CheckDate);
+    // The midnight timer runs on the monotonic clock, which stands still while the system
+    // sleeps; a resume or a wall clock that was set is a reason to look at the date again.
+    connect(&resumeWatch, &ResumeWatch::resumed, this, &CPlanKeeper::CheckDate);
+    connect(&resumeWatch, &ResumeWatch::resumed, &reminders, &CReminderScheduler::OnResumed);
+    connect(&notifier, &CNotifier::activated, this,
+            [this](const QString&, const DDayItem& record) { emit reminderClicked(record); });
+    reminderLog.SetSaveFailureReport([this](const QString&) {
+        ShowReport(window,
+                   QStringLiteral("알림 기록 %1 을 저장할 수 없습니다. 이번 실행 동안 울린 알림은 "
+                                  "다시 울리지 않지만, 다시 시작하면 다시 울릴 수 있습니다.")
+                       .arg(QDir::toNativeSeparators(reminderLog.FilePath())),
+                   QGuiApplication::applicationDisplayName());
+    });
+    // A resumed system shows itself as the program becoming active again.
+    if (qGuiApp) {
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive)
+                        CheckDate();
+                });
+    }
+}
+
+CPlanKeeper::~CPlanKeeper() = default;
+
+void CPlanKeeper::Start()
+{
+    if (std::exchange(started, true))
+        return;
+    settings.LoadPanelSettings();
+    // What the file holds, as far as a later save is concerned.
+    const auto extent = [](int from, int to) {
+        return int(std::clamp<qint64>(qint64(to) - from, 0, QWIDGETSIZE_MAX));
+    };
+    const QRect savedRect(settings.left, settings.top, extent(settings.left, settings.right),
+                          extent(settings.top, settings.bottom));
+    lastSaved = {savedRect, settings.isTop, settings.transparency, settings.isMini,
+                 settings.filter, settings.trayIcon, settings.startOn};
+    store.LoadPlan();
+    if (settings.filter.isEmpty())
+        store.SetFilter(false, QString());
+    else
+        store.SetFilter(true, settings.filter);
+    store.SortByDays();
+    countedDate = store.Today();
+    planWatcher = std::make_unique<CPlanWatcher>(store.PlanPath(), CReminderLog::DefaultFolder());
+    connect(planWatcher.get(), &CPlanWatcher::changed, this, &CPlanKeeper::OnPlanChanged);
+    QMetaObject::invokeMethod(this, &CPlanKeeper::MergeConflictCopies, Qt::QueuedConnection);
+    // The reminders start once the panel is on screen, or soon in any case: a panel that is
+    // never painted still rings.
+    remindersLatest.setSingleShot(true);
+    connect(&remindersLatest, &QTimer::timeout, this, &CPlanKeeper::StartReminders);
+    remindersLatest.start(REMINDERS_START_LATEST_MS);
+    ArmMidnightTimer();
+}
+
+int CPlanKeeper::MidnightInterval(const QDateTime& now)
+{
+    const QDateTime midnight = now.date().addDays(1).startOfDay(now.timeZone());
+    const qint64 ms = now.msecsTo(midnight) + MIDNIGHT_MARGIN_MS;
+    // At least a second, at most a day and a bit (a day that gains an hour is 25 hours): a
+    // clock set back must not stall the watch.
+    return int(std::clamp<qint64>(ms, 1000, 26 * 3600 * 1000));
+}
+
+void CPlanKeeper::CheckDate()
+{
+    if (!started)
+        return;
+    const QDate today = store.Today();
+    if (today != countedDate) {
+        if (editing) {
+            midnightTimer.start(EDIT_RETRY_MS);
+            return;
+        }
+        store.RecountAll();
+        countedDate = today;
+        emit recounted();
+        UpdateTray();
+        if (remindersStarted)
+            reminders.Rearm();
+    } else if (remindersStarted) {
+        // The same day: only a ring whose time passed unseen (a sleep) is a reason to look.
+        reminders.CatchUp();
+    }
+    ArmMidnightTimer();
+}
+
+void CPlanKeeper::StartReminders()
+{
+    if (std::exchange(remindersStarted, true))
+        return;
+    remindersLatest.stop(); // started by the paint: the idle program is not woken for it
+    reminders.Rearm();
+}
+
+void CPlanKeeper::OnRecordsEdited()
+{
+    reminders.Rearm();
+    UpdateTray();
+}
+
+void CPlanKeeper::ArmMidnightTimer()
+{
+    midnightTimer.start(MidnightInterval(QDateTime::currentDateTime()));
+}
+
+void CPlanKeeper::OnPlanChanged()
+{
+    switch (store.FollowDisk()) {
+    case CDataMgr::DiskChange::None:
+    case CDataMgr::DiskChange::Broken:
+        break;
+    case CDataMgr::DiskChange::SaveFailed:
+        SaveAndReport(); // says why; the records stay for the next try
+        break;
+    case CDataMgr::DiskChange::Reloaded:
+    case CDataMgr::DiskChange::Merged:
+        AfterRecordsChanged();
+        break;
+    }
+    MergeConflictCopies();
+}
+
+void CPlanKeeper::MergeConflictCopies()
+{
+    if (!planWatcher)
+        return;
+    const QStringList copies = planWatcher->NewConflictCopies();
+    for (const QString& copy : copies) {
+        const std::vector<DDayItem> added = store.AddMissingFrom(copy);
+        // Not saved: tried again with the next change of the folder.
+        if (!added.empty() && !SaveAndReport())
+            return;
+        planWatcher->MarkMerged(copy);
+        if (added.empty())
+            continue;
+        QStringList titles;
+        for (const DDayItem& record : added)
+            titles << record.title;
+        ShowReport(window,
+                   QStringLiteral("동기화 충돌 사본 %1 에만 있던 기념일 %2개를 가져왔습니다:\n%3")
+                       .arg(QFileInfo(copy).fileName())
+                       .arg(added.size())
+                       .arg(titles.join(QStringLiteral(", "))),
+                   QGuiApplication::applicationDisplayName());
+        AfterRecordsChanged();
+    }
+}
+
+void CPlanKeeper::AfterRecordsChanged()
+{
+    emit recordsChanged();
+    reminders.Rearm();
+    UpdateTray();
+}
+
+bool CPlanKeeper::SaveAndReport()
+{
+    const bool saved = store.SavePlan();
+    if (!saved) {
+        // The records stay in memory; the next completed edit writes them all again.
+        ShowReport(window,
+                   QStringLiteral("기념일 파일을 저장하지 못했습니다. 다음 변경 때 다시 "
+                                  "저장합니다.\n%1")
+                       .arg(SaveFailureReason(store.SaveError())),
+                   QGuiApplication::applicationDisplayName());
+    }
+    const QString backup = store.TakeBackupNotice();
+    if (!backup.isEmpty()) {
+        ShowReport(window,
+                   QStringLiteral("읽을 수 없던 원래 파일을 %1 에 보관했습니다.")
+                       .arg(QDir::toNativeSeparators(backup)),
+                   QGuiApplication::applicationDisplayName());
+    }
+    return saved;
+}
+
+void CPlanKeeper::End(bool unattended)
+{
+    midnightTimer.stop();
+    SaveBeforeTheEnd(unattended);
+}
+
+void CPlanKeeper::SaveBeforeTheEnd(bool unattended)
+{
+    // A file broken or deleted elsewhere, or the last save failed: what the next start finds
+    // would lack these records.
+    if (!store.HasUnsavedChanges() && !store.KeepsWhatTheFileLost())
+        return;
+    if (store.SavePlan())
+        return;
+    const QString why = store.SaveError().detail;
+    const QString kept = KeepUnsavedRecords();
+    const QString text =
+        kept.isEmpty()
+            ? QStringLiteral("기념일 파일 %1 을 저장하지 못했고, 따로 보관할 곳도 없어 마지막 "
+                             "변경을 저장하지 못한 채 끝납니다.")
+                  .arg(QDir::toNativeSeparators(store.PlanPath()))
+            : QStringLiteral("기념일 파일 %1 을 저장하지 못해, 마지막 변경까지 모든 기념일을 "
+                             "%2 에 따로 보관했습니다.")
+                  .arg(QDir::toNativeSeparators(store.PlanPath()),
+                       QDir::toNativeSeparators(kept));
+    qWarning("%s (%s)", qUtf8Printable(text), qUtf8Printable(why));
+    // A logout or a lost display has nobody to answer a message; the program is ending, so
+    // one that does not wait would be gone at once.
+    if (!unattended)
+        ShowMessageBox(window, text + u'\n' + why, QGuiApplication::applicationDisplayName(),
+                       QMessageBox::Ok, QMessageBox::Warning);
+}
+
+QString CPlanKeeper::KeepUnsavedRecords()
+{
+    const QFileInfo plan(store.PlanPath());
+    QStringList folders{plan.absolutePath()};
+    const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (!userFolder.isEmpty() && QDir(userFolder) != QDir(plan.absolutePath()))
+        folders << userFolder;
+    for (const QString& folder : folders) {
+        QDir().mkpath(folder);
+        // A name no file has yet: an earlier run's kept records are never replaced.
+        const QString base = QDir(folder).filePath(plan.fileName() + QStringLiteral(".unsaved"));
+        QString path = base;
+        for (int n = 2; QFileInfo(path).exists() || QFileInfo(path).isSymLink(); ++n)
+            path = base + QStringLiteral(".%1").arg(n);
+        if (store.WritePlanFile(path))
+            return path;
+    }
+    return {};
+}
+
+void CPlanKeeper::SaveSettings(const QRect& placement, SaveWhen when)
+{
+    if (!started)
+        return;
+    const SavedState now{placement, settings.isTop, settings.transparency, settings.isMini,
+                         store.FilterOn() ? store.FilterText() : QString(), settings.trayIcon,
+                         settings.startOn};
+    if (when == SaveWhen::Changed && now == lastSaved)
+        return;
+    settings.left = now.placement.x();
+    settings.top = now.placement.y();
+    settings.right = now.placement.x() + now.placement.width();
+    settings.bottom = now.placement.y() + now.placement.height();
+    settings.filter = now.filter;
+    // A failed write is tried again with the next change.
+    if (settings.SavePanelSettings())
+        lastSaved = now;
+    else if (const QString notice = settings.TakeIniNotice(); !notice.isEmpty())
+        ShowReport(window, notice, QGuiApplication::applicationDisplayName());
+}
+
+void CPlanKeeper::SetWindow(QWidget* shownOver)
+{
+    window = shownOver;
+}
+
+void CPlanKeeper::SetTray(CTrayIcon* icon)
+{
+    tray = icon;
+    // Reminders shown as balloons come from the icon that is there anyway.
+    notifier.SetTrayIcon(tray && tray->IsShown() ? &tray->Icon() : nullptr);
+    UpdateTray();
+}
+
+void CPlanKeeper::UpdateTray()
+{
+    if (tray)
+        tray->SetRecords(store.AllItems());
+}

@@ -1,0 +1,140 @@
+// CPlanKeeper: the program's records and everything that keeps them true, without a window —
+// the store, the plan file's watch and the merging of outside changes and conflict copies,
+// the recount at a new day, the reminders, saving and what a failed save says, the settings
+// file and what the tray icon tells. The panel shows what it holds and says what the user did;
+// it lives on while a panel is made again, and a command line can use it with no window.
+#pragma once
+
+#include "DataMgr.h"
+#include "Notifier.h"
+#include "PlanWatcher.h"
+#include "ReminderLog.h"
+#include "ReminderScheduler.h"
+#include "ResumeWatch.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+
+#include <memory>
+
+class AppSettings;
+class CTrayIcon;
+class QWidget;
+
+class CPlanKeeper : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The store reads the lunar table now; nothing else is read before Start(). `settings`
+    // must outlive the keeper; the clock gives "today" to the store and to the date watch.
+    explicit CPlanKeeper(AppSettings& settings, CDataMgr::Clock clock = {},
+                         QObject* parent = nullptr);
+    ~CPlanKeeper() override;
+
+    // Reads the settings file and the plan (the saved filter applied, sorted), then follows
+    // the plan file, the date and the reminders. Once; later calls do nothing.
+    void Start();
+
+    // The milliseconds from `now` to a little after the next local midnight of now's zone.
+    static int MidnightInterval(const QDateTime& now);
+    // Recounts every record when today is not the day the counts were made for; on the same
+    // day, rings what a sleep let pass unseen.
+    void CheckDate();
+    // Starts the reminders (ringing what was missed) once; soon after Start() in any case.
+    void StartReminders();
+    bool RemindersStarted() const { return remindersStarted; }
+    // While an edit is open the records are not recounted and re-sorted under it.
+    void SetEditing(bool on) { editing = on; }
+    // The user has changed the records: the reminders and the tray follow.
+    void OnRecordsEdited();
+
+    // Saves the store; a failure (the records stay for the next save) and a backup made of a
+    // file that could not be read are told to the user. False when nothing was saved.
+    bool SaveAndReport();
+    // At the end of the run: whatever only this program holds (an edit whose save failed,
+    // records held over a file broken elsewhere) is saved, or kept beside it, and said —
+    // shown in a message unless nobody is there to read it (`unattended`).
+    void SaveBeforeTheEnd(bool unattended);
+    // The run ends: the date is no longer watched, and what only this program holds is saved.
+    void End(bool unattended);
+
+    // The panel's place as the settings file holds it (or as last written); empty when the
+    // file holds none.
+    QRect SavedPlacement() const { return lastSaved.placement; }
+    // A place the panel takes while the file holds none counts as the one saved: starting
+    // and closing again writes nothing.
+    void CountAsSaved(const QRect& placement) { lastSaved.placement = placement; }
+    // Stores `placement`, the options and the filter in the settings and writes them when
+    // they changed since the last write, or always; a failed write is said and tried again
+    // with the next change.
+    enum class SaveWhen { Changed, Always };
+    void SaveSettings(const QRect& placement, SaveWhen when = SaveWhen::Changed);
+
+    // The window messages are shown over; null shows them on their own.
+    void SetWindow(QWidget* shownOver);
+    // The tray icon whose tooltip follows the records, and whose balloons show reminders
+    // where it is shown; null when there is none.
+    void SetTray(CTrayIcon* icon);
+
+    AppSettings& Settings() { return settings; }
+    CDataMgr& Store() { return store; }
+    QDate CountedDate() const { return countedDate; }
+    QTimer& MidnightTimer() { return midnightTimer; }
+    ResumeWatch& Resume() { return resumeWatch; }
+    CReminderScheduler& Reminders() { return reminders; }
+    CNotifier& Notifier() { return notifier; }
+
+signals:
+    // The records changed under the view (an outside change, a merged conflict copy).
+    void recordsChanged();
+    // A new day: every record was counted again and the view re-sorted.
+    void recounted();
+    // A reminder of `record` was clicked.
+    void reminderClicked(const DDayItem& record);
+
+private:
+    // Another program changed the plan file: follow it (reload, or merge what is unsaved).
+    void OnPlanChanged();
+    // A sync tool's conflict copies: what the plan file lacks is added once, and said.
+    void MergeConflictCopies();
+    void AfterRecordsChanged();
+    // Writes every record to a new file beside the plan file, else in the per-user data
+    // folder; the file written, or empty when none could be.
+    QString KeepUnsavedRecords();
+    void ArmMidnightTimer();
+    void UpdateTray();
+
+    AppSettings& settings;
+    CDataMgr store;
+    CNotifier notifier;
+    CReminderLog reminderLog; // what has rung, kept per machine
+    CReminderScheduler reminders;
+    ResumeWatch resumeWatch;
+    std::unique_ptr<CPlanWatcher> planWatcher; // from Start(), once the plan is read
+    QTimer midnightTimer;
+    QTimer remindersLatest; // single shot: starts the reminders of a panel never painted
+    QDate countedDate;
+    QPointer<QWidget> window;
+    QPointer<CTrayIcon> tray;
+    bool started = false;
+    bool remindersStarted = false;
+    bool editing = false;
+    // What was last written (or read): a save that would write the same is skipped.
+    struct SavedState
+    {
+        QRect placement;
+        bool isTop = true;
+        int transparency = 0;
+        bool isMini = false;
+        QString filter;
+        bool trayIcon = true;
+        bool startOn = false;
+        bool operator==(const SavedState&) const = default;
+    };
+    SavedState lastSaved;
+};

@@ -1,0 +1,445 @@
+#include "AppSettings.h"
+#include "MessageBox.h"
+#include "OwnFolders.h"
+#include "PlanKeeper.h"
+#include "Reminders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QtTest>
+
+namespace {
+
+// A keeper on a temporary program folder, no window, with a clock the test can move.
+struct Fixture
+{
+    Fixture()
+        : settings(Folder())
+    {
+    }
+
+    // The program folder; a folder of its own inside the temporary one, so that a test can
+    // put something else where it was.
+    QString Folder()
+    {
+        const QString folder = dir.filePath(QStringLiteral("program"));
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+    CPlanKeeper& Start()
+    {
+        keeper = std::make_unique<CPlanKeeper>(settings, [this] { return today; });
+        keeper->Start();
+        return *keeper;
+    }
+
+    void AddItem(const QString& title, const QString& type, int month, int day)
+    {
+        DDayItem item;
+        item.title = title;
+        item.type = type;
+        item.month = quint16(month);
+        item.day = quint16(day);
+        item.repeat = true;
+        keeper->Store().AddItem(item);
+    }
+
+    QStringList Titles() const
+    {
+        QStringList titles;
+        for (unsigned i = 0; i < keeper->Store().GetCount(); ++i)
+            titles << keeper->Store().GetItem(int(i))->title;
+        return titles;
+    }
+
+    QTemporaryDir dir;
+    AppSettings settings;
+    QDate today = QDate(2024, 3, 10);
+    std::unique_ptr<CPlanKeeper> keeper;
+};
+
+// A record that rings on `date` at 10:30.
+DDayItem AlarmOn(const QDate& date, const QString& title)
+{
+    DDayItem item;
+    item.title = title;
+    item.type = QStringLiteral("일정");
+    item.year = quint16(date.year());
+    item.month = quint16(date.month());
+    item.day = quint16(date.day());
+    item.alarm = true;
+    item.alarmDate = AlarmDateValue(date);
+    item.alarmTime = 1030;
+    return item;
+}
+
+// Collects what message boxes would have said, for the life of the object.
+struct Messages
+{
+    Messages()
+    {
+        SetMessageAnswererForTest([this](const QString& text, const QString&) {
+            texts << text;
+            return QMessageBox::Ok;
+        });
+    }
+    ~Messages() { SetMessageAnswererForTest({}); }
+    QStringList texts;
+};
+
+} // namespace
+
+class TestPlanKeeper : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void worksWithoutAWindow();
+
+    void midnightRecountsAndResorts();
+    void resumeRecounts();
+    void aDateChangeRecountsAndRearms();
+    void midnightInterval_data();
+    void midnightInterval();
+    void midnightTimerIsArmedForTheNextMidnight();
+
+    void anOutsideChangeArmsItsAlarm();
+    void anUnusableReminderFolderIsSaidOnce();
+
+    void aFailedSaveIsReportedOnceAndRetried();
+    void backupNoticeShownOnce();
+    void theEndSavesWhatAFailedSaveLeft_data();
+    void theEndSavesWhatAFailedSaveLeft();
+
+private:
+    QTemporaryDir folders;
+};
+
+void TestPlanKeeper::initTestCase()
+{
+    // The keeper keeps what rang and its lock beside no real folder of the user's.
+    QVERIFY(folders.isValid());
+    QVERIFY(UseOwnFolders(folders.path()));
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestPlanKeeper::worksWithoutAWindow()
+{
+    // What a later run reads: the plan and the filter of the settings file.
+    Fixture f;
+    {
+        QFile ini(f.settings.IniFilePath());
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[wendal]\nFilter=가족\n");
+    }
+    {
+        CDataMgr other(f.settings.LunarTablePath(), f.settings.PlanFilePath());
+        DDayItem item = AlarmOn(QDate(2024, 5, 1), QStringLiteral("가족 행사"));
+        item.type = QStringLiteral("가족");
+        other.AddItem(item);
+        DDayItem work = AlarmOn(QDate(2024, 4, 1), QStringLiteral("회의"));
+        other.AddItem(work);
+        QVERIFY(other.SavePlan());
+    }
+    CPlanKeeper& keeper = f.Start();
+    QCOMPARE(f.Titles(), QStringList{"가족 행사"});
+    QCOMPARE(keeper.Store().AllItems().size(), size_t(2));
+    QCOMPARE(keeper.CountedDate(), f.today);
+    QVERIFY(keeper.MidnightTimer().isActive());
+
+    // A second start of the same keeper reads nothing again.
+    f.AddItem(QStringLiteral("새 기념"), QStringLiteral("가족"), 6, 1);
+    keeper.Start();
+    QCOMPARE(keeper.Store().AllItems().size(), size_t(3));
+}
+
+void TestPlanKeeper::aDateChangeRecountsAndRearms()
+{
+    Fixture f;
+    CPlanKeeper& keeper = f.Start();
+    keeper.StartReminders();
+    QVERIFY(!keeper.Reminders().NextDue());
+    QSignalSpy recounted(&keeper, &CPlanKeeper::recounted);
+    // Put in the store behind the reminders' back: only a look at the records finds it.
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    DDayItem item = AlarmOn(tomorrow, QStringLiteral("내일"));
+    keeper.Store().AddItem(item);
+    const qint32 before = keeper.Store().GetItem(0)->daysLeft;
+
+    // The same day: nothing is counted again.
+    keeper.CheckDate();
+    QCOMPARE(recounted.count(), 0);
+    QCOMPARE(keeper.Store().GetItem(0)->daysLeft, before);
+
+    f.today = f.today.addDays(1);
+    keeper.CheckDate();
+    QCOMPARE(recounted.count(), 1);
+    QCOMPARE(keeper.Store().GetItem(0)->daysLeft, before - 1);
+    QCOMPARE(keeper.CountedDate(), f.today);
+    QCOMPARE(keeper.Reminders().NextDue(), std::optional(QDateTime(tomorrow, QTime(10, 30))));
+}
+
+void TestPlanKeeper::aFailedSaveIsReportedOnceAndRetried()
+{
+    Messages messages;
+    Fixture f;
+    CPlanKeeper& keeper = f.Start();
+    f.AddItem(QStringLiteral("첫째"), QStringLiteral("일"), 5, 8);
+    // A plain file where the data folder was: no file can be made in it.
+    const QString folder = QFileInfo(f.settings.PlanFilePath()).absolutePath();
+    QVERIFY(QDir(folder).removeRecursively());
+    {
+        QFile plain(folder);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+    }
+
+    QVERIFY(!keeper.SaveAndReport());
+    QCOMPARE(messages.texts.size(), 1);
+    const QString& report = messages.texts.front();
+    QVERIFY2(report.contains(QStringLiteral("저장하지 못했습니다")), qPrintable(report));
+    // Why, in Korean: the data layer's English text is for logs only.
+    QCOMPARE(keeper.Store().SaveError().step, PlanSaveStep::Open);
+    QVERIFY2(report.contains(QStringLiteral("파일을 만들 수 없습니다")), qPrintable(report));
+    QVERIFY2(!report.contains(keeper.Store().SaveError().detail), qPrintable(report));
+    QCOMPARE(keeper.Store().GetCount(), 1u); // the records stay for the next save
+
+    // Room again: the next change saves everything, and says nothing.
+    QVERIFY(QFile::remove(folder));
+    QVERIFY(QDir().mkpath(folder));
+    f.AddItem(QStringLiteral("둘째"), QStringLiteral("일"), 5, 9);
+    QVERIFY(keeper.SaveAndReport());
+    QCOMPARE(messages.texts.size(), 1);
+    CDataMgr reread(f.settings.LunarTablePath(), f.settings.PlanFilePath());
+    QVERIFY(reread.LoadPlan());
+    QCOMPARE(reread.AllItems().size(), size_t(2));
+}
+
+void TestPlanKeeper::backupNoticeShownOnce()
+{
+    Fixture f;
+    const QString plan = f.settings.PlanFilePath();
+    {
+        QFile broken(plan);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("<?xml version=\"1.0\"?><WENDALY><DDAY/><anniversary><item title=");
+    }
+    CPlanKeeper& keeper = f.Start();
+    QCOMPARE(keeper.Store().ReadStatus(), PlanReadStatus::Incomplete);
+    Messages messages;
+
+    keeper.SaveAndReport();
+    QCOMPARE(messages.texts.size(), 1);
+    QVERIFY2(messages.texts[0].contains(QDir::toNativeSeparators(plan + QStringLiteral(".bak"))),
+             qPrintable(messages.texts[0]));
+    QVERIFY(QFile::exists(plan + QStringLiteral(".bak")));
+
+    keeper.SaveAndReport();
+    QCOMPARE(messages.texts.size(), 1);
+}
+
+void TestPlanKeeper::midnightRecountsAndResorts()
+{
+    Fixture f;
+    CPlanKeeper& keeper = f.Start();
+    QVERIFY(keeper.MidnightTimer().isActive());
+    QVERIFY(keeper.MidnightTimer().isSingleShot());
+    f.AddItem(QStringLiteral("next week"), QString(), 3, 17);
+    f.AddItem(QStringLiteral("today"), QString(), 3, 10);
+    f.AddItem(QStringLiteral("tomorrow"), QString(), 3, 11);
+    QCOMPARE(f.Titles(), (QStringList{"today", "tomorrow", "next week"}));
+
+    f.today = f.today.addDays(1);
+    keeper.MidnightTimer().start(0);
+    QTRY_COMPARE(f.Titles(), (QStringList{"tomorrow", "next week", "today"}));
+    QCOMPARE(keeper.Store().GetItem(0)->daysLeft, 0);
+    QCOMPARE(keeper.Store().GetItem(1)->daysLeft, 6);
+    QCOMPARE(keeper.Store().GetItem(2)->daysLeft, 364);
+    QCOMPARE(keeper.CountedDate(), f.today);
+    // Re-armed for the next midnight.
+    QVERIFY(keeper.MidnightTimer().isActive());
+}
+
+void TestPlanKeeper::resumeRecounts()
+{
+    Fixture f;
+    CPlanKeeper& keeper = f.Start();
+    f.AddItem(QStringLiteral("tomorrow"), QString(), 3, 11);
+    QCOMPARE(keeper.Store().GetItem(0)->daysLeft, 1);
+
+    // Slept through midnight: the midnight timer's clock stood still meanwhile.
+    f.today = f.today.addDays(1);
+    emit keeper.Resume().resumed();
+    QCOMPARE(keeper.Store().GetItem(0)->daysLeft, 0);
+    QCOMPARE(keeper.CountedDate(), f.today);
+}
+
+void TestPlanKeeper::midnightInterval_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<qint64>("expected");
+    constexpr qint64 margin = 1000;
+    constexpr qint64 hour = 3600 * 1000;
+    const QTimeZone utc = QTimeZone::utc();
+    const QTimeZone berlin("Europe/Berlin");
+    const QTimeZone seoul("Asia/Seoul");
+    QTest::newRow("noon") << QDateTime(QDate(2024, 3, 10), QTime(12, 0), utc) << 12 * hour + margin;
+    QTest::newRow("a second before midnight")
+        << QDateTime(QDate(2024, 3, 10), QTime(23, 59, 59), utc) << 1000 + margin;
+    QTest::newRow("at midnight") << QDateTime(QDate(2024, 3, 10), QTime(0, 0), utc)
+                                 << 24 * hour + margin;
+    QTest::newRow("Seoul evening") << QDateTime(QDate(2024, 3, 10), QTime(21, 30), seoul)
+                                   << 2 * hour + hour / 2 + margin;
+    QTest::newRow("end of the year") << QDateTime(QDate(2024, 12, 31), QTime(18, 0), utc)
+                                     << 6 * hour + margin;
+    if (berlin.isValid()) {
+        // Days of 23 and 25 hours: the next local midnight, not 24 hours on.
+        QTest::newRow("spring forward") << QDateTime(QDate(2024, 3, 31), QTime(0, 30), berlin)
+                                        << 22 * hour + hour / 2 + margin;
+        QTest::newRow("fall back") << QDateTime(QDate(2024, 10, 27), QTime(0, 30), berlin)
+                                   << 24 * hour + hour / 2 + margin;
+    }
+}
+
+void TestPlanKeeper::midnightInterval()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(qint64, expected);
+    QCOMPARE(qint64(CPlanKeeper::MidnightInterval(now)), expected);
+}
+
+void TestPlanKeeper::midnightTimerIsArmedForTheNextMidnight()
+{
+    Fixture f;
+    // The interval shrinks as time goes on: the armed one lies between the two bounds.
+    const int before = CPlanKeeper::MidnightInterval(QDateTime::currentDateTime());
+    CPlanKeeper& keeper = f.Start();
+    const int after = CPlanKeeper::MidnightInterval(QDateTime::currentDateTime());
+    const int armed = keeper.MidnightTimer().interval();
+    QVERIFY2(armed <= before && armed >= after,
+             qPrintable(QStringLiteral("%1 not within %2..%3").arg(armed).arg(after).arg(before)));
+}
+
+void TestPlanKeeper::anOutsideChangeArmsItsAlarm()
+{
+    Fixture f;
+    CPlanKeeper& keeper = f.Start();
+    QVERIFY(!keeper.Reminders().NextDue());
+    // Another program (a sync tool) writes a plan whose record rings tomorrow at 10:30.
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    CDataMgr other(f.settings.LunarTablePath(), f.settings.PlanFilePath());
+    DDayItem item;
+    item.title = QStringLiteral("다른 곳에서");
+    item.type = QStringLiteral("일정");
+    item.year = quint16(tomorrow.year());
+    item.month = quint16(tomorrow.month());
+    item.day = quint16(tomorrow.day());
+    item.alarm = true;
+    item.alarmDate = AlarmDateValue(tomorrow);
+    item.alarmTime = 1030;
+    other.AddItem(item);
+    QVERIFY(other.SavePlan());
+    QTRY_COMPARE_WITH_TIMEOUT(keeper.Store().AllItems().size(), size_t(1), 10000);
+    QCOMPARE(keeper.Reminders().NextDue(), std::optional(QDateTime(tomorrow, QTime(10, 30))));
+}
+
+void TestPlanKeeper::anUnusableReminderFolderIsSaidOnce()
+{
+    // A plain file where the folder of what rang belongs.
+    const QString state = CReminderLog::DefaultFolder();
+    QVERIFY(QDir(state).removeRecursively());
+    QVERIFY(QDir().mkpath(QFileInfo(state).absolutePath()));
+    {
+        QFile plain(state);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+    }
+    QStringList messages;
+    SetMessageAnswererForTest([&messages](const QString& text, const QString&) {
+        messages << text;
+        return QMessageBox::Ok;
+    });
+    {
+        Fixture f;
+        CPlanKeeper& keeper = f.Start();
+        keeper.Reminders().Rearm();
+        keeper.Reminders().Rearm();
+        keeper.CheckDate();
+    }
+    SetMessageAnswererForTest({});
+    QVERIFY(QFile::remove(state));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.front().contains(QDir::toNativeSeparators(state)), qPrintable(messages.front()));
+}
+
+void TestPlanKeeper::theEndSavesWhatAFailedSaveLeft_data()
+{
+    QTest::addColumn<bool>("roomAgain");  // the save works again before the end
+    QTest::addColumn<bool>("unattended"); // ended by a signal: nobody to read a message
+    QTest::addColumn<int>("keptBefore");  // files an earlier run kept beside the plan
+
+    QTest::newRow("room again: saved") << true << false << 0;
+    QTest::newRow("still failing: kept beside") << false << false << 0;
+    QTest::newRow("beside an earlier run's") << false << false << 1;
+    QTest::newRow("unattended: kept, no message") << false << true << 0;
+}
+
+void TestPlanKeeper::theEndSavesWhatAFailedSaveLeft()
+{
+    QFETCH(bool, roomAgain);
+    QFETCH(bool, unattended);
+    QFETCH(int, keptBefore);
+    const auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    QStringList messages;
+    SetMessageAnswererForTest([&messages](const QString& text, const QString&) {
+        messages << text;
+        return QMessageBox::Ok;
+    });
+    Fixture f;
+    CPlanKeeper& keeper = f.Start();
+    const QString plan = f.settings.PlanFilePath();
+    const QString earlier = plan + QStringLiteral(".unsaved");
+    if (keptBefore > 0) {
+        QFile file(earlier);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("earlier");
+    }
+    // Something a save cannot replace stands where the plan file goes.
+    QVERIFY(QDir().mkpath(plan + QStringLiteral("/blocker")));
+    f.AddItem(QStringLiteral("끝까지"), QStringLiteral("일"), 5, 8);
+    QVERIFY(!keeper.SaveAndReport());
+    QCOMPARE(messages.size(), 1);
+    messages.clear();
+    if (roomAgain)
+        QVERIFY(QDir(plan).removeRecursively());
+
+    keeper.End(unattended);
+    SetMessageAnswererForTest({});
+
+    const QString title = QStringLiteral("title=\"끝까지\"");
+    if (roomAgain) {
+        QVERIFY(read(plan).contains(title));
+        QVERIFY(messages.isEmpty());
+        QVERIFY(!QFile::exists(earlier));
+        return;
+    }
+    const QString kept = keptBefore > 0 ? earlier + QStringLiteral(".2") : earlier;
+    QVERIFY2(read(kept).contains(title), qPrintable(kept));
+    if (keptBefore > 0)
+        QCOMPARE(read(earlier), QStringLiteral("earlier"));
+    QCOMPARE(messages.size(), unattended ? 0 : 1);
+    if (!unattended)
+        QVERIFY2(messages.front().contains(QDir::toNativeSeparators(kept)),
+                 qPrintable(messages.front()));
+}
+
+QTEST_GUILESS_MAIN(TestPlanKeeper)
+#include "tst_plankeeper.moc"
