@@ -3,7 +3,6 @@
 #include "AppSettings.h"
 #include "Drawing.h"
 #include "MainFrame.h"
-#include "MessageBox.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -100,8 +99,6 @@ CDDayWnd::CDDayWnd(CPlanKeeper& keeper)
 CDDayWnd::~CDDayWnd()
 {
     SaveSettings(SaveWhen::Always);
-    keeper.SetTray(nullptr);
-    keeper.SetWindow(nullptr);
 }
 
 void CDDayWnd::Create()

@@ -315,7 +315,13 @@ void CPlanKeeper::SetWindow(QWidget* shownOver)
 
 void CPlanKeeper::SetTray(CTrayIcon* icon)
 {
-    tray = icon;
+    if (icon != tray) {
+        // The keeper outlives a panel and its icon: an icon that is gone is let go of.
+        disconnect(trayGone);
+        tray = icon;
+        if (tray)
+            trayGone = connect(tray, &QObject::destroyed, this, [this] { SetTray(nullptr); });
+    }
     // Reminders shown as balloons come from the icon that is there anyway.
     notifier.SetTrayIcon(tray && tray->IsShown() ? &tray->Icon() : nullptr);
     UpdateTray();

@@ -75,10 +75,10 @@ public:
     enum class SaveWhen { Changed, Always };
     void SaveSettings(const QRect& placement, SaveWhen when = SaveWhen::Changed);
 
-    // The window messages are shown over; null shows them on their own.
+    // The window messages are shown over; none (null, or destroyed) shows them on their own.
     void SetWindow(QWidget* shownOver);
     // The tray icon whose tooltip follows the records, and whose balloons show reminders
-    // where it is shown; null when there is none.
+    // where it is shown; null when there is none. An icon destroyed is let go of.
     void SetTray(CTrayIcon* icon);
 
     AppSettings& Settings() { return settings; }
@@ -120,7 +120,8 @@ private:
     QTimer remindersLatest; // single shot: starts the reminders of a panel never painted
     QDate countedDate;
     QPointer<QWidget> window;
-    QPointer<CTrayIcon> tray;
+    CTrayIcon* tray = nullptr;
+    QMetaObject::Connection trayGone;
     bool started = false;
     bool remindersStarted = false;
     bool editing = false;

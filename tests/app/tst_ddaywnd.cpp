@@ -188,6 +188,7 @@ private slots:
     void placementAtStart();
     void placementAndFilterAreSavedAtClose();
     void closeWithoutAMoveSavesTheFirstRunPlace();
+    void aPanelMadeAgainShowsWhatTheKeeperHolds();
     void changesAreSavedAtOnce_data();
     void changesAreSavedAtOnce();
     void slidingTransparencyIsSavedWhenLetGo();
@@ -381,6 +382,23 @@ void TestDDayWnd::closeWithoutAMoveSavesTheFirstRunPlace()
     Click(panel, CDDayWnd::CLOSE_BUTTON_ID);
     QVERIFY(!panel.isVisible());
     QCOMPARE(SavedRect(f.Saved()), CDDayWnd::FIRST_RUN_RECT);
+}
+
+void TestDDayWnd::aPanelMadeAgainShowsWhatTheKeeperHolds()
+{
+    Fixture f({"left=40", "top=30", "width=250", "height=280"});
+    CDDayWnd& first = f.Start();
+    f.AddItem(QStringLiteral("a"), QStringLiteral("가족"), 5, 1);
+    first.move(60, 70);
+
+    // A new panel for the same run (the window system changed): nothing is read again over
+    // what this run holds, and the panel goes where the last one was.
+    f.panel.reset();
+    f.panel = std::make_unique<CDDayWnd>(*f.keeper);
+    f.panel->Create();
+    QCOMPARE(f.panel->geometry(), QRect(60, 70, 250, 280));
+    QCOMPARE(f.Titles(), QStringList{"a"});
+    QVERIFY(f.keeper->Store().HasUnsavedChanges());
 }
 
 void TestDDayWnd::changesAreSavedAtOnce_data()
