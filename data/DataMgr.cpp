@@ -3,14 +3,22 @@
 #include "DayCount.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <future>
 #include <mutex>
+#include <system_error>
 #include <utility>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h> // renameat2
+#endif
 
 namespace {
 
@@ -18,6 +26,10 @@ namespace {
 constexpr quint16 NOT_FOUND_YEAR = 2029;
 constexpr quint16 NOT_FOUND_MONTH = 12;
 constexpr quint16 NOT_FOUND_DAY = 30;
+
+// A save that finds another writer's version in place of the one it merged onto merges that
+// one and writes again; a file that changes under every round is left to the next save.
+constexpr int SAVE_ROUNDS = 5;
 
 // Calendar days from `today` to y-m-d; a day past the month's end rolls over into the next
 // month (2/29 of a common year is 3/1). False when y-m-d is no date at all.
@@ -367,9 +379,15 @@ bool CDataMgr::WritePlanFile(const QString& path)
 
 bool CDataMgr::LoadPlan()
 {
-    if (!ahead)
-        return ReadPlanFile(planPath);
-    AdoptAhead();
+    if (ahead)
+        AdoptAhead();
+    else
+        ReadPlanFile(planPath);
+    folderKnown = QFileInfo(QFileInfo(planPath).absolutePath()).isDir();
+    // What could not be read is kept before anything is saved, so the user can be told where.
+    QString why;
+    if (!KeepBackupIfNeeded(planPath, why))
+        qWarning("%s", qUtf8Printable(why));
     return readStatus != PlanReadStatus::Unreadable;
 }
 
@@ -402,12 +420,12 @@ bool CDataMgr::ChangedOnDisk() const
     return StampOf(planPath) != base;
 }
 
-std::vector<DDayItem> CDataMgr::ReadDisk(const FileStamp& stamp)
+std::vector<DDayItem> CDataMgr::ReadDisk(const QString& path, const FileStamp& stamp)
 {
     std::vector<DDayItem> records;
     records.reserve(RecordsIn(stamp));
     QSet<QString> types;
-    const PlanReadResult result = ReadPlanDocument(planPath, [&](DDayItem&& item) {
+    const PlanReadResult result = ReadPlanDocument(path, [&](DDayItem&& item) {
         Compact(item, types);
         records.push_back(std::move(item));
     });
@@ -416,7 +434,6 @@ std::vector<DDayItem> CDataMgr::ReadDisk(const FileStamp& stamp)
     readError = result.error;
     if (LastReadBroken())
         backupKept = false; // another file that cannot be read to its end: kept before a save
-    base = stamp;
     return records;
 }
 
@@ -452,22 +469,32 @@ bool CDataMgr::LastReadBroken() const
 
 CDataMgr::DiskChange CDataMgr::FollowDisk()
 {
+    // The data folder removed (or moved away) and not put back: what is held is all there is.
+    if (folderKnown && !QFileInfo(QFileInfo(planPath).absolutePath()).isDir()) {
+        heldOverLostFile = true;
+        return SavePlan() ? DiskChange::FolderRemade : DiskChange::SaveFailed;
+    }
     const FileStamp disk = StampOf(planPath);
-    // A file that is gone is no reason to drop every record: a sync tool may be halfway
-    // through replacing it, or it was deleted by mistake. The next save writes it again.
     if (disk == base)
         return DiskChange::None;
-    if (!disk.exists) {
+    // A file that is gone or empty is no reason to drop every record: a sync tool may be
+    // halfway through replacing it, an editor through rewriting it in place, or it was
+    // deleted by mistake. No program writes a plan of no bytes. The next save writes it again.
+    if (!disk.exists || disk.size == 0) {
         heldOverLostFile = true;
         return DiskChange::None;
     }
     if (!pending.empty())
         return SavePlan() ? DiskChange::Merged : DiskChange::SaveFailed;
-    std::vector<DDayItem> fresh = ReadDisk(disk);
+    std::vector<DDayItem> fresh = ReadDisk(planPath, disk);
+    base = disk;
     if (LastReadBroken()) {
         // Its writer may not be done, and what it cut off may be held only here: keep what
-        // is held. The next save keeps the broken file as a backup before writing over it.
+        // is held, and the broken file beside it before anything is written over it.
         heldOverLostFile = true;
+        QString why;
+        if (!KeepBackupIfNeeded(planPath, why))
+            qWarning("%s", qUtf8Printable(why));
         return DiskChange::Broken;
     }
     AdoptRecords(std::move(fresh));
@@ -496,49 +523,190 @@ std::vector<DDayItem> CDataMgr::AddMissingFrom(const QString& path)
 
 bool CDataMgr::SavePlan()
 {
-    // Another writer changed the file: its records, with ours applied, are what is saved. A
-    // file that is gone is no such change (a sync tool may be halfway through replacing it),
-    // nor is one that cannot be read to its end: what is held here is saved over it, after
-    // the broken file is kept as a backup.
-    const FileStamp disk = StampOf(planPath);
-    if (disk != base && disk.exists) {
-        std::vector<DDayItem> merged = ReadDisk(disk);
-        if (!LastReadBroken()) {
-            for (const PlanChange& change : pending)
-                ApplyChange(merged, change);
-            AdoptRecords(std::move(merged));
+    saveError = {};
+    // A folder that was there is made again; one never seen is not made here.
+    const QString folder = QFileInfo(planPath).absolutePath();
+    if (folderKnown && !QFileInfo(folder).isDir()) {
+        if (!QDir().mkpath(folder)) {
+            saveError = {PlanSaveStep::Open, QFileDevice::OpenError,
+                         QStringLiteral("could not make the folder %1").arg(folder)};
+            return false;
+        }
+        folderRemade = true;
+    }
+    // A link to the plan file (into a synced folder, say) stays a link: its target is written.
+    const QFileInfo link(planPath);
+    const QString target = link.isSymLink() ? link.symLinkTarget() : planPath;
+    const QString staged =
+        QStringLiteral("%1.new-%2").arg(target).arg(QCoreApplication::applicationPid());
+    for (int round = 0; round < SAVE_ROUNDS; ++round) {
+        // Another writer changed the file: its records, with ours applied, are what is saved.
+        // A file that is gone or empty is no such change, nor is one that cannot be read to
+        // its end: what is held here is saved over it (the broken file kept beside it first).
+        const FileStamp disk = StampOf(planPath);
+        if (disk != base && disk.exists && disk.size > 0) {
+            if (!MergeOnto(planPath, disk))
+                return false;
+            base = disk;
+        }
+        QString why;
+        if (!KeepBackupIfNeeded(planPath, why)) {
+            saveError = {PlanSaveStep::Backup, QFileDevice::CopyError, why};
+            return false;
+        }
+        if (disk.exists && !QFileInfo(target).isWritable()) {
+            saveError = {PlanSaveStep::Open, QFileDevice::PermissionsError,
+                         QStringLiteral("%1 is not writable").arg(target)};
+            return false;
+        }
+        if (!WritePlanFile(staged))
+            return false;
+        if (disk.exists)
+            QFile::setPermissions(staged, QFile::permissions(target));
+        const FileStamp written = StampOf(staged);
+        if (beforeReplaceForTest)
+            beforeReplaceForTest();
+        FileStamp replaced;
+        const Placed placed = Replace(staged, target, disk, replaced);
+        if (placed == Placed::Failed)
+            break;
+        if (placed == Placed::Overtaken && !replaced.exists)
+            continue; // not put in place: the next round looks again
+        base = written;
+        if (placed == Placed::Done) {
+            folderKnown = true;
+            pending.clear();
+            heldOverLostFile = false;
+            return true;
+        }
+        // Another writer's version was there instead of the one merged onto: it is merged,
+        // and written again in the next round. It is removed only once that is sound.
+        if (replaced.exists) {
+            if (!MergeOnto(staged, replaced))
+                return false;
+            QFile::remove(staged);
         }
     }
-    if (!KeepBackupIfNeeded())
-        return false;
-    if (!WritePlanFile(planPath))
-        return false;
-    base = StampOf(planPath);
-    pending.clear();
-    heldOverLostFile = false;
+    if (saveError.step == PlanSaveStep::None) {
+        saveError = {PlanSaveStep::Commit, QFileDevice::RenameError,
+                     QStringLiteral("%1 kept changing while it was saved").arg(target)};
+    }
+    QFile::remove(staged);
+    return false;
+}
+
+bool CDataMgr::MergeOnto(const QString& path, const FileStamp& stamp)
+{
+    std::vector<DDayItem> merged = ReadDisk(path, stamp);
+    if (LastReadBroken()) {
+        QString why;
+        if (!KeepBackupIfNeeded(path, why)) {
+            saveError = {PlanSaveStep::Backup, QFileDevice::CopyError, why};
+            return false;
+        }
+        return true;
+    }
+    for (const PlanChange& change : pending)
+        ApplyChange(merged, change);
+    AdoptRecords(std::move(merged));
     return true;
 }
 
-bool CDataMgr::KeepBackupIfNeeded()
+CDataMgr::Placed CDataMgr::Replace(const QString& staged, const QString& target,
+                                   const FileStamp& expected, FileStamp& replaced)
 {
-    if (!LastReadBroken() || backupKept || !QFile::exists(planPath))
-        return true;
-    // Saving would cut away what could not be read: keep the file as it was. The first
-    // backup of a run replaces an older one; a later one in the same run (a file broken
-    // elsewhere meanwhile) never replaces the first.
-    const QString backup = planPath + QStringLiteral(".bak")
-                           + (backupsMade == 0 ? QString() : QStringLiteral(".%1").arg(backupsMade + 1));
-    QFile::remove(backup);
-    QFile original(planPath);
-    if (!original.copy(backup)) {
-        saveError = {PlanSaveStep::Backup, original.error(),
-                     QStringLiteral("could not keep %1: %2").arg(backup, original.errorString())};
-        return false;
+    const QByteArray from = QFile::encodeName(staged);
+    const QByteArray to = QFile::encodeName(target);
+    const auto failed = [this, &target](const std::error_code& error) {
+        saveError = {PlanSaveStep::Commit, QFileDevice::RenameError,
+                     QStringLiteral("could not put %1 in place: %2")
+                         .arg(target, QString::fromStdString(error.message()))};
+        return Placed::Failed;
+    };
+#ifdef Q_OS_LINUX
+    // Swapped, not renamed over: what stood there is then known for certain, even when
+    // another writer put its version in place after the stamp was taken.
+    const unsigned flags = expected.exists ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+    if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), flags) == 0) {
+        if (!expected.exists)
+            return Placed::Done;
+        replaced = StampOf(staged);
+        if (replaced == expected) {
+            QFile::remove(staged);
+            return Placed::Done;
+        }
+        return Placed::Overtaken;
     }
+    // Gone meanwhile, or there meanwhile: another writer was at work.
+    if (errno == ENOENT || errno == EEXIST) {
+        replaced = {};
+        return Placed::Overtaken;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return failed(std::error_code(errno, std::generic_category()));
+#endif
+    // Where files cannot be swapped, a writer landing between this last look and the rename
+    // is the one not seen.
+    if (StampOf(target) != expected) {
+        replaced = {};
+        return Placed::Overtaken;
+    }
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(from.toStdString()),
+                            std::filesystem::path(to.toStdString()), error);
+    if (error)
+        return failed(error);
+    return Placed::Done;
+}
+
+bool CDataMgr::KeepBackupIfNeeded(const QString& from, QString& why)
+{
+    // An emptied file holds nothing to keep.
+    if (!LastReadBroken() || backupKept || QFileInfo(from).size() == 0 || !QFile::exists(from))
+        return true;
+    // Saving would cut away what could not be read: keep the file as it was.
+    const QString backup = KeepBackup(from, why);
+    if (backup.isEmpty())
+        return false;
     backupKept = true;
-    ++backupsMade;
     backupNotice = backup;
     return true;
+}
+
+QString CDataMgr::KeepBackup(const QString& from, QString& why) const
+{
+    QFile original(from);
+    if (!original.open(QIODevice::ReadOnly)) {
+        why = QStringLiteral("could not keep %1: %2").arg(from, original.errorString());
+        return {};
+    }
+    for (int n = 1;; ++n) {
+        const QString name =
+            planPath + QStringLiteral(".bak") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
+        // Made only where no file is, never over one: another program may make one too.
+        QFile backup(name);
+        if (!backup.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            const QFileInfo there(name);
+            if (there.exists() || there.isSymLink())
+                continue;
+            why = QStringLiteral("could not keep %1 as %2: %3")
+                      .arg(from, name, backup.errorString());
+            return {};
+        }
+        constexpr qint64 PIECE = 64 * 1024;
+        QByteArray piece;
+        bool copied = true;
+        while (copied && !(piece = original.read(PIECE)).isEmpty())
+            copied = backup.write(piece) == piece.size();
+        copied = copied && original.error() == QFileDevice::NoError && backup.flush();
+        if (!copied) {
+            why = QStringLiteral("could not keep %1 as %2: %3")
+                      .arg(from, name, backup.errorString());
+            backup.remove(); // only the part just made here
+            return {};
+        }
+        return name;
+    }
 }
 
 QString CDataMgr::TakeBackupNotice()
