@@ -584,6 +584,10 @@ bool CDataMgr::SavePlan()
         if (replaced.exists) {
             if (!MergeOnto(staged, replaced))
                 return false;
+            // Its records are held now, but would be on no disk if this was the last round.
+            QString why;
+            if (round + 1 == SAVE_ROUNDS && KeepBackup(staged, why).isEmpty())
+                qWarning("%s", qUtf8Printable(why));
             QFile::remove(staged);
         }
     }
