@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A full disk under the data folder (a small tmpfs, filled up): the failed save is shown, the
 # old wendal.xml stays whole, and once there is room again the next save writes everything,
-# the record that could not be saved included. The program runs from an installed layout, so
-# its data live in the per-user folder.
+# the record that could not be saved included. A conflict copy that arrives on the full disk
+# is merged once there is room. The program runs from an installed layout, so its data live
+# in the per-user folder.
 # Usage: fulldisk_e2e.sh <wendaly binary> <lunartosolar.txt> <plan_check>
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -55,4 +56,29 @@ wait_editor_closed
 [ -z "$(other_windows "$running")" ] || fail "a message came up after a save that worked"
 close_program "$running"
 grep -qxF '[wendal]' "$user_data/wendal.ini" || fail "no wendal.ini once there was room"
+
+# A conflict copy that arrives on a full disk: what it adds cannot be saved, so it does not
+# count as merged (not when the folder changes again, nor when the program ends full); the
+# next start, with room, merges and saves it.
+start_program "$installed/bin"
+running=$started
+find_panel "$running"
+write_plan "$user_data/copy.tmp" 1 fromcopy
+dd if=/dev/zero of="$user_data/filler" bs=4k 2>/dev/null || true
+dd if=/dev/zero of="$user_data/filler2" bs=1 2>/dev/null || true
+mv "$user_data/copy.tmp" "$user_data/wendal.sync-conflict-20261222-101010-ABCDEFG.xml"
+expect_save_failure_shown "$running"
+mv "$user_data/filler2" "$user_data/filler3"
+sleep $((3 * SLOWDOWN))
+grep -q fromcopy "$plan" && fail "a save on the full disk worked"
+close_messages "$running"
+close_program "$running"
+rm -f "$user_data/filler" "$user_data/filler3"
+start_program "$installed/bin"
+running=$started
+find_panel "$running"
+wait_until 15 grep -q 'title="fromcopy0"' "$plan" ||
+    fail "the conflict copy's record was never saved: $(plan_summary "$plan")"
+close_messages "$running"
+close_program "$running"
 echo "PASS"

@@ -172,12 +172,6 @@ answers() {
     wait_editor_closed 10
 }
 
-close_messages() {
-    local box
-    for box in $(other_windows "$running"); do xdotool windowclose "$box" 2>/dev/null || true; done
-    wait_until 10 eval '! has_other_window "$running"' || fail "a message did not close"
-}
-
 # The next edit saves the records <want> holds (one title a line) and the new one.
 expect_edit_saves() {
     type_record "added"
@@ -227,7 +221,7 @@ arriving() {
             backup="$prog/wendal.xml.bak"
             [ "$backups" -eq 1 ] || backup+=".$backups"
             cmp -s "$backup" "$work/original.xml" || fail "$case_name: $(basename "$backup") is not the file that arrived"
-            close_messages
+            close_messages "$running"
         fi
         answers
 
@@ -282,7 +276,7 @@ if [ "$complete" -eq 0 ]; then
     wait_until "$START_TIMEOUT" has_other_window "$running" ||
         fail "the user was not told that the file could not be read to its end"
     cmp -s "$plan.bak" "$work/original.xml" || fail "wendal.xml.bak is not the original file"
-    close_messages
+    close_messages "$running"
 fi
 
 # The first row shows a record, or nothing when none could be read.

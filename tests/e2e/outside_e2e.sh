@@ -66,12 +66,6 @@ wait_until 10 has_other_window "$running" || fail "nobody was told what came fro
 for box in $(other_windows "$running"); do xdotool windowclose "$box" 2>/dev/null || true; done
 cmp -s "$copy" "$work/copy-before.xml" || fail "the conflict copy was changed"
 
-close_messages() {
-    local box
-    for box in $(other_windows "$running"); do xdotool windowclose "$box" 2>/dev/null || true; done
-    wait_until 10 eval '! has_other_window "$running"' || fail "a message did not close"
-}
-
 # A file that arrives broken: what was held stays shown and is saved with the next edit;
 # the broken file itself is kept as a backup as soon as it is seen, and the user told where.
 {
@@ -84,7 +78,7 @@ mv "$work/broken.xml" "$plan"
 wait_until 10 has_other_window "$running" || fail "nobody was told that the file arrived broken"
 cmp -s "$prog/wendal.xml.bak" "$work/broken-before.xml" ||
     fail "the broken file was not kept as wendal.xml.bak before anything was saved"
-close_messages
+close_messages "$running"
 type_record "afterbroken"
 expect_titles "afterbroken fromcopy0 mine mine2 r0 r2 "
 wait_editor_closed
@@ -106,7 +100,7 @@ rm -rf "$prog"
 wait_until 10 test -s "$plan" || fail "the data folder was not made again"
 expect_titles "afterbroken afterempty fromcopy0 mine mine2 r0 r2 "
 wait_until 10 has_other_window "$running" || fail "nobody was told that the folder was made again"
-close_messages
+close_messages "$running"
 cp "$work/wendaly" "$work/lunartosolar.txt" "$prog/"
 
 # Moved away and another one made in its place: that one is followed.
