@@ -389,7 +389,6 @@ void CDDayWnd::OnPlanChanged()
         list.SaveAndReport(); // says why; the records stay for the next try
         break;
     case CDataMgr::DiskChange::FolderRemade:
-        store.TakeFolderRemade();
         ShowReport(this,
                    QStringLiteral("기념일 폴더가 없어져서 %1 에 다시 만들고 기념일 %2개를 "
                                   "저장했습니다.")

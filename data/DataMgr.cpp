@@ -532,7 +532,6 @@ bool CDataMgr::SavePlan()
                          QStringLiteral("could not make the folder %1").arg(folder)};
             return false;
         }
-        folderRemade = true;
     }
     // A link to the plan file (into a synced folder, say) stays a link: its target is written.
     const QFileInfo link(planPath);
@@ -619,8 +618,6 @@ bool CDataMgr::MergeOnto(const QString& path, const FileStamp& stamp)
 CDataMgr::Placed CDataMgr::Replace(const QString& staged, const QString& target,
                                    const FileStamp& expected, FileStamp& replaced)
 {
-    const QByteArray from = QFile::encodeName(staged);
-    const QByteArray to = QFile::encodeName(target);
     const auto failed = [this, &target](const std::error_code& error) {
         saveError = {PlanSaveStep::Commit, QFileDevice::RenameError,
                      QStringLiteral("could not put %1 in place: %2")
@@ -631,7 +628,9 @@ CDataMgr::Placed CDataMgr::Replace(const QString& staged, const QString& target,
     // Swapped, not renamed over: what stood there is then known for certain, even when
     // another writer put its version in place after the stamp was taken.
     const unsigned flags = expected.exists ? RENAME_EXCHANGE : RENAME_NOREPLACE;
-    if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), flags) == 0) {
+    if (renameat2(AT_FDCWD, QFile::encodeName(staged).constData(), AT_FDCWD,
+                  QFile::encodeName(target).constData(), flags)
+        == 0) {
         if (!expected.exists)
             return Placed::Done;
         replaced = StampOf(staged);
@@ -656,8 +655,8 @@ CDataMgr::Placed CDataMgr::Replace(const QString& staged, const QString& target,
         return Placed::Overtaken;
     }
     std::error_code error;
-    std::filesystem::rename(std::filesystem::path(from.toStdString()),
-                            std::filesystem::path(to.toStdString()), error);
+    std::filesystem::rename(std::filesystem::path(staged.toStdU16String()),
+                            std::filesystem::path(target.toStdU16String()), error);
     if (error)
         return failed(error);
     return Placed::Done;
@@ -665,8 +664,8 @@ CDataMgr::Placed CDataMgr::Replace(const QString& staged, const QString& target,
 
 bool CDataMgr::KeepBackupIfNeeded(const QString& from, QString& why)
 {
-    // An emptied file holds nothing to keep.
-    if (!LastReadBroken() || backupKept || QFileInfo(from).size() == 0 || !QFile::exists(from))
+    // A file gone or emptied holds nothing to keep.
+    if (!LastReadBroken() || backupKept || QFileInfo(from).size() == 0)
         return true;
     // Saving would cut away what could not be read: keep the file as it was.
     const QString backup = KeepBackup(from, why);

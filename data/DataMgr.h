@@ -72,7 +72,7 @@ public:
     // change is lost; one that lands while the file is put in place is merged the same way
     // and the file written again (a few rounds at most, then the save fails). A file that
     // cannot be read to its end is first kept beside it (see TakeBackupNotice). The data
-    // folder, when it was there before and is gone now, is made again (see TakeFolderRemade).
+    // folder, when it was there before and is gone now, is made again.
     bool SavePlan();
 
     // What FollowDisk found.
@@ -144,8 +144,6 @@ public:
     // The path of the backup last made of a file that could not be read to its end (when it
     // was read, or before a save), once; empty otherwise.
     QString TakeBackupNotice();
-    // True, once, after a save made the data folder again.
-    bool TakeFolderRemade() { return std::exchange(folderRemade, false); }
     // Runs between writing the new file and putting it in place, in every round of a save:
     // tests write there as another writer would.
     std::function<void()> beforeReplaceForTest;
@@ -245,7 +243,6 @@ private:
     bool backupKept = false; // the file as last read is kept as a backup
     bool heldOverLostFile = false;
     bool folderKnown = false; // the data folder was there when read or saved here
-    bool folderRemade = false;
     FileStamp base;                  // the file as last read or written here
     std::vector<PlanChange> pending; // changes made since the last save that worked
     QString backupNotice;

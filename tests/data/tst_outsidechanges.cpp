@@ -395,8 +395,6 @@ void TestOutsideChanges::removedFolderIsMadeAgain()
     else
         QVERIFY(QDir(folder).removeRecursively());
     QCOMPARE(store->FollowDisk(), CDataMgr::DiskChange::FolderRemade);
-    QVERIFY(store->TakeFolderRemade());
-    QVERIFY(!store->TakeFolderRemade()); // told once
     QCOMPARE(OnDisk(), (QStringList{"A", "B", "C"}));
     QVERIFY(!store->KeepsWhatTheFileLost());
     QCOMPARE(store->FollowDisk(), CDataMgr::DiskChange::None);
