@@ -676,6 +676,19 @@ bool CDataMgr::KeepBackupIfNeeded(const QString& from, QString& why)
     return true;
 }
 
+bool CDataMgr::SameBytes(QFile& file, const QString& path)
+{
+    QFile other(path);
+    if (other.size() != file.size() || !other.open(QIODevice::ReadOnly) || !file.seek(0))
+        return false;
+    constexpr qint64 PIECE = 64 * 1024;
+    bool same = true;
+    while (same && !file.atEnd())
+        same = file.read(PIECE) == other.read(PIECE);
+    file.seek(0);
+    return same;
+}
+
 QString CDataMgr::KeepBackup(const QString& from, QString& why) const
 {
     QFile original(from);
@@ -690,6 +703,9 @@ QString CDataMgr::KeepBackup(const QString& from, QString& why) const
         QFile backup(name);
         if (!backup.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             const QFileInfo there(name);
+            // The same file met again (a start that saved nothing over it) is kept already.
+            if (there.isFile() && SameBytes(original, name))
+                return name;
             if (there.exists() || there.isSymLink())
                 continue;
             why = QStringLiteral("could not keep %1 as %2: %3")

@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QSet>
 #include <QString>
 
@@ -187,8 +188,11 @@ private:
     };
     static FileStamp StampOf(const QString& path);
     // Copies `from` to the first of "<plan>.bak", "<plan>.bak.2", ... that no file has; none
-    // is ever replaced. The path of the copy, or empty with `why` set.
+    // is ever replaced. One of them that holds the same bytes already is kept instead. The
+    // path of the copy, or empty with `why` set.
     QString KeepBackup(const QString& from, QString& why) const;
+    // True when `path` holds the bytes of the open `file` (read from its start, left there).
+    static bool SameBytes(QFile& file, const QString& path);
     // Reads the records of the plan file's version at `path` (stamped `stamp`) and applies
     // the changes not saved yet to them; a version read only in part is kept beside the plan
     // file instead and the records held stay. False (saveError set) when it could not be kept.

@@ -744,6 +744,11 @@ void TestPlanFile::backupsOfTwoRunsAreBothKept()
     auto store = MakeStore();
     QVERIFY(store->LoadPlan());
     QCOMPARE(store->TakeBackupNotice(), bak + QStringLiteral(".4"));
+    // The same file met again by a start that saved nothing over it is kept once.
+    store = MakeStore();
+    QVERIFY(store->LoadPlan());
+    QCOMPARE(store->TakeBackupNotice(), bak + QStringLiteral(".4"));
+    QVERIFY(!QFile::exists(bak + QStringLiteral(".5")));
 
     const std::pair<QString, QByteArray> kept[] = {{bak, originals[0]},
                                                    {bak + QStringLiteral(".2"), originals[1]},
