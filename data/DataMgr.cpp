@@ -176,6 +176,7 @@ void CDataMgr::AdoptAhead()
     readError = read->error;
     backupKept = false;
     base = read->stamp;
+    baseFile.reset();
     SetFilter(filterOn, filterText);
 }
 
@@ -351,7 +352,8 @@ bool CDataMgr::ReadPlanFile(const QString& path)
     std::vector<quint32>().swap(view);
     pending.clear();
     // Taken before the read: a change during it shows as a change later, never as none.
-    const FileStamp stamp = StampOf(path);
+    const auto seen = std::make_shared<QFile>(path);
+    const FileStamp stamp = StampOf(*seen);
     const QDate today = clock();
     QSet<QString> types;
     items.reserve(RecordsIn(stamp));
@@ -365,8 +367,10 @@ bool CDataMgr::ReadPlanFile(const QString& path)
     readStatus = result.status;
     readError = result.error;
     backupKept = false;
-    if (path == planPath)
+    if (path == planPath) {
         base = stamp;
+        baseFile = Kept(seen);
+    }
     SetFilter(filterOn, filterText);
     return readStatus != PlanReadStatus::Unreadable;
 }
@@ -393,9 +397,14 @@ bool CDataMgr::LoadPlan()
 
 CDataMgr::FileStamp CDataMgr::StampOf(const QString& path)
 {
-    FileStamp stamp;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    return StampOf(file);
+}
+
+CDataMgr::FileStamp CDataMgr::StampOf(QFile& file)
+{
+    FileStamp stamp;
+    if (file.isOpen() ? !file.seek(0) : !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return stamp;
     stamp.exists = true;
     stamp.size = file.size();
@@ -474,7 +483,8 @@ CDataMgr::DiskChange CDataMgr::FollowDisk()
         heldOverLostFile = true;
         return SavePlan() ? DiskChange::FolderRemade : DiskChange::SaveFailed;
     }
-    const FileStamp disk = StampOf(planPath);
+    const auto seen = std::make_shared<QFile>(planPath);
+    const FileStamp disk = StampOf(*seen);
     if (disk == base)
         return DiskChange::None;
     // A file that is gone or empty is no reason to drop every record: a sync tool may be
@@ -488,6 +498,7 @@ CDataMgr::DiskChange CDataMgr::FollowDisk()
         return SavePlan() ? DiskChange::Merged : DiskChange::SaveFailed;
     std::vector<DDayItem> fresh = ReadDisk(planPath, disk);
     base = disk;
+    baseFile = Kept(seen);
     if (LastReadBroken()) {
         // Its writer may not be done, and what it cut off may be held only here: keep what
         // is held, and the broken file beside it before anything is written over it.
@@ -542,11 +553,14 @@ bool CDataMgr::SavePlan()
         // Another writer changed the file: its records, with ours applied, are what is saved.
         // A file that is gone or empty is no such change, nor is one that cannot be read to
         // its end: what is held here is saved over it (the broken file kept beside it first).
-        const FileStamp disk = StampOf(planPath);
+        // Kept open: what it holds can be read after another writer replaced it.
+        const auto seen = std::make_shared<QFile>(planPath);
+        const FileStamp disk = StampOf(*seen);
         if (disk != base && disk.exists && disk.size > 0) {
-            if (!MergeOnto(planPath, disk))
+            if (!(baseFile ? MergeReplaced(*baseFile, base, planPath, disk) : MergeOnto(planPath, disk)))
                 return false;
             base = disk;
+            baseFile = Kept(seen);
         }
         QString why;
         if (!KeepBackupIfNeeded(planPath, why)) {
@@ -562,26 +576,28 @@ bool CDataMgr::SavePlan()
             return false;
         if (disk.exists)
             QFile::setPermissions(staged, QFile::permissions(target));
-        const FileStamp written = StampOf(staged);
+        const auto writing = std::make_shared<QFile>(staged);
+        const FileStamp written = StampOf(*writing);
         if (beforeReplaceForTest)
             beforeReplaceForTest();
         FileStamp replaced;
-        const Placed placed = Replace(staged, target, disk, replaced);
-        if (placed == Placed::Failed)
+        const Placed outcome = Replace(staged, target, disk, replaced);
+        if (outcome == Placed::Failed)
             break;
-        if (placed == Placed::Overtaken && !replaced.exists)
+        if (outcome == Placed::Overtaken && !replaced.exists)
             continue; // not put in place: the next round looks again
         base = written;
-        if (placed == Placed::Done) {
+        baseFile = Kept(writing);
+        if (outcome == Placed::Done) {
             folderKnown = true;
             pending.clear();
             heldOverLostFile = false;
             return true;
         }
-        // Another writer's version was there instead of the one merged onto: it is merged,
-        // and written again in the next round. It is removed only once that is sound.
+        // Another writer's version was there instead of the one merged onto: its changes are
+        // merged, and written again in the next round. It is removed only once that is sound.
         if (replaced.exists) {
-            if (!MergeOnto(staged, replaced))
+            if (!MergeReplaced(*seen, disk, staged, replaced))
                 return false;
             // Its records are held now, but would be on no disk if this was the last round.
             QString why;
@@ -611,6 +627,64 @@ bool CDataMgr::MergeOnto(const QString& path, const FileStamp& stamp)
     }
     for (const PlanChange& change : pending)
         ApplyChange(merged, change);
+    AdoptRecords(std::move(merged));
+    return true;
+}
+
+std::shared_ptr<QFile> CDataMgr::Kept(const std::shared_ptr<QFile>& file)
+{
+#ifdef Q_OS_LINUX
+    return file;
+#else
+    // Elsewhere an open file may stop another writer from replacing it.
+    Q_UNUSED(file);
+    return nullptr;
+#endif
+}
+
+bool CDataMgr::MergeReplaced(QFile& seen, const FileStamp& expected, const QString& path,
+                             const FileStamp& stamp)
+{
+    // Its writer changed the version it replaced, which may be one written here in an earlier
+    // round (with the changes made here in it already), or one it never saw (a writer that
+    // merged onto an older one): what it changed is told from the version replaced, and only
+    // that is applied to what is held.
+    std::vector<DDayItem> before;
+    QFile replacedVersion;
+    bool known = expected.exists && StampOf(seen) == expected // not rewritten in place since
+                 && replacedVersion.open(seen.handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)
+                 && replacedVersion.seek(0);
+    if (known) {
+        known = ReadPlanDocument(replacedVersion, [&before](DDayItem&& item) {
+                    before.push_back(std::move(item));
+                }).status
+                == PlanReadStatus::Complete;
+    }
+    if (!known)
+        return MergeOnto(path, stamp);
+    std::vector<DDayItem> after = ReadDisk(path, stamp);
+    if (LastReadBroken())
+        return MergeOnto(path, stamp); // kept beside the plan file
+    // A writer that never saw the changes made here (a sync tool putting another machine's
+    // file in place) seems to undo them: they stay.
+    const auto undoes = [this](const DDayItem& record, bool removed) {
+        return std::any_of(pending.begin(), pending.end(), [&](const PlanChange& change) {
+            const bool made = change.kind != PlanChange::Delete && SameStored(change.after, record);
+            const bool undone = change.kind != PlanChange::Add && SameStored(change.before, record);
+            return removed ? made : undone;
+        });
+    };
+    std::vector<DDayItem> merged = items;
+    for (const DDayItem& gone : MissingFrom(after, before)) {
+        if (!undoes(gone, true))
+            ApplyChange(merged, {PlanChange::Delete, gone, {}});
+    }
+    // Added there, and not held here already (by an earlier merge of the same change).
+    const std::vector<DDayItem> added = MissingFrom(before, after);
+    for (const DDayItem& record : MissingFrom(MissingFrom(MissingFrom(merged, after), added), added)) {
+        if (!undoes(record, false))
+            merged.push_back(record);
+    }
     AdoptRecords(std::move(merged));
     return true;
 }

@@ -187,6 +187,8 @@ private:
         bool operator==(const FileStamp&) const = default;
     };
     static FileStamp StampOf(const QString& path);
+    // The stamp of `file`, opened for reading when it is not open; it is left open.
+    static FileStamp StampOf(QFile& file);
     // Copies `from` to the first of "<plan>.bak", "<plan>.bak.2", ... that no file has; none
     // is ever replaced. One of them that holds the same bytes already is kept instead. The
     // path of the copy, or empty with `why` set.
@@ -197,6 +199,15 @@ private:
     // the changes not saved yet to them; a version read only in part is kept beside the plan
     // file instead and the records held stay. False (saveError set) when it could not be kept.
     bool MergeOnto(const QString& path, const FileStamp& stamp);
+    // Merges another writer's version at `path` (stamped `stamp`), found in place of the one
+    // stamped `expected` (still open as `seen`): what it changed from that one is applied to
+    // what is held; when that one cannot be read as it was, the changes not saved yet are
+    // applied to it instead (MergeOnto).
+    bool MergeReplaced(QFile& seen, const FileStamp& expected, const QString& path,
+                       const FileStamp& stamp);
+    // `file`, to be kept open as the version last read or written; null where no file is
+    // kept open.
+    static std::shared_ptr<QFile> Kept(const std::shared_ptr<QFile>& file);
     // How putting a written file in place went.
     enum class Placed { Done, Overtaken, Failed };
     // Puts the file written at `staged` in place of the plan file `target`. Done when what it
@@ -248,6 +259,9 @@ private:
     bool heldOverLostFile = false;
     bool folderKnown = false; // the data folder was there when read or saved here
     FileStamp base;                  // the file as last read or written here
+    // That file, kept open where that is harmless, so that what another writer changed is
+    // told from it even after it is replaced; null when not kept.
+    std::shared_ptr<QFile> baseFile;
     std::vector<PlanChange> pending; // changes made since the last save that worked
     QString backupNotice;
     std::unique_ptr<Ahead> ahead; // read ahead, until the first LoadPlan
