@@ -38,6 +38,7 @@ private slots:
     void followingABrokenOrGoneFileKeepsOurs();
     void writeLandingDuringTheSaveIsMerged_data();
     void writeLandingDuringTheSaveIsMerged();
+    void writerMergingOntoOursIsNotDoubled();
     void fileChangingUnderEverySaveIsNotWrittenOver();
     void conflictCopyStaysUnsavedUntilASaveWorks();
     void removedFolderIsMadeAgain_data();
@@ -324,6 +325,36 @@ void TestOutsideChanges::writeLandingDuringTheSaveIsMerged()
     QVERIFY(!store->ChangedOnDisk());
     // Nothing is left beside it.
     QCOMPARE(QDir(dir->path()).entryList({"wendal*"}, QDir::Files), QStringList{"wendal.xml"});
+}
+
+// A save that meets another writer twice: first one that never saw our change, then one that
+// merged onto the file put in place meanwhile (ours in it already). Each change is kept once.
+void TestOutsideChanges::writerMergingOntoOursIsNotDoubled()
+{
+    int round = 0;
+    const QString incoming = dir->filePath("incoming.xml");
+    store->beforeReplaceForTest = [&] {
+        ++round;
+        if (round == 1) {
+            WriteOutside({"A", "B", "C", "D"}, incoming);
+        } else if (round == 2) {
+            CDataMgr other(dir->filePath("none.txt"), store->PlanPath(),
+                           [] { return QDate(2026, 1, 1); });
+            QVERIFY(other.LoadPlan());
+            QStringList titles = Titles(other);
+            QVERIFY(titles.contains("X") && !titles.contains("D"));
+            WriteOutside(titles << "E", incoming);
+        } else {
+            return;
+        }
+        QFile::remove(store->PlanPath());
+        QVERIFY(QFile::rename(incoming, store->PlanPath()));
+    };
+    DDayItem x = Named("X");
+    store->AddItem(x);
+    QVERIFY2(store->SavePlan(), qPrintable(store->SaveError().detail));
+    QCOMPARE(round, 3);
+    QCOMPARE(OnDisk(), (QStringList{"A", "B", "C", "D", "E", "X"}));
 }
 
 void TestOutsideChanges::fileChangingUnderEverySaveIsNotWrittenOver()
