@@ -429,15 +429,21 @@ bool CDataMgr::ChangedOnDisk() const
     return StampOf(planPath) != base;
 }
 
-std::vector<DDayItem> CDataMgr::ReadDisk(const QString& path, const FileStamp& stamp)
+std::vector<DDayItem> CDataMgr::ReadDisk(QFile& version, const FileStamp& stamp)
 {
     std::vector<DDayItem> records;
     records.reserve(RecordsIn(stamp));
     QSet<QString> types;
-    const PlanReadResult result = ReadPlanDocument(path, [&](DDayItem&& item) {
-        Compact(item, types);
-        records.push_back(std::move(item));
-    });
+    // Read through the file stamped, whatever its path holds by now.
+    QFile file;
+    PlanReadResult result{PlanReadStatus::Unreadable, version.errorString()};
+    if (version.isOpen() && file.open(version.handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)
+        && file.seek(0)) {
+        result = ReadPlanDocument(file, [&](DDayItem&& item) {
+            Compact(item, types);
+            records.push_back(std::move(item));
+        });
+    }
     records.shrink_to_fit();
     readStatus = result.status;
     readError = result.error;
@@ -496,7 +502,7 @@ CDataMgr::DiskChange CDataMgr::FollowDisk()
     }
     if (!pending.empty())
         return SavePlan() ? DiskChange::Merged : DiskChange::SaveFailed;
-    std::vector<DDayItem> fresh = ReadDisk(planPath, disk);
+    std::vector<DDayItem> fresh = ReadDisk(*seen, disk);
     base = disk;
     baseFile = Kept(seen);
     if (LastReadBroken()) {
@@ -557,7 +563,7 @@ bool CDataMgr::SavePlan()
         const auto seen = std::make_shared<QFile>(planPath);
         const FileStamp disk = StampOf(*seen);
         if (disk != base && disk.exists && disk.size > 0) {
-            if (!(baseFile ? MergeReplaced(*baseFile, base, planPath, disk) : MergeOnto(planPath, disk)))
+            if (!(baseFile ? MergeReplaced(*baseFile, base, *seen, disk) : MergeOnto(*seen, disk)))
                 return false;
             base = disk;
             baseFile = Kept(seen);
@@ -597,7 +603,8 @@ bool CDataMgr::SavePlan()
         // Another writer's version was there instead of the one merged onto: its changes are
         // merged, and written again in the next round. It is removed only once that is sound.
         if (replaced.exists) {
-            if (!MergeReplaced(*seen, disk, staged, replaced))
+            QFile aside(staged);
+            if (!aside.open(QIODevice::ReadOnly) || !MergeReplaced(*seen, disk, aside, replaced))
                 return false;
             // Its records are held now, but would be on no disk if this was the last round.
             QString why;
@@ -614,12 +621,12 @@ bool CDataMgr::SavePlan()
     return false;
 }
 
-bool CDataMgr::MergeOnto(const QString& path, const FileStamp& stamp)
+bool CDataMgr::MergeOnto(QFile& version, const FileStamp& stamp)
 {
-    std::vector<DDayItem> merged = ReadDisk(path, stamp);
+    std::vector<DDayItem> merged = ReadDisk(version, stamp);
     if (LastReadBroken()) {
         QString why;
-        if (!KeepBackupIfNeeded(path, why)) {
+        if (!KeepBackupIfNeeded(version.fileName(), why)) {
             saveError = {PlanSaveStep::Backup, QFileDevice::CopyError, why};
             return false;
         }
@@ -642,7 +649,7 @@ std::shared_ptr<QFile> CDataMgr::Kept(const std::shared_ptr<QFile>& file)
 #endif
 }
 
-bool CDataMgr::MergeReplaced(QFile& seen, const FileStamp& expected, const QString& path,
+bool CDataMgr::MergeReplaced(QFile& seen, const FileStamp& expected, QFile& version,
                              const FileStamp& stamp)
 {
     // Its writer changed the version it replaced, which may be one written here in an earlier
@@ -661,10 +668,10 @@ bool CDataMgr::MergeReplaced(QFile& seen, const FileStamp& expected, const QStri
                 == PlanReadStatus::Complete;
     }
     if (!known)
-        return MergeOnto(path, stamp);
-    std::vector<DDayItem> after = ReadDisk(path, stamp);
+        return MergeOnto(version, stamp);
+    std::vector<DDayItem> after = ReadDisk(version, stamp);
     if (LastReadBroken())
-        return MergeOnto(path, stamp); // kept beside the plan file
+        return MergeOnto(version, stamp); // kept beside the plan file
     // A writer that never saw the changes made here (a sync tool putting another machine's
     // file in place) seems to undo them: they stay.
     const auto undoes = [this](const DDayItem& record, bool removed) {

@@ -195,15 +195,15 @@ private:
     QString KeepBackup(const QString& from, QString& why) const;
     // True when `path` holds the bytes of the open `file` (read from its start, left there).
     static bool SameBytes(QFile& file, const QString& path);
-    // Reads the records of the plan file's version at `path` (stamped `stamp`) and applies
-    // the changes not saved yet to them; a version read only in part is kept beside the plan
+    // Reads the records of the plan file's `version` (open, stamped `stamp`) and applies the
+    // changes not saved yet to them; a version read only in part is kept beside the plan
     // file instead and the records held stay. False (saveError set) when it could not be kept.
-    bool MergeOnto(const QString& path, const FileStamp& stamp);
-    // Merges another writer's version at `path` (stamped `stamp`), found in place of the one
+    bool MergeOnto(QFile& version, const FileStamp& stamp);
+    // Merges another writer's `version` (open, stamped `stamp`), found in place of the one
     // stamped `expected` (still open as `seen`): what it changed from that one is applied to
     // what is held; when that one cannot be read as it was, the changes not saved yet are
     // applied to it instead (MergeOnto).
-    bool MergeReplaced(QFile& seen, const FileStamp& expected, const QString& path,
+    bool MergeReplaced(QFile& seen, const FileStamp& expected, QFile& version,
                        const FileStamp& stamp);
     // `file`, to be kept open as the version last read or written; null where no file is
     // kept open.
@@ -218,9 +218,9 @@ private:
                    FileStamp& replaced);
     // Replaces every record by `fresh`; a fresh record stored like one held keeps its id.
     void AdoptRecords(std::vector<DDayItem>&& fresh);
-    // Reads a version of the plan file at `path`, whose stamp `stamp` was just taken, setting
-    // the read status.
-    std::vector<DDayItem> ReadDisk(const QString& path, const FileStamp& stamp);
+    // Reads a `version` of the plan file, open since its stamp `stamp` was taken, setting the
+    // read status.
+    std::vector<DDayItem> ReadDisk(QFile& version, const FileStamp& stamp);
     // How many records the plan file `file` may hold, to make room for before reading it.
     static size_t RecordsIn(const FileStamp& file);
     // The record's texts at their own size, its category sharing the text of an equal one
