@@ -44,6 +44,18 @@ bool CountDays(const QDate& today, int y, int m, int d, qint32& days)
     return true;
 }
 
+// Reads the plan document through `version` (open for reading), from its start, whatever
+// its path holds by now.
+PlanReadResult ReadVersion(QFile& version, const std::function<void(DDayItem&&)>& onItem)
+{
+    QFile file; // buffered, on the same open file
+    if (!version.isOpen()
+        || !file.open(version.handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)
+        || !file.seek(0))
+        return {PlanReadStatus::Unreadable, version.errorString()};
+    return ReadPlanDocument(file, onItem);
+}
+
 void SetNext(DDayItem& item, quint16 y, quint16 m, quint16 d, qint32 days)
 {
     item.nextYear = y;
@@ -434,16 +446,10 @@ std::vector<DDayItem> CDataMgr::ReadDisk(QFile& version, const FileStamp& stamp)
     std::vector<DDayItem> records;
     records.reserve(RecordsIn(stamp));
     QSet<QString> types;
-    // Read through the file stamped, whatever its path holds by now.
-    QFile file;
-    PlanReadResult result{PlanReadStatus::Unreadable, version.errorString()};
-    if (version.isOpen() && file.open(version.handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)
-        && file.seek(0)) {
-        result = ReadPlanDocument(file, [&](DDayItem&& item) {
-            Compact(item, types);
-            records.push_back(std::move(item));
-        });
-    }
+    const PlanReadResult result = ReadVersion(version, [&](DDayItem&& item) {
+        Compact(item, types);
+        records.push_back(std::move(item));
+    });
     records.shrink_to_fit();
     readStatus = result.status;
     readError = result.error;
@@ -556,14 +562,14 @@ bool CDataMgr::SavePlan()
     const QString staged =
         QStringLiteral("%1.new-%2").arg(target).arg(QCoreApplication::applicationPid());
     for (int round = 0; round < SAVE_ROUNDS; ++round) {
-        // Another writer changed the file: its records, with ours applied, are what is saved.
-        // A file that is gone or empty is no such change, nor is one that cannot be read to
-        // its end: what is held here is saved over it (the broken file kept beside it first).
-        // Kept open: what it holds can be read after another writer replaced it.
+        // Another writer changed the file: what it changed, with ours, is what is saved. A file
+        // that is gone or empty is no such change, nor is one that cannot be read to its end:
+        // what is held here is saved over it (the broken file kept beside it first). Kept open:
+        // what it holds can still be read after another writer replaced it.
         const auto seen = std::make_shared<QFile>(planPath);
         const FileStamp disk = StampOf(*seen);
         if (disk != base && disk.exists && disk.size > 0) {
-            if (!(baseFile ? MergeReplaced(*baseFile, base, *seen, disk) : MergeOnto(*seen, disk)))
+            if (!(baseFile ? MergeChanges(*baseFile, base, *seen, disk) : MergeOnto(*seen, disk)))
                 return false;
             base = disk;
             baseFile = Kept(seen);
@@ -604,7 +610,7 @@ bool CDataMgr::SavePlan()
         // merged, and written again in the next round. It is removed only once that is sound.
         if (replaced.exists) {
             QFile aside(staged);
-            if (!aside.open(QIODevice::ReadOnly) || !MergeReplaced(*seen, disk, aside, replaced))
+            if (!aside.open(QIODevice::ReadOnly) || !MergeChanges(*seen, disk, aside, replaced))
                 return false;
             // Its records are held now, but would be on no disk if this was the last round.
             QString why;
@@ -649,29 +655,22 @@ std::shared_ptr<QFile> CDataMgr::Kept(const std::shared_ptr<QFile>& file)
 #endif
 }
 
-bool CDataMgr::MergeReplaced(QFile& seen, const FileStamp& expected, QFile& version,
-                             const FileStamp& stamp)
+bool CDataMgr::MergeChanges(QFile& from, const FileStamp& fromStamp, QFile& to,
+                            const FileStamp& toStamp)
 {
-    // Its writer changed the version it replaced, which may be one written here in an earlier
-    // round (with the changes made here in it already), or one it never saw (a writer that
-    // merged onto an older one): what it changed is told from the version replaced, and only
-    // that is applied to what is held.
+    // Its writer changed `from`, which may hold the changes made here already (written here,
+    // or merged onto), or be one that writer never saw (it merged onto an older one): what it
+    // changed is told from `from`, and only that is applied to what is held.
     std::vector<DDayItem> before;
-    QFile replacedVersion;
-    bool known = expected.exists && StampOf(seen) == expected // not rewritten in place since
-                 && replacedVersion.open(seen.handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)
-                 && replacedVersion.seek(0);
-    if (known) {
-        known = ReadPlanDocument(replacedVersion, [&before](DDayItem&& item) {
-                    before.push_back(std::move(item));
-                }).status
-                == PlanReadStatus::Complete;
-    }
+    const bool known = fromStamp.exists && StampOf(from) == fromStamp // not rewritten in place
+                       && ReadVersion(from, [&before](DDayItem&& item) {
+                              before.push_back(std::move(item));
+                          }).status == PlanReadStatus::Complete;
     if (!known)
-        return MergeOnto(version, stamp);
-    std::vector<DDayItem> after = ReadDisk(version, stamp);
+        return MergeOnto(to, toStamp);
+    std::vector<DDayItem> after = ReadDisk(to, toStamp);
     if (LastReadBroken())
-        return MergeOnto(version, stamp); // kept beside the plan file
+        return MergeOnto(to, toStamp); // kept beside the plan file
     // A writer that never saw the changes made here (a sync tool putting another machine's
     // file in place) seems to undo them: they stay.
     const auto undoes = [this](const DDayItem& record, bool removed) {
@@ -686,9 +685,11 @@ bool CDataMgr::MergeReplaced(QFile& seen, const FileStamp& expected, QFile& vers
         if (!undoes(gone, true))
             ApplyChange(merged, {PlanChange::Delete, gone, {}});
     }
-    // Added there, and not held here already (by an earlier merge of the same change).
+    // Added there, and not held here already (by an earlier merge of the same change): the
+    // records both in `added` and in `lacking`.
     const std::vector<DDayItem> added = MissingFrom(before, after);
-    for (const DDayItem& record : MissingFrom(MissingFrom(MissingFrom(merged, after), added), added)) {
+    const std::vector<DDayItem> lacking = MissingFrom(merged, after);
+    for (const DDayItem& record : MissingFrom(MissingFrom(lacking, added), added)) {
         if (!undoes(record, false))
             merged.push_back(record);
     }

@@ -199,12 +199,11 @@ private:
     // changes not saved yet to them; a version read only in part is kept beside the plan
     // file instead and the records held stay. False (saveError set) when it could not be kept.
     bool MergeOnto(QFile& version, const FileStamp& stamp);
-    // Merges another writer's `version` (open, stamped `stamp`), found in place of the one
-    // stamped `expected` (still open as `seen`): what it changed from that one is applied to
-    // what is held; when that one cannot be read as it was, the changes not saved yet are
-    // applied to it instead (MergeOnto).
-    bool MergeReplaced(QFile& seen, const FileStamp& expected, QFile& version,
-                       const FileStamp& stamp);
+    // Merges another writer's version `to` (open, stamped `toStamp`), made from or put in
+    // place of `from` (open, stamped `fromStamp`): what it changed from that one is applied
+    // to what is held; when `from` cannot be read as it was, the changes not saved yet are
+    // applied to `to` instead (MergeOnto).
+    bool MergeChanges(QFile& from, const FileStamp& fromStamp, QFile& to, const FileStamp& toStamp);
     // `file`, to be kept open as the version last read or written; null where no file is
     // kept open.
     static std::shared_ptr<QFile> Kept(const std::shared_ptr<QFile>& file);
