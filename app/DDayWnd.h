@@ -175,6 +175,9 @@ private:
     void OnPlanChanged();
     // A sync tool's conflict copies: what the plan file lacks is added once, and said.
     void MergeConflictCopies();
+    // Tells that the plan file could not be read to its end, what is shown instead and where
+    // the file is kept: `atStart` when it was the file read at start, else one that arrived.
+    void ReportBrokenRead(bool atStart);
     // The records changed under the list (outside change, merge): show what is there now.
     void AfterRecordsChanged();
     // A reminder was clicked: the panel comes forward with its record in the editor.
