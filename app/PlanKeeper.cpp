@@ -103,6 +103,11 @@ void CPlanKeeper::Start()
     countedDate = store.Today();
     planWatcher = std::make_unique<CPlanWatcher>(store.PlanPath(), CReminderLog::DefaultFolder());
     connect(planWatcher.get(), &CPlanWatcher::changed, this, &CPlanKeeper::OnPlanChanged);
+    if ((store.ReadStatus() == PlanReadStatus::Incomplete
+         || store.ReadStatus() == PlanReadStatus::Unreadable)
+        && QFileInfo::exists(store.PlanPath())) {
+        QMetaObject::invokeMethod(this, [this] { ReportBrokenRead(true); }, Qt::QueuedConnection);
+    }
     QMetaObject::invokeMethod(this, &CPlanKeeper::MergeConflictCopies, Qt::QueuedConnection);
     // The reminders start once the panel is on screen, or soon in any case: a panel that is
     // never painted still rings.
@@ -167,17 +172,49 @@ void CPlanKeeper::OnPlanChanged()
 {
     switch (store.FollowDisk()) {
     case CDataMgr::DiskChange::None:
+        break;
     case CDataMgr::DiskChange::Broken:
+        ReportBrokenRead(false);
         break;
     case CDataMgr::DiskChange::SaveFailed:
         SaveAndReport(); // says why; the records stay for the next try
         break;
-    case CDataMgr::DiskChange::Reloaded:
+    case CDataMgr::DiskChange::FolderRemade:
+        ShowReport(window,
+                   QStringLiteral("기념일 폴더가 없어져서 %1 에 다시 만들고 기념일 %2개를 "
+                                  "저장했습니다.")
+                       .arg(QDir::toNativeSeparators(QFileInfo(store.PlanPath()).absolutePath()))
+                       .arg(store.AllItems().size()),
+                   QGuiApplication::applicationDisplayName());
+        break;
     case CDataMgr::DiskChange::Merged:
+        // Saved over a file that arrived broken: that file was kept first.
+        if (store.ReadStatus() == PlanReadStatus::Incomplete)
+            ReportBrokenRead(false);
+        AfterRecordsChanged();
+        break;
+    case CDataMgr::DiskChange::Reloaded:
         AfterRecordsChanged();
         break;
     }
     MergeConflictCopies();
+}
+
+void CPlanKeeper::ReportBrokenRead(bool atStart)
+{
+    const QString backup = store.TakeBackupNotice();
+    const QString read =
+        atStart ? QStringLiteral("기념일 파일을 끝까지 읽지 못했습니다. 읽은 기념일 %1개를 보여 "
+                                 "줍니다.")
+                : QStringLiteral("바뀐 기념일 파일을 끝까지 읽지 못해, 가지고 있던 기념일 %1개를 "
+                                 "그대로 보여 줍니다.");
+    const QString kept =
+        backup.isEmpty()
+            ? QStringLiteral("원래 파일을 보관하지 못했습니다. 보관할 수 있을 때까지 그 위에 "
+                             "저장하지 않습니다.")
+            : QStringLiteral("원래 파일은 %1 에 보관했습니다.").arg(QDir::toNativeSeparators(backup));
+    ShowReport(window, read.arg(store.AllItems().size()) + u'\n' + kept,
+               QGuiApplication::applicationDisplayName());
 }
 
 void CPlanKeeper::MergeConflictCopies()
@@ -187,22 +224,23 @@ void CPlanKeeper::MergeConflictCopies()
     const QStringList copies = planWatcher->NewConflictCopies();
     for (const QString& copy : copies) {
         const std::vector<DDayItem> added = store.AddMissingFrom(copy);
-        // Not saved: tried again with the next change of the folder.
-        if (!added.empty() && !SaveAndReport())
+        if (!added.empty()) {
+            QStringList titles;
+            for (const DDayItem& record : added)
+                titles << record.title;
+            ShowReport(window,
+                       QStringLiteral("동기화 충돌 사본 %1 에만 있던 기념일 %2개를 가져왔습니다:\n%3")
+                           .arg(QFileInfo(copy).fileName())
+                           .arg(added.size())
+                           .arg(titles.join(QStringLiteral(", "))),
+                       QGuiApplication::applicationDisplayName());
+            AfterRecordsChanged();
+        }
+        // Merged only once what it gave is in the file, by this save or a later one: until
+        // then it is offered again with the next change of the folder (and adds nothing twice).
+        if (store.HasUnsavedChanges() && !SaveAndReport())
             return;
         planWatcher->MarkMerged(copy);
-        if (added.empty())
-            continue;
-        QStringList titles;
-        for (const DDayItem& record : added)
-            titles << record.title;
-        ShowReport(window,
-                   QStringLiteral("동기화 충돌 사본 %1 에만 있던 기념일 %2개를 가져왔습니다:\n%3")
-                       .arg(QFileInfo(copy).fileName())
-                       .arg(added.size())
-                       .arg(titles.join(QStringLiteral(", "))),
-                   QGuiApplication::applicationDisplayName());
-        AfterRecordsChanged();
     }
 }
 

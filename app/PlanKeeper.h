@@ -102,6 +102,9 @@ private:
     void OnPlanChanged();
     // A sync tool's conflict copies: what the plan file lacks is added once, and said.
     void MergeConflictCopies();
+    // Tells that the plan file could not be read to its end, what is shown instead and where
+    // the file is kept: `atStart` when it was the file read at start, else one that arrived.
+    void ReportBrokenRead(bool atStart);
     void AfterRecordsChanged();
     // Writes every record to a new file beside the plan file, else in the per-user data
     // folder; the file written, or empty when none could be.

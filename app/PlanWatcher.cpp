@@ -6,10 +6,15 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 CPlanWatcher::CPlanWatcher(const QString& planPath, const QString& stateFolder, QObject* parent)
     : QObject(parent)
     , planPath(QFileInfo(planPath).absoluteFilePath())
     , folder(QFileInfo(planPath).absolutePath())
+    , parentFolder(QFileInfo(folder).absolutePath())
 {
     const QByteArray hash = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256);
     statePath = QDir(stateFolder).filePath(
@@ -20,10 +25,12 @@ CPlanWatcher::CPlanWatcher(const QString& planPath, const QString& stateFolder, 
     connect(&settle, &QTimer::timeout, this, &CPlanWatcher::Settled);
     // The folder sees a file replaced by rename (which ends a watch on the file itself); the
     // file sees a rewrite in place.
-    watcher.addPath(folder);
-    if (QFileInfo::exists(this->planPath))
-        watcher.addPath(this->planPath);
-    connect(&watcher, &QFileSystemWatcher::directoryChanged, this, &CPlanWatcher::OnSomethingChanged);
+    Rewatch();
+    connect(&watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
+        // Of the folder above, only the data folder going or coming back is of interest.
+        if (path != parentFolder || FolderIdentity() != watchedFolder)
+            OnSomethingChanged();
+    });
     connect(&watcher, &QFileSystemWatcher::fileChanged, this, &CPlanWatcher::OnSomethingChanged);
 }
 
@@ -34,10 +41,39 @@ void CPlanWatcher::OnSomethingChanged()
 
 void CPlanWatcher::Settled()
 {
-    // A replaced file is a new file: watch it again.
-    if (!watcher.files().contains(planPath) && QFileInfo::exists(planPath))
-        watcher.addPath(planPath);
+    Rewatch();
     emit changed();
+    Rewatch(); // the owner may have made the folder again
+}
+
+void CPlanWatcher::Rewatch()
+{
+    // Followed by path, not by what was first seen there: a file replaced by rename, or a
+    // folder moved away and made again, is a new one to watch, and the one moved away is not.
+    // The folder above sees the data folder moved away or removed (its own watch does not).
+    const QStringList watched = watcher.files() + watcher.directories();
+    if (!watched.isEmpty())
+        watcher.removePaths(watched);
+    watchedFolder = FolderIdentity();
+    if (parentFolder != folder && QFileInfo(parentFolder).isDir())
+        watcher.addPath(parentFolder);
+    if (QFileInfo(folder).isDir())
+        watcher.addPath(folder);
+    if (QFileInfo::exists(planPath))
+        watcher.addPath(planPath);
+}
+
+QString CPlanWatcher::FolderIdentity() const
+{
+#ifdef Q_OS_UNIX
+    struct stat status;
+    if (::stat(QFile::encodeName(folder).constData(), &status) != 0)
+        return {};
+    return QStringLiteral("%1:%2").arg(status.st_dev).arg(status.st_ino);
+#else
+    // Without an inode to tell, any change above the data folder is looked at.
+    return QString::number(QDateTime::currentMSecsSinceEpoch());
+#endif
 }
 
 bool CPlanWatcher::IsConflictCopy(const QString& fileName)

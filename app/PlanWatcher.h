@@ -31,19 +31,26 @@ public:
     static bool IsConflictCopy(const QString& fileName);
 
 signals:
-    // The plan file or its folder changed; the owner compares the file with what it holds
-    // (its own saves show up here too, and compare equal).
+    // The plan file or its folder changed, or the folder went; the owner compares the file
+    // with what it holds (its own saves show up here too, and compare equal).
     void changed();
 
 private:
     void OnSomethingChanged();
     void Settled();
+    // Watches the folder, the one above it and the file now at their paths.
+    void Rewatch();
+    // What tells the data folder now at its path from another one made there; empty when
+    // there is none.
+    QString FolderIdentity() const;
     // A copy's name with its size and time: a copy changed since it was merged is new again.
     static QString CopyStamp(const QString& path);
     QStringList ReadMerged() const;
 
     QString planPath;
     QString folder;
+    QString parentFolder;
+    QString watchedFolder; // the identity of the data folder watched
     QString statePath;
     QFileSystemWatcher watcher;
     QTimer settle;

@@ -1,14 +1,22 @@
 #include "DataMgr.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <future>
 #include <mutex>
+#include <system_error>
 #include <utility>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h> // renameat2
+#endif
 
 namespace {
 
@@ -16,6 +24,22 @@ namespace {
 constexpr quint16 NOT_FOUND_YEAR = 2029;
 constexpr quint16 NOT_FOUND_MONTH = 12;
 constexpr quint16 NOT_FOUND_DAY = 30;
+
+// A save that finds another writer's version in place of the one it merged onto merges that
+// one and writes again; a file that changes under every round is left to the next save.
+constexpr int SAVE_ROUNDS = 5;
+
+// Reads the plan document through `version` (open for reading), from its start, whatever
+// its path holds by now.
+PlanReadResult ReadVersion(QFile& version, const std::function<void(DDayItem&&)>& onItem)
+{
+    QFile file; // buffered, on the same open file
+    if (!version.isOpen()
+        || !file.open(version.handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)
+        || !file.seek(0))
+        return {PlanReadStatus::Unreadable, version.errorString()};
+    return ReadPlanDocument(file, onItem);
+}
 
 void SetNext(DDayItem& item, quint16 y, quint16 m, quint16 d, qint32 days)
 {
@@ -148,6 +172,7 @@ void CDataMgr::AdoptAhead()
     readError = read->error;
     backupKept = false;
     base = read->stamp;
+    baseFile.reset();
     SetFilter(filterOn, filterText);
 }
 
@@ -214,7 +239,8 @@ bool CDataMgr::ReadPlanFile(const QString& path)
     std::vector<quint32>().swap(view);
     pending.clear();
     // Taken before the read: a change during it shows as a change later, never as none.
-    const FileStamp stamp = StampOf(path);
+    const auto seen = std::make_shared<QFile>(path);
+    const FileStamp stamp = StampOf(*seen);
     const QDate today = clock();
     QSet<QString> types;
     items.reserve(RecordsIn(stamp));
@@ -228,8 +254,10 @@ bool CDataMgr::ReadPlanFile(const QString& path)
     readStatus = result.status;
     readError = result.error;
     backupKept = false;
-    if (path == planPath)
+    if (path == planPath) {
         base = stamp;
+        baseFile = Kept(seen);
+    }
     SetFilter(filterOn, filterText);
     return readStatus != PlanReadStatus::Unreadable;
 }
@@ -242,17 +270,28 @@ bool CDataMgr::WritePlanFile(const QString& path)
 
 bool CDataMgr::LoadPlan()
 {
-    if (!ahead)
-        return ReadPlanFile(planPath);
-    AdoptAhead();
+    if (ahead)
+        AdoptAhead();
+    else
+        ReadPlanFile(planPath);
+    folderKnown = QFileInfo(QFileInfo(planPath).absolutePath()).isDir();
+    // What could not be read is kept before anything is saved, so the user can be told where.
+    QString why;
+    if (!KeepBackupIfNeeded(planPath, why))
+        qWarning("%s", qUtf8Printable(why));
     return readStatus != PlanReadStatus::Unreadable;
 }
 
 CDataMgr::FileStamp CDataMgr::StampOf(const QString& path)
 {
-    FileStamp stamp;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    return StampOf(file);
+}
+
+CDataMgr::FileStamp CDataMgr::StampOf(QFile& file)
+{
+    FileStamp stamp;
+    if (file.isOpen() ? !file.seek(0) : !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return stamp;
     stamp.exists = true;
     stamp.size = file.size();
@@ -277,12 +316,12 @@ bool CDataMgr::ChangedOnDisk() const
     return StampOf(planPath) != base;
 }
 
-std::vector<DDayItem> CDataMgr::ReadDisk(const FileStamp& stamp)
+std::vector<DDayItem> CDataMgr::ReadDisk(QFile& version, const FileStamp& stamp)
 {
     std::vector<DDayItem> records;
     records.reserve(RecordsIn(stamp));
     QSet<QString> types;
-    const PlanReadResult result = ReadPlanDocument(planPath, [&](DDayItem&& item) {
+    const PlanReadResult result = ReadVersion(version, [&](DDayItem&& item) {
         Compact(item, types);
         records.push_back(std::move(item));
     });
@@ -291,7 +330,6 @@ std::vector<DDayItem> CDataMgr::ReadDisk(const FileStamp& stamp)
     readError = result.error;
     if (LastReadBroken())
         backupKept = false; // another file that cannot be read to its end: kept before a save
-    base = stamp;
     return records;
 }
 
@@ -327,22 +365,34 @@ bool CDataMgr::LastReadBroken() const
 
 CDataMgr::DiskChange CDataMgr::FollowDisk()
 {
-    const FileStamp disk = StampOf(planPath);
-    // A file that is gone is no reason to drop every record: a sync tool may be halfway
-    // through replacing it, or it was deleted by mistake. The next save writes it again.
+    // The data folder removed (or moved away) and not put back: what is held is all there is.
+    if (folderKnown && !QFileInfo(QFileInfo(planPath).absolutePath()).isDir()) {
+        heldOverLostFile = true;
+        return SavePlan() ? DiskChange::FolderRemade : DiskChange::SaveFailed;
+    }
+    const auto seen = std::make_shared<QFile>(planPath);
+    const FileStamp disk = StampOf(*seen);
     if (disk == base)
         return DiskChange::None;
-    if (!disk.exists) {
+    // A file that is gone or empty is no reason to drop every record: a sync tool may be
+    // halfway through replacing it, an editor through rewriting it in place, or it was
+    // deleted by mistake. No program writes a plan of no bytes. The next save writes it again.
+    if (!disk.exists || disk.size == 0) {
         heldOverLostFile = true;
         return DiskChange::None;
     }
     if (!pending.empty())
         return SavePlan() ? DiskChange::Merged : DiskChange::SaveFailed;
-    std::vector<DDayItem> fresh = ReadDisk(disk);
+    std::vector<DDayItem> fresh = ReadDisk(*seen, disk);
+    base = disk;
+    baseFile = Kept(seen);
     if (LastReadBroken()) {
         // Its writer may not be done, and what it cut off may be held only here: keep what
-        // is held. The next save keeps the broken file as a backup before writing over it.
+        // is held, and the broken file beside it before anything is written over it.
         heldOverLostFile = true;
+        QString why;
+        if (!KeepBackupIfNeeded(planPath, why))
+            qWarning("%s", qUtf8Printable(why));
         return DiskChange::Broken;
     }
     AdoptRecords(std::move(fresh));
@@ -371,49 +421,268 @@ std::vector<DDayItem> CDataMgr::AddMissingFrom(const QString& path)
 
 bool CDataMgr::SavePlan()
 {
-    // Another writer changed the file: its records, with ours applied, are what is saved. A
-    // file that is gone is no such change (a sync tool may be halfway through replacing it),
-    // nor is one that cannot be read to its end: what is held here is saved over it, after
-    // the broken file is kept as a backup.
-    const FileStamp disk = StampOf(planPath);
-    if (disk != base && disk.exists) {
-        std::vector<DDayItem> merged = ReadDisk(disk);
-        if (!LastReadBroken()) {
-            for (const PlanChange& change : pending)
-                ApplyChange(merged, change);
-            AdoptRecords(std::move(merged));
+    saveError = {};
+    // A folder that was there is made again; one never seen is not made here.
+    const QString folder = QFileInfo(planPath).absolutePath();
+    if (folderKnown && !QFileInfo(folder).isDir()) {
+        if (!QDir().mkpath(folder)) {
+            saveError = {PlanSaveStep::Open, QFileDevice::OpenError,
+                         QStringLiteral("could not make the folder %1").arg(folder)};
+            return false;
         }
     }
-    if (!KeepBackupIfNeeded())
-        return false;
-    if (!WritePlanFile(planPath))
-        return false;
-    base = StampOf(planPath);
-    pending.clear();
-    heldOverLostFile = false;
+    // A link to the plan file (into a synced folder, say) stays a link: its target is written.
+    const QFileInfo link(planPath);
+    const QString target = link.isSymLink() ? link.symLinkTarget() : planPath;
+    const QString staged =
+        QStringLiteral("%1.new-%2").arg(target).arg(QCoreApplication::applicationPid());
+    for (int round = 0; round < SAVE_ROUNDS; ++round) {
+        // Another writer changed the file: what it changed, with ours, is what is saved. A file
+        // that is gone or empty is no such change, nor is one that cannot be read to its end:
+        // what is held here is saved over it (the broken file kept beside it first). Kept open:
+        // what it holds can still be read after another writer replaced it.
+        const auto seen = std::make_shared<QFile>(planPath);
+        const FileStamp disk = StampOf(*seen);
+        if (disk != base && disk.exists && disk.size > 0) {
+            if (!(baseFile ? MergeChanges(*baseFile, base, *seen, disk) : MergeOnto(*seen, disk)))
+                return false;
+            base = disk;
+            baseFile = Kept(seen);
+        }
+        QString why;
+        if (!KeepBackupIfNeeded(planPath, why)) {
+            saveError = {PlanSaveStep::Backup, QFileDevice::CopyError, why};
+            return false;
+        }
+        if (disk.exists && !QFileInfo(target).isWritable()) {
+            saveError = {PlanSaveStep::Open, QFileDevice::PermissionsError,
+                         QStringLiteral("%1 is not writable").arg(target)};
+            return false;
+        }
+        if (!WritePlanFile(staged))
+            return false;
+        if (disk.exists)
+            QFile::setPermissions(staged, QFile::permissions(target));
+        const auto writing = std::make_shared<QFile>(staged);
+        const FileStamp written = StampOf(*writing);
+        if (beforeReplaceForTest)
+            beforeReplaceForTest();
+        FileStamp replaced;
+        const Placed outcome = Replace(staged, target, disk, replaced);
+        if (outcome == Placed::Failed)
+            break;
+        if (outcome == Placed::Overtaken && !replaced.exists)
+            continue; // not put in place: the next round looks again
+        base = written;
+        baseFile = Kept(writing);
+        if (outcome == Placed::Done) {
+            folderKnown = true;
+            pending.clear();
+            heldOverLostFile = false;
+            return true;
+        }
+        // Another writer's version was there instead of the one merged onto: its changes are
+        // merged, and written again in the next round. It is removed only once that is sound.
+        if (replaced.exists) {
+            QFile aside(staged);
+            if (!aside.open(QIODevice::ReadOnly) || !MergeChanges(*seen, disk, aside, replaced))
+                return false;
+            // Its records are held now, but would be on no disk if this was the last round.
+            QString why;
+            if (round + 1 == SAVE_ROUNDS && KeepBackup(staged, why).isEmpty())
+                qWarning("%s", qUtf8Printable(why));
+            QFile::remove(staged);
+        }
+    }
+    if (saveError.step == PlanSaveStep::None) {
+        saveError = {PlanSaveStep::Commit, QFileDevice::RenameError,
+                     QStringLiteral("%1 kept changing while it was saved").arg(target)};
+    }
+    QFile::remove(staged);
+    return false;
+}
+
+bool CDataMgr::MergeOnto(QFile& version, const FileStamp& stamp)
+{
+    std::vector<DDayItem> merged = ReadDisk(version, stamp);
+    if (LastReadBroken()) {
+        QString why;
+        if (!KeepBackupIfNeeded(version.fileName(), why)) {
+            saveError = {PlanSaveStep::Backup, QFileDevice::CopyError, why};
+            return false;
+        }
+        return true;
+    }
+    for (const PlanChange& change : pending)
+        ApplyChange(merged, change);
+    AdoptRecords(std::move(merged));
     return true;
 }
 
-bool CDataMgr::KeepBackupIfNeeded()
+std::shared_ptr<QFile> CDataMgr::Kept(const std::shared_ptr<QFile>& file)
 {
-    if (!LastReadBroken() || backupKept || !QFile::exists(planPath))
-        return true;
-    // Saving would cut away what could not be read: keep the file as it was. The first
-    // backup of a run replaces an older one; a later one in the same run (a file broken
-    // elsewhere meanwhile) never replaces the first.
-    const QString backup = planPath + QStringLiteral(".bak")
-                           + (backupsMade == 0 ? QString() : QStringLiteral(".%1").arg(backupsMade + 1));
-    QFile::remove(backup);
-    QFile original(planPath);
-    if (!original.copy(backup)) {
-        saveError = {PlanSaveStep::Backup, original.error(),
-                     QStringLiteral("could not keep %1: %2").arg(backup, original.errorString())};
-        return false;
+#ifdef Q_OS_LINUX
+    return file;
+#else
+    // Elsewhere an open file may stop another writer from replacing it.
+    Q_UNUSED(file);
+    return nullptr;
+#endif
+}
+
+bool CDataMgr::MergeChanges(QFile& from, const FileStamp& fromStamp, QFile& to,
+                            const FileStamp& toStamp)
+{
+    // Its writer changed `from`, which may hold the changes made here already (written here,
+    // or merged onto), or be one that writer never saw (it merged onto an older one): what it
+    // changed is told from `from`, and only that is applied to what is held.
+    std::vector<DDayItem> before;
+    const bool known = fromStamp.exists && StampOf(from) == fromStamp // not rewritten in place
+                       && ReadVersion(from, [&before](DDayItem&& item) {
+                              before.push_back(std::move(item));
+                          }).status == PlanReadStatus::Complete;
+    if (!known)
+        return MergeOnto(to, toStamp);
+    std::vector<DDayItem> after = ReadDisk(to, toStamp);
+    if (LastReadBroken())
+        return MergeOnto(to, toStamp); // kept beside the plan file
+    // A writer that never saw the changes made here (a sync tool putting another machine's
+    // file in place) seems to undo them: they stay.
+    const auto undoes = [this](const DDayItem& record, bool removed) {
+        return std::any_of(pending.begin(), pending.end(), [&](const PlanChange& change) {
+            const bool made = change.kind != PlanChange::Delete && SameStored(change.after, record);
+            const bool undone = change.kind != PlanChange::Add && SameStored(change.before, record);
+            return removed ? made : undone;
+        });
+    };
+    std::vector<DDayItem> merged = items;
+    for (const DDayItem& gone : MissingFrom(after, before)) {
+        if (!undoes(gone, true))
+            ApplyChange(merged, {PlanChange::Delete, gone, {}});
     }
+    // Added there, and not held here already (by an earlier merge of the same change): the
+    // records both in `added` and in `lacking`.
+    const std::vector<DDayItem> added = MissingFrom(before, after);
+    const std::vector<DDayItem> lacking = MissingFrom(merged, after);
+    for (const DDayItem& record : MissingFrom(MissingFrom(lacking, added), added)) {
+        if (!undoes(record, false))
+            merged.push_back(record);
+    }
+    AdoptRecords(std::move(merged));
+    return true;
+}
+
+CDataMgr::Placed CDataMgr::Replace(const QString& staged, const QString& target,
+                                   const FileStamp& expected, FileStamp& replaced)
+{
+    const auto failed = [this, &target](const std::error_code& error) {
+        saveError = {PlanSaveStep::Commit, QFileDevice::RenameError,
+                     QStringLiteral("could not put %1 in place: %2")
+                         .arg(target, QString::fromStdString(error.message()))};
+        return Placed::Failed;
+    };
+#ifdef Q_OS_LINUX
+    // Swapped, not renamed over: what stood there is then known for certain, even when
+    // another writer put its version in place after the stamp was taken.
+    const unsigned flags = expected.exists ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+    if (renameat2(AT_FDCWD, QFile::encodeName(staged).constData(), AT_FDCWD,
+                  QFile::encodeName(target).constData(), flags)
+        == 0) {
+        if (!expected.exists)
+            return Placed::Done;
+        replaced = StampOf(staged);
+        if (replaced == expected) {
+            QFile::remove(staged);
+            return Placed::Done;
+        }
+        return Placed::Overtaken;
+    }
+    // Gone meanwhile, or there meanwhile: another writer was at work.
+    if (errno == ENOENT || errno == EEXIST) {
+        replaced = {};
+        return Placed::Overtaken;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return failed(std::error_code(errno, std::generic_category()));
+#endif
+    // Where files cannot be swapped, a writer landing between this last look and the rename
+    // is the one not seen.
+    if (StampOf(target) != expected) {
+        replaced = {};
+        return Placed::Overtaken;
+    }
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(staged.toStdU16String()),
+                            std::filesystem::path(target.toStdU16String()), error);
+    if (error)
+        return failed(error);
+    return Placed::Done;
+}
+
+bool CDataMgr::KeepBackupIfNeeded(const QString& from, QString& why)
+{
+    // A file gone or emptied holds nothing to keep.
+    if (!LastReadBroken() || backupKept || QFileInfo(from).size() == 0)
+        return true;
+    // Saving would cut away what could not be read: keep the file as it was.
+    const QString backup = KeepBackup(from, why);
+    if (backup.isEmpty())
+        return false;
     backupKept = true;
-    ++backupsMade;
     backupNotice = backup;
     return true;
+}
+
+bool CDataMgr::SameBytes(QFile& file, const QString& path)
+{
+    QFile other(path);
+    if (other.size() != file.size() || !other.open(QIODevice::ReadOnly) || !file.seek(0))
+        return false;
+    constexpr qint64 PIECE = 64 * 1024;
+    bool same = true;
+    while (same && !file.atEnd())
+        same = file.read(PIECE) == other.read(PIECE);
+    file.seek(0);
+    return same;
+}
+
+QString CDataMgr::KeepBackup(const QString& from, QString& why) const
+{
+    QFile original(from);
+    if (!original.open(QIODevice::ReadOnly)) {
+        why = QStringLiteral("could not keep %1: %2").arg(from, original.errorString());
+        return {};
+    }
+    for (int n = 1;; ++n) {
+        const QString name =
+            planPath + QStringLiteral(".bak") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
+        // Made only where no file is, never over one: another program may make one too.
+        QFile backup(name);
+        if (!backup.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            const QFileInfo there(name);
+            // The same file met again (a start that saved nothing over it) is kept already.
+            if (there.isFile() && SameBytes(original, name))
+                return name;
+            if (there.exists() || there.isSymLink())
+                continue;
+            why = QStringLiteral("could not keep %1 as %2: %3")
+                      .arg(from, name, backup.errorString());
+            return {};
+        }
+        constexpr qint64 PIECE = 64 * 1024;
+        QByteArray piece;
+        bool copied = true;
+        while (copied && !(piece = original.read(PIECE)).isEmpty())
+            copied = backup.write(piece) == piece.size();
+        copied = copied && original.error() == QFileDevice::NoError && backup.flush();
+        if (!copied) {
+            why = QStringLiteral("could not keep %1 as %2: %3")
+                      .arg(from, name, backup.errorString());
+            backup.remove(); // only the part just made here
+            return {};
+        }
+        return name;
+    }
 }
 
 QString CDataMgr::TakeBackupNotice()

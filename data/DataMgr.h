@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QSet>
 #include <QString>
 
@@ -61,20 +62,26 @@ public:
     // Writes every record to the plan path. When another writer (a sync tool, a text editor)
     // changed the file since it was last read or written here, its records are read first
     // and the changes made here since the last save are applied to them, so no outside
-    // change is lost. The first save after a read that did not reach the end of an existing
-    // file first keeps that file as "<plan>.bak" (see TakeBackupNotice).
+    // change is lost; one that lands while the file is put in place is merged the same way
+    // and the file written again (a few rounds at most, then the save fails). A file that
+    // cannot be read to its end is first kept beside it (see TakeBackupNotice). The data
+    // folder, when it was there before and is gone now, is made again.
     bool SavePlan();
 
     // What FollowDisk found.
-    enum class DiskChange { None, Reloaded, Merged, SaveFailed, Broken };
+    enum class DiskChange { None, Reloaded, Merged, SaveFailed, Broken, FolderRemade };
     // Follows an outside change of the plan file: with nothing unsaved here the file is read
     // again (records that did not change keep their ids, so an open editor keeps its record);
     // with changes not saved yet they are merged into it and saved. None when the file is
-    // as it was last read or written here (an own save included), or is gone; Broken, and
-    // the records held kept, when it cannot be read to its end.
+    // as it was last read or written here (an own save included), or is gone or empty (no
+    // plan, only what a writer leaves halfway); Broken, and the records held kept, when it
+    // cannot be read to its end (it is kept beside it at once). When the data folder itself
+    // is gone, it is made again and what is held saved there: FolderRemade, or SaveFailed.
+    // LoadPlan must have run first.
     DiskChange FollowDisk();
-    // True after FollowDisk kept the records held over a broken or deleted file, until a
-    // save worked: only this program has them whole, so they are saved before it ends.
+    // True after FollowDisk kept the records held over a broken, emptied or deleted file,
+    // until a save worked: only this program has them whole, so they are saved before it
+    // ends.
     bool KeepsWhatTheFileLost() const { return heldOverLostFile; }
     // True when the file differs from what was last read or written here.
     bool ChangedOnDisk() const;
@@ -132,8 +139,12 @@ public:
     QString ReadError() const { return readError; }
     // Why the last save failed (step None after a save that worked).
     const PlanSaveError& SaveError() const { return saveError; }
-    // The path of the backup that the last save made, once; empty otherwise.
+    // The path of the backup last made of a file that could not be read to its end (when it
+    // was read, or before a save), once; empty otherwise.
     QString TakeBackupNotice();
+    // Runs between writing the new file and putting it in place, in every round of a save:
+    // tests write there as another writer would.
+    std::function<void()> beforeReplaceForTest;
 
 private:
     // Where a record stands in `items`; NOWHERE for none.
@@ -143,7 +154,10 @@ private:
     // CalcDDay against a given today: a whole pass over the records reads the clock once, so
     // every record is counted against the same day.
     bool CalcDDay(DDayItem& item, const QDate& today) const;
-    bool KeepBackupIfNeeded();
+    // Keeps `from` (the plan file, or a version of it a save put aside) beside the plan file
+    // when the last read of it did not reach its end and it is not kept yet; false with `why`
+    // set when it could not be kept (then nothing may be written over it).
+    bool KeepBackupIfNeeded(const QString& from, QString& why);
     // The last read of the plan file did not reach its end.
     bool LastReadBroken() const;
     Position FindPosition(quint32 id);
@@ -157,11 +171,39 @@ private:
         bool operator==(const FileStamp&) const = default;
     };
     static FileStamp StampOf(const QString& path);
+    // The stamp of `file`, opened for reading when it is not open; it is left open.
+    static FileStamp StampOf(QFile& file);
+    // Copies `from` to the first of "<plan>.bak", "<plan>.bak.2", ... that no file has; none
+    // is ever replaced. One of them that holds the same bytes already is kept instead. The
+    // path of the copy, or empty with `why` set.
+    QString KeepBackup(const QString& from, QString& why) const;
+    // True when `path` holds the bytes of the open `file` (read from its start, left there).
+    static bool SameBytes(QFile& file, const QString& path);
+    // Reads the records of the plan file's `version` (open, stamped `stamp`) and applies the
+    // changes not saved yet to them; a version read only in part is kept beside the plan
+    // file instead and the records held stay. False (saveError set) when it could not be kept.
+    bool MergeOnto(QFile& version, const FileStamp& stamp);
+    // Merges another writer's version `to` (open, stamped `toStamp`), made from or put in
+    // place of `from` (open, stamped `fromStamp`): what it changed from that one is applied
+    // to what is held; when `from` cannot be read as it was, the changes not saved yet are
+    // applied to `to` instead (MergeOnto).
+    bool MergeChanges(QFile& from, const FileStamp& fromStamp, QFile& to, const FileStamp& toStamp);
+    // `file`, to be kept open as the version last read or written; null where no file is
+    // kept open.
+    static std::shared_ptr<QFile> Kept(const std::shared_ptr<QFile>& file);
+    // How putting a written file in place went.
+    enum class Placed { Done, Overtaken, Failed };
+    // Puts the file written at `staged` in place of the plan file `target`. Done when what it
+    // replaced is the version stamped `expected`; Overtaken when another writer's version
+    // stood there instead: then `staged` holds that version (stamped `replaced`) when it was
+    // put aside, or is gone when nothing was replaced. Failed with saveError set.
+    Placed Replace(const QString& staged, const QString& target, const FileStamp& expected,
+                   FileStamp& replaced);
     // Replaces every record by `fresh`; a fresh record stored like one held keeps its id.
     void AdoptRecords(std::vector<DDayItem>&& fresh);
-    // Reads the plan file, whose stamp `stamp` was just taken, setting the read status and
-    // the stamp of what was last read.
-    std::vector<DDayItem> ReadDisk(const FileStamp& stamp);
+    // Reads a `version` of the plan file, open since its stamp `stamp` was taken, setting the
+    // read status.
+    std::vector<DDayItem> ReadDisk(QFile& version, const FileStamp& stamp);
     // How many records the plan file `file` may hold, to make room for before reading it.
     static size_t RecordsIn(const FileStamp& file);
     // The record's texts at their own size, its category sharing the text of an equal one
@@ -197,8 +239,11 @@ private:
     PlanSaveError saveError;
     bool backupKept = false; // the file as last read is kept as a backup
     bool heldOverLostFile = false;
-    int backupsMade = 0;
+    bool folderKnown = false; // the data folder was there when read or saved here
     FileStamp base;                  // the file as last read or written here
+    // That file, kept open where that is harmless, so that what another writer changed is
+    // told from it even after it is replaced; null when not kept.
+    std::shared_ptr<QFile> baseFile;
     std::vector<PlanChange> pending; // changes made since the last save that worked
     QString backupNotice;
     std::unique_ptr<Ahead> ahead; // read ahead, until the first LoadPlan

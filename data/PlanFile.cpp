@@ -414,6 +414,11 @@ PlanReadResult ReadPlanDocument(const QString& path, const std::function<void(DD
         return {PlanReadStatus::NotFound, {}};
     if (!file.open(QIODevice::ReadOnly))
         return {PlanReadStatus::Unreadable, file.errorString()};
+    return ReadPlanDocument(file, onItem);
+}
+
+PlanReadResult ReadPlanDocument(QFile& file, const std::function<void(DDayItem&&)>& onItem)
+{
     if (file.size() == 0)
         return {PlanReadStatus::Complete, {}};
 

@@ -4,6 +4,7 @@
 
 #include "DDayItem.h"
 
+#include <QFile>
 #include <QFileDevice>
 #include <QString>
 
@@ -29,6 +30,8 @@ struct PlanReadResult
 // document are handed on too. Never expands entities: a document type declaration ends
 // reading before any record.
 PlanReadResult ReadPlanDocument(const QString& path, const std::function<void(DDayItem&&)>& onItem);
+// The same from `file`, open for reading at its start (whatever its path holds by now).
+PlanReadResult ReadPlanDocument(QFile& file, const std::function<void(DDayItem&&)>& onItem);
 
 // Which step of a save failed. The windows word it for the user; `detail` is the system's own
 // text (in English), for logs.

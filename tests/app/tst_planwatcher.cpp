@@ -32,6 +32,7 @@ private slots:
     void init();
     void noticesChanges();
     void aBurstIsOneChange();
+    void followsTheFolderByItsPath();
     void conflictNames_data();
     void conflictNames();
     void conflictCopiesOncePerMachine();
@@ -75,6 +76,26 @@ void TestPlanWatcher::aBurstIsOneChange()
     QVERIFY(changed.wait(5000));
     QVERIFY(!changed.wait(CPlanWatcher::SETTLE_MS * 2));
     QCOMPARE(changed.size(), 1);
+}
+
+// A folder moved away and made again (a sync tool replacing it) is followed where it is now;
+// the one moved away is no longer watched.
+void TestPlanWatcher::followsTheFolderByItsPath()
+{
+    CPlanWatcher watcher(Plan(), state->path());
+    QSignalSpy changed(&watcher, &CPlanWatcher::changed);
+    QTemporaryDir elsewhere;
+    const QString moved = elsewhere.filePath(QStringLiteral("moved"));
+    QVERIFY(QDir().rename(data->path(), moved));
+    QVERIFY(QDir().mkpath(data->path()));
+    Write(Plan(), "<WENDALY>1</WENDALY>", false);
+    QVERIFY(changed.wait(5000));
+
+    Write(QDir(moved).filePath(QStringLiteral("wendal.xml")), "<WENDALY>old</WENDALY>", false);
+    QVERIFY(!changed.wait(CPlanWatcher::SETTLE_MS * 2));
+    Write(Plan(), "<WENDALY>2</WENDALY>", false);
+    QVERIFY(changed.wait(5000));
+    QCOMPARE(changed.size(), 2);
 }
 
 void TestPlanWatcher::conflictNames_data()

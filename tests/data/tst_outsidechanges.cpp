@@ -36,6 +36,13 @@ private slots:
     void fileGoneElsewhereKeepsOurs();
     void followingABrokenOrGoneFileKeepsOurs_data();
     void followingABrokenOrGoneFileKeepsOurs();
+    void writeLandingDuringTheSaveIsMerged_data();
+    void writeLandingDuringTheSaveIsMerged();
+    void writerMergingOntoOursIsNotDoubled();
+    void fileChangingUnderEverySaveIsNotWrittenOver();
+    void conflictCopyStaysUnsavedUntilASaveWorks();
+    void removedFolderIsMadeAgain_data();
+    void removedFolderIsMadeAgain();
 
 private:
     // The file as another program writes it: the titles given, in that order.
@@ -220,33 +227,44 @@ void TestOutsideChanges::fileGoneElsewhereKeepsOurs()
 
 void TestOutsideChanges::followingABrokenOrGoneFileKeepsOurs_data()
 {
-    QTest::addColumn<QByteArray>("outside"); // what is left of the file; empty: it is gone
+    QTest::addColumn<bool>("gone");
+    QTest::addColumn<QByteArray>("outside"); // what is left of the file
     QTest::addColumn<int>("change");         // what FollowDisk says
+    const auto broken = int(CDataMgr::DiskChange::Broken);
+    const auto none = int(CDataMgr::DiskChange::None);
     QTest::newRow("cut off in a record")
+        << false
         << QByteArray("<?xml version=\"1.0\"?><WENDALY><DDAY/><anniversary>"
                       "<item title=\"A\" month=\"5\" day=\"5\"/><item title=")
-        << int(CDataMgr::DiskChange::Broken);
-    QTest::newRow("not XML") << QByteArray("\x01\x02 garbage") << int(CDataMgr::DiskChange::Broken);
-    QTest::newRow("gone") << QByteArray() << int(CDataMgr::DiskChange::None);
+        << broken;
+    QTest::newRow("not XML") << false << QByteArray("\x01\x02 garbage") << broken;
+    QTest::newRow("declaration only") << false << QByteArray("<?xml version=\"1.0\"?>\n") << broken;
+    QTest::newRow("no root element") << false << QByteArray("<?xml version=\"1.0\"?>\n<!-- -->\n")
+                                     << broken;
+    QTest::newRow("emptied in place") << false << QByteArray() << none;
+    QTest::newRow("gone") << true << QByteArray() << none;
 }
 
-// A half-written or deleted file is no reason to drop what is held: it may be all that is
-// left of those records. They stay shown, are saved with the next change, and before the
-// program ends.
+// A half-written, emptied or deleted file is no reason to drop what is held: it may be all
+// that is left of those records. They stay shown, are saved with the next change, and before
+// the program ends; a file that held anything is kept beside it as soon as it is seen.
 void TestOutsideChanges::followingABrokenOrGoneFileKeepsOurs()
 {
+    QFETCH(bool, gone);
     QFETCH(QByteArray, outside);
     QFETCH(int, change);
-    if (outside.isEmpty()) {
+    if (gone) {
         QVERIFY(QFile::remove(store->PlanPath()));
     } else {
         QFile file(store->PlanPath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.open(QIODevice::WriteOnly)); // in place, as an editor writes
         file.write(outside);
     }
+    const bool kept = !outside.isEmpty();
     QCOMPARE(int(store->FollowDisk()), change);
     QCOMPARE(Titles(*store), (QStringList{"A", "B", "C"}));
     QVERIFY(store->KeepsWhatTheFileLost());
+    QCOMPARE(QFile::exists(store->PlanPath() + ".bak"), kept);
     QCOMPARE(int(store->FollowDisk()), change == int(CDataMgr::DiskChange::Broken)
                                            ? int(CDataMgr::DiskChange::None)
                                            : change); // the same broken file: nothing new
@@ -254,7 +272,167 @@ void TestOutsideChanges::followingABrokenOrGoneFileKeepsOurs()
     QVERIFY(store->SavePlan());
     QCOMPARE(OnDisk(), (QStringList{"A", "B", "C"}));
     QVERIFY(!store->KeepsWhatTheFileLost());
-    QCOMPARE(store->TakeBackupNotice().isEmpty(), outside.isEmpty());
+    QCOMPARE(store->TakeBackupNotice().isEmpty(), !kept);
+    if (kept) {
+        QFile backup(store->PlanPath() + ".bak");
+        QVERIFY(backup.open(QIODevice::ReadOnly));
+        QCOMPARE(backup.readAll(), outside);
+    }
+    QVERIFY(!QFile::exists(store->PlanPath() + ".bak.2"));
+}
+
+void TestOutsideChanges::writeLandingDuringTheSaveIsMerged_data()
+{
+    QTest::addColumn<QString>("how"); // how the other writer's version lands
+    QTest::newRow("by rename") << "rename";
+    QTest::newRow("in place") << "in place";
+    QTest::newRow("deleted") << "delete";
+}
+
+// Another writer's version that lands after the save looked at the file, while its own is
+// being put in place: it is not written over, but merged and saved again.
+void TestOutsideChanges::writeLandingDuringTheSaveIsMerged()
+{
+    QFETCH(QString, how);
+    int landed = 0;
+    store->beforeReplaceForTest = [&] {
+        if (landed++ > 0)
+            return;
+        if (how == "delete") {
+            QVERIFY(QFile::remove(store->PlanPath()));
+        } else if (how == "rename") {
+            const QString incoming = dir->filePath("incoming.xml");
+            WriteOutside({"A", "B'", "C", "D"}, incoming);
+            QFile::remove(store->PlanPath());
+            QVERIFY(QFile::rename(incoming, store->PlanPath()));
+        } else {
+            const QString incoming = dir->filePath("incoming.xml");
+            WriteOutside({"A", "B'", "C", "D"}, incoming);
+            QFile from(incoming);
+            QFile into(store->PlanPath());
+            QVERIFY(from.open(QIODevice::ReadOnly) && into.open(QIODevice::WriteOnly));
+            into.write(from.readAll());
+        }
+    };
+    DDayItem x = Named("X");
+    store->AddItem(x);
+    QVERIFY2(store->SavePlan(), qPrintable(store->SaveError().detail));
+    QCOMPARE(landed, 2); // written again once
+    const QStringList saved = how == "delete" ? QStringList{"A", "B", "C", "X"}
+                                              : QStringList{"A", "B'", "C", "D", "X"};
+    QCOMPARE(OnDisk(), saved);
+    QVERIFY(!store->HasUnsavedChanges());
+    QVERIFY(!store->ChangedOnDisk());
+    // Nothing is left beside it.
+    QCOMPARE(QDir(dir->path()).entryList({"wendal*"}, QDir::Files), QStringList{"wendal.xml"});
+}
+
+// A save that meets another writer twice: first one that never saw our change, then one that
+// merged onto the file put in place meanwhile (ours in it already). Each change is kept once.
+void TestOutsideChanges::writerMergingOntoOursIsNotDoubled()
+{
+    int round = 0;
+    const QString incoming = dir->filePath("incoming.xml");
+    store->beforeReplaceForTest = [&] {
+        ++round;
+        if (round == 1) {
+            WriteOutside({"A", "B", "C", "D"}, incoming);
+        } else if (round == 2) {
+            CDataMgr other(dir->filePath("none.txt"), store->PlanPath(),
+                           [] { return QDate(2026, 1, 1); });
+            QVERIFY(other.LoadPlan());
+            QStringList titles = Titles(other);
+            QVERIFY(titles.contains("X") && !titles.contains("D"));
+            WriteOutside(titles << "E", incoming);
+        } else {
+            return;
+        }
+        QFile::remove(store->PlanPath());
+        QVERIFY(QFile::rename(incoming, store->PlanPath()));
+    };
+    DDayItem x = Named("X");
+    store->AddItem(x);
+    QVERIFY2(store->SavePlan(), qPrintable(store->SaveError().detail));
+    QCOMPARE(round, 3);
+    QCOMPARE(OnDisk(), (QStringList{"A", "B", "C", "D", "E", "X"}));
+}
+
+void TestOutsideChanges::fileChangingUnderEverySaveIsNotWrittenOver()
+{
+    int round = 0;
+    store->beforeReplaceForTest = [&] {
+        const QString incoming = dir->filePath("incoming.xml");
+        WriteOutside({"A", "B", "C", QString(QChar(u'C' + ++round))}, incoming); // D, E, ...
+        QFile::remove(store->PlanPath());
+        QVERIFY(QFile::rename(incoming, store->PlanPath()));
+    };
+    DDayItem x = Named("X");
+    store->AddItem(x);
+    QVERIFY(!store->SavePlan());
+    QCOMPARE(store->SaveError().step, PlanSaveStep::Commit);
+    QVERIFY(store->HasUnsavedChanges());
+    // Ours is held with what the other writer put in place last, and that version is kept
+    // on disk beside the file.
+    const QString last = QChar(u'C' + round);
+    QStringList held = Titles(*store);
+    for (const QString& title : QStringList{"A", "B", "C", "X", last})
+        QVERIFY2(held.contains(title), qPrintable(title));
+    CDataMgr backup(dir->filePath("none.txt"), store->PlanPath() + ".bak",
+                    [] { return QDate(2026, 1, 1); });
+    QVERIFY(backup.LoadPlan());
+    QCOMPARE(Titles(backup), (QStringList{"A", "B", "C", last}));
+
+    store->beforeReplaceForTest = {};
+    QVERIFY(store->SavePlan());
+    held.sort();
+    QCOMPARE(OnDisk(), held);
+}
+
+void TestOutsideChanges::conflictCopyStaysUnsavedUntilASaveWorks()
+{
+    const QString copy = dir->filePath("wendal.sync-conflict-20261222-101010-ABCDEFG.xml");
+    WriteOutside({"A", "E"}, copy);
+    QCOMPARE(int(store->AddMissingFrom(copy).size()), 1);
+    QVERIFY(store->HasUnsavedChanges());
+    // The folder replaced by a file: nothing can be saved there.
+    const QString folder = dir->path();
+    QVERIFY(QDir(folder).removeRecursively());
+    {
+        QFile blocking(folder);
+        QVERIFY(blocking.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(!store->SavePlan());
+    QVERIFY(store->HasUnsavedChanges());
+    QVERIFY(store->AddMissingFrom(copy).empty()); // nothing more to add, still not saved
+    QVERIFY(!store->SavePlan());
+    QVERIFY(store->HasUnsavedChanges());
+
+    QVERIFY(QFile::remove(folder));
+    QVERIFY(store->SavePlan());
+    QVERIFY(!store->HasUnsavedChanges());
+    QCOMPARE(OnDisk(), (QStringList{"A", "B", "C", "E"}));
+}
+
+void TestOutsideChanges::removedFolderIsMadeAgain_data()
+{
+    QTest::addColumn<bool>("movedAway"); // else removed with everything in it
+    QTest::newRow("removed") << false;
+    QTest::newRow("moved away") << true;
+}
+
+void TestOutsideChanges::removedFolderIsMadeAgain()
+{
+    QFETCH(bool, movedAway);
+    const QString folder = dir->path();
+    QTemporaryDir elsewhere;
+    if (movedAway)
+        QVERIFY(QDir().rename(folder, elsewhere.filePath("moved")));
+    else
+        QVERIFY(QDir(folder).removeRecursively());
+    QCOMPARE(store->FollowDisk(), CDataMgr::DiskChange::FolderRemade);
+    QCOMPARE(OnDisk(), (QStringList{"A", "B", "C"}));
+    QVERIFY(!store->KeepsWhatTheFileLost());
+    QCOMPARE(store->FollowDisk(), CDataMgr::DiskChange::None);
 }
 
 QTEST_GUILESS_MAIN(TestOutsideChanges)

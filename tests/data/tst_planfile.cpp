@@ -126,6 +126,7 @@ private slots:
     void storeLoadCountsEveryRecord();
     void backupBeforeFirstSaveAfterPartialRead_data();
     void backupBeforeFirstSaveAfterPartialRead();
+    void backupsOfTwoRunsAreBothKept();
     void failedSaveIsReportedAndOldFileKept();
 
 private:
@@ -699,6 +700,8 @@ void TestPlanFile::backupBeforeFirstSaveAfterPartialRead()
     store->LoadPlan();
     QCOMPARE(store->ReadStatus() == PlanReadStatus::Incomplete, backup);
 
+    // Kept as soon as it is read: the user can be told where before anything is saved.
+    QCOMPARE(QFile::exists(bak), backup);
     QVERIFY(store->SavePlan());
     QCOMPARE(QFile::exists(bak), backup);
     QCOMPARE(store->TakeBackupNotice(), backup ? bak : QString());
@@ -716,6 +719,47 @@ void TestPlanFile::backupBeforeFirstSaveAfterPartialRead()
     QVERIFY(store->SavePlan());
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), original);
+}
+
+// Each run that meets a broken file keeps it under a name of its own; no backup, nor any
+// file of that name, is ever replaced.
+void TestPlanFile::backupsOfTwoRunsAreBothKept()
+{
+    const QString bak = dir->filePath(QStringLiteral("wendal.xml.bak"));
+    const QByteArray originals[] = {"<WENDALY><item title=\"first\"/><item tit",
+                                    "<WENDALY><item title=\"second\"/><it"};
+    for (const QByteArray& original : originals) {
+        WriteFixture(original);
+        auto store = MakeStore();
+        QVERIFY(store->LoadPlan());
+        QCOMPARE(store->ReadStatus(), PlanReadStatus::Incomplete);
+        QVERIFY(store->SavePlan());
+    }
+    {
+        QFile stranger(bak + QStringLiteral(".3")); // not ours, but a name taken all the same
+        QVERIFY(stranger.open(QIODevice::WriteOnly));
+        stranger.write("someone else's");
+    }
+    WriteFixture("<WENDALY><item title=\"third\"/><");
+    auto store = MakeStore();
+    QVERIFY(store->LoadPlan());
+    QCOMPARE(store->TakeBackupNotice(), bak + QStringLiteral(".4"));
+    // The same file met again by a start that saved nothing over it is kept once.
+    store = MakeStore();
+    QVERIFY(store->LoadPlan());
+    QCOMPARE(store->TakeBackupNotice(), bak + QStringLiteral(".4"));
+    QVERIFY(!QFile::exists(bak + QStringLiteral(".5")));
+
+    const std::pair<QString, QByteArray> kept[] = {{bak, originals[0]},
+                                                   {bak + QStringLiteral(".2"), originals[1]},
+                                                   {bak + QStringLiteral(".3"), "someone else's"},
+                                                   {bak + QStringLiteral(".4"),
+                                                    "<WENDALY><item title=\"third\"/><"}};
+    for (const auto& [path, bytes] : kept) {
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+        QCOMPARE(file.readAll(), bytes);
+    }
 }
 
 void TestPlanFile::failedSaveIsReportedAndOldFileKept()

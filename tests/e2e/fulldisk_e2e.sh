@@ -2,7 +2,8 @@
 # A full disk under the data folder (a small tmpfs, filled up): the failed save is shown, the
 # old wendal.xml stays whole, and once there is room again the next save writes everything,
 # the record that could not be saved included; so does the end (SIGTERM, "X", the display
-# gone) of a run whose last save failed. The program runs from an installed layout, so its data live in the
+# gone) of a run whose last save failed. A conflict copy that arrives on the full disk is merged
+# once there is room. The program runs from an installed layout, so its data live in the
 # per-user folder; a portable copy on a disk that stays full keeps its records there at the
 # end, and says where.
 # Usage: fulldisk_e2e.sh <wendaly binary> <lunartosolar.txt> <plan_check>
@@ -116,6 +117,37 @@ xdotool windowfocus --sync "$box" 2>/dev/null || true
 xdotool key Return
 wait_until 20 exited "$running" || fail "the program did not end after the message"
 grep -qF "$kept" "$work/wendaly.log" || fail "the log does not say where the records were kept"
+
+# A conflict copy that arrives on a full disk: what it adds cannot be saved, so it does not
+# count as merged (not when the folder changes again, nor when the program ends full); the
+# next start, with room, merges and saves it.
+start_program "$installed/bin"
+running=$started
+find_panel "$running"
+write_plan "$user_data/copy.tmp" 1 fromcopy
+dd if=/dev/zero of="$user_data/filler" bs=4k 2>/dev/null || true
+dd if=/dev/zero of="$user_data/filler2" bs=1 2>/dev/null || true
+mv "$user_data/copy.tmp" "$user_data/wendal.sync-conflict-20261222-101010-ABCDEFG.xml"
+expect_save_failure_shown "$running"
+mv "$user_data/filler2" "$user_data/filler3"
+sleep $((3 * SLOWDOWN))
+grep -q fromcopy "$plan" && fail "a save on the full disk worked"
+close_messages "$running"
+# The end cannot save them either, nor keep them beside on the full disk: it says so.
+click_button "$CLOSE_X"
+wait_until 10 has_other_window "$running" || fail "nobody was told the copy's records were not saved"
+box=$(other_windows "$running" | head -n1)
+xdotool windowfocus --sync "$box" 2>/dev/null || true
+xdotool key Return
+wait_until 20 exited "$running" || fail "the program did not end after the message"
+rm -f "$user_data/filler" "$user_data/filler3" "$user_data"/wendal.xml.unsaved*
+start_program "$installed/bin"
+running=$started
+find_panel "$running"
+wait_until 15 grep -q 'title="fromcopy0"' "$plan" ||
+    fail "the conflict copy's record was never saved: $(plan_summary "$plan")"
+close_messages "$running"
+close_program "$running"
 
 # Last, as it takes the X server along: the display goes away (a logout without a session
 # manager) after a failed save and the room coming back; the end saves it all the same.

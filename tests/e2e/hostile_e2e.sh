@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A hostile wendal.xml beside the program: it still starts within a generous time, shows the
 # records it could read, adds a new one through its editor and saves the readable records
-# with it, keeps the original as wendal.xml.bak (and says so) when it could not read it to
-# its end, and ends normally.
+# with it, keeps the original as wendal.xml.bak and says so at start when it could not read
+# it to its end, and ends normally.
 # With "arriving" the program runs on a small valid file while each hostile file arrives from
 # outside (by rename as a sync tool does, or written in place): it goes on answering within
 # a bounded memory; a file it reads to its end becomes what it shows and saves, and over one
@@ -172,12 +172,6 @@ answers() {
     wait_editor_closed 10
 }
 
-close_messages() {
-    local box
-    for box in $(other_windows "$running"); do xdotool windowclose "$box" 2>/dev/null || true; done
-    wait_until 10 eval '! has_other_window "$running"' || fail "a message did not close"
-}
-
 # The next edit saves the records <want> holds (one title a line) and the new one.
 expect_edit_saves() {
     type_record "added"
@@ -219,6 +213,16 @@ arriving() {
                 "(inode $(stat -c %i "$plan"); it watches $(watched_inodes))"
         fi
         exited "$running" && fail "$case_name: the program ended when the file arrived"
+        if [ "$complete" -eq 0 ]; then
+            # Kept and said as soon as it is seen, before anything is saved over it.
+            wait_until 10 has_other_window "$running" ||
+                fail "$case_name: the user was not told that the file could not be read to its end"
+            backups=$((backups + 1))
+            backup="$prog/wendal.xml.bak"
+            [ "$backups" -eq 1 ] || backup+=".$backups"
+            cmp -s "$backup" "$work/original.xml" || fail "$case_name: $(basename "$backup") is not the file that arrived"
+            close_messages "$running"
+        fi
         answers
 
         if [ "$complete" -eq 1 ]; then
@@ -231,13 +235,8 @@ arriving() {
             first_row_is "$work/held-row.rgb" ||
                 fail "$case_name: the list no longer shows the records held before the file arrived"
             expect_edit_saves "$held_titles"
-            backups=$((backups + 1))
-            backup="$prog/wendal.xml.bak"
-            [ "$backups" -eq 1 ] || backup+=".$backups"
-            cmp -s "$backup" "$work/original.xml" || fail "$case_name: $(basename "$backup") is not the file that arrived"
-            wait_until 10 has_other_window "$running" || fail "$case_name: the user was not told of the backup"
-            close_messages
             wait_editor_closed 30
+            [ -z "$(other_windows "$running")" ] || fail "$case_name: the backup was told a second time"
         fi
         [ "$(ls "$prog" | grep -c '^wendal\.xml\.bak')" -eq "$backups" ] ||
             fail "$case_name: the backups are $(ls "$prog" | grep '^wendal\.xml\.bak' | tr '\n' ' '), not $backups"
@@ -272,6 +271,13 @@ running=$started
 find_panel "$running" "$START_TIMEOUT"
 shown=$EPOCHREALTIME
 echo "start time ($case_name): $(awk -v a="$began" -v b="$shown" 'BEGIN { printf "%.2f", b - a }') s"
+if [ "$complete" -eq 0 ]; then
+    # Said at start, the original already kept: before anything is saved.
+    wait_until "$START_TIMEOUT" has_other_window "$running" ||
+        fail "the user was not told that the file could not be read to its end"
+    cmp -s "$plan.bak" "$work/original.xml" || fail "wendal.xml.bak is not the original file"
+    close_messages "$running"
+fi
 
 # The first row shows a record, or nothing when none could be read.
 xdotool mousemove 20 20
@@ -306,7 +312,7 @@ if [ "$complete" -eq 1 ]; then
     [ -z "$(other_windows "$running")" ] || fail "a message came up for a file read to its end"
 else
     cmp -s "$plan.bak" "$work/original.xml" || fail "wendal.xml.bak is not the original file"
-    wait_until 10 has_other_window "$running" || fail "the user was not told of the backup"
+    [ ! -e "$plan.bak.2" ] || fail "a second backup was kept"
 fi
 
 close_program "$running"

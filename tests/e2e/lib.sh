@@ -349,3 +349,11 @@ plan_summary() {
 plan_titles() {
     "$plan_check" "$1" --titles | tail -n +2 | LC_ALL=C sort
 }
+
+# Closes every non-blocking message box of process <pid> and waits until they are gone (the
+# window is destroyed: a box the program waits on is answered with Return instead).
+close_messages() {
+    local box
+    for box in $(other_windows "$1"); do xdotool windowclose "$box" 2>/dev/null || true; done
+    wait_until 10 eval "! has_other_window $1" || fail "a message did not close"
+}

@@ -60,14 +60,14 @@ expect_titles "mine mine2 r0 r2 "
 # A conflict copy beside it: what the file lacks is merged once, the copy stays as it was.
 copy="$prog/wendal.sync-conflict-20261222-101010-ABCDEFG.xml"
 write_plan "$copy" 1 fromcopy
-cp "$copy" "$work/copy-before.xml"
+cp -p "$copy" "$work/copy-before.xml"
 expect_titles "fromcopy0 mine mine2 r0 r2 "
 wait_until 10 has_other_window "$running" || fail "nobody was told what came from the conflict copy"
 for box in $(other_windows "$running"); do xdotool windowclose "$box" 2>/dev/null || true; done
 cmp -s "$copy" "$work/copy-before.xml" || fail "the conflict copy was changed"
 
 # A file that arrives broken: what was held stays shown and is saved with the next edit;
-# the broken file itself is kept as a backup before that save.
+# the broken file itself is kept as a backup as soon as it is seen, and the user told where.
 {
     plan_head
     plan_items 2 b
@@ -75,24 +75,54 @@ cmp -s "$copy" "$work/copy-before.xml" || fail "the conflict copy was changed"
 } >"$work/broken.xml"
 cp "$work/broken.xml" "$work/broken-before.xml"
 mv "$work/broken.xml" "$plan"
-sleep 2
+wait_until 10 has_other_window "$running" || fail "nobody was told that the file arrived broken"
+cmp -s "$prog/wendal.xml.bak" "$work/broken-before.xml" ||
+    fail "the broken file was not kept as wendal.xml.bak before anything was saved"
+close_messages "$running"
 type_record "afterbroken"
 expect_titles "afterbroken fromcopy0 mine mine2 r0 r2 "
-ls "$prog"/wendal.xml.bak* >/dev/null 2>&1 || fail "the broken file was not kept"
-cmp -s "$(ls "$prog"/wendal.xml.bak* | tail -n1)" "$work/broken-before.xml" ||
-    fail "the backup is not the broken file"
-# The user is told where the broken file was kept.
-wait_until 10 has_other_window "$running" || fail "nobody was told where the broken file went"
-for box in $(other_windows "$running"); do xdotool windowclose "$box" 2>/dev/null || true; done
 wait_editor_closed
+
+# A file emptied in place (the first step of a writer, or a crash) is no plan: what is held
+# stays and is saved with the next edit; there was nothing in it to keep.
+: >"$plan"
+sleep 2
+type_record "afterempty"
+expect_titles "afterbroken afterempty fromcopy0 mine mine2 r0 r2 "
+wait_editor_closed
+[ "$(ls "$prog" | grep -c '^wendal\.xml\.bak')" -eq 1 ] ||
+    fail "the backups are $(ls "$prog" | grep '^wendal\.xml\.bak' | tr '\n' ' ')"
+
+# The data folder removed while the program runs: it is made again with what is held, and
+# the user told so.
+cp "$prog/wendaly" "$prog/lunartosolar.txt" "$work/"
+rm -rf "$prog"
+wait_until 10 test -s "$plan" || fail "the data folder was not made again"
+expect_titles "afterbroken afterempty fromcopy0 mine mine2 r0 r2 "
+wait_until 10 has_other_window "$running" || fail "nobody was told that the folder was made again"
+close_messages "$running"
+cp "$work/wendaly" "$work/lunartosolar.txt" "$prog/"
+
+# Moved away and another one made in its place: that one is followed.
+mv "$prog" "$work/prog-moved"
+mkdir "$prog"
+mv "$work/prog-moved/wendaly" "$work/prog-moved/lunartosolar.txt" "$prog/"
+sleep 2
+replace_plan r:3
+sleep 2
+type_record "innew"
+expect_titles "innew r0 r1 r2 "
+wait_editor_closed
+grep -q innew "$work/prog-moved/wendal.xml" && fail "the folder moved away was written"
 
 # The file deleted elsewhere: what is held is no less there, and is written before the end.
 rm "$plan"
 sleep 2
 close_program "$running"
-expect_titles "afterbroken fromcopy0 mine mine2 r0 r2 "
+expect_titles "innew r0 r1 r2 "
 
-# Deleted elsewhere while the program was not running.
+# The conflict copy, left behind in the folder moved away, is put back.
+cp -p "$work/copy-before.xml" "$copy"
 replace_plan r:3
 
 # The conflict copy is not merged a second time: its record, deleted meanwhile, stays

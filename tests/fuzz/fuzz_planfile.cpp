@@ -367,6 +367,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QFile kept(backup);
         FUZZ_CHECK(kept.open(QIODevice::ReadOnly));
         FUZZ_CHECK(kept.readAll() == bytes);
+        kept.remove(); // no backup is ever replaced: each would stay for every later input
     }
 
     // Any text the editor could hold, written and read back alone: only the characters
