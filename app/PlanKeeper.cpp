@@ -254,8 +254,12 @@ void CPlanKeeper::AfterRecordsChanged()
 bool CPlanKeeper::SaveAndReport()
 {
     const bool saved = store.SavePlan();
-    if (!saved) {
-        // The records stay in memory; the next completed edit writes them all again.
+    // The records stay in memory and every later change writes them all again. That it
+    // failed is said once: the watch's own retries and the next edits meet the same cause,
+    // and a box for each would pile up until a save works.
+    if (saved) {
+        saveFailureTold = false;
+    } else if (!std::exchange(saveFailureTold, true)) {
         ShowReport(window,
                    QStringLiteral("기념일 파일을 저장하지 못했습니다. 다음 변경 때 다시 "
                                   "저장합니다.\n%1")

@@ -53,8 +53,9 @@ public:
     // The user has changed the records: the reminders and the tray follow.
     void OnRecordsEdited();
 
-    // Saves the store; a failure (the records stay for the next save) and a backup made of a
-    // file that could not be read are told to the user. False when nothing was saved.
+    // Saves the store; a failure (the records stay for the next save; said once until a save
+    // works) and a backup made of a file that could not be read are told to the user. False
+    // when nothing was saved.
     bool SaveAndReport();
     // At the end of the run: whatever only this program holds (an edit whose save failed,
     // records held over a file broken elsewhere) is saved, or kept beside it, and said —
@@ -128,6 +129,7 @@ private:
     bool started = false;
     bool remindersStarted = false;
     bool editing = false;
+    bool saveFailureTold = false; // since the last save that worked
     // What was last written (or read): a save that would write the same is skipped.
     struct SavedState
     {

@@ -194,15 +194,16 @@ void TestPlanKeeper::aFailedSaveIsReportedOnceAndRetried()
     f.AddItem(QStringLiteral("첫째"), QStringLiteral("일"), 5, 8);
     // A plain file where the data folder was: no file can be made in it.
     const QString folder = QFileInfo(f.settings.PlanFilePath()).absolutePath();
-    QVERIFY(QDir(folder).removeRecursively());
-    {
+    const auto block = [&folder] {
         QFile plain(folder);
-        QVERIFY(plain.open(QIODevice::WriteOnly));
-    }
+        return QDir(folder).removeRecursively() && plain.open(QIODevice::WriteOnly);
+    };
+    const auto unblock = [&folder] { return QFile::remove(folder) && QDir().mkpath(folder); };
+    QVERIFY(block());
 
     QVERIFY(!keeper.SaveAndReport());
     QCOMPARE(messages.texts.size(), 1);
-    const QString& report = messages.texts.front();
+    const QString report = messages.texts.front();
     QVERIFY2(report.contains(QStringLiteral("저장하지 못했습니다")), qPrintable(report));
     // Why, in Korean: the data layer's English text is for logs only.
     QCOMPARE(keeper.Store().SaveError().step, PlanSaveStep::Open);
@@ -210,15 +211,27 @@ void TestPlanKeeper::aFailedSaveIsReportedOnceAndRetried()
     QVERIFY2(!report.contains(keeper.Store().SaveError().detail), qPrintable(report));
     QCOMPARE(keeper.Store().GetCount(), 1u); // the records stay for the next save
 
-    // Room again: the next change saves everything, and says nothing.
-    QVERIFY(QFile::remove(folder));
-    QVERIFY(QDir().mkpath(folder));
+    // The watch sees the folder go and tries again; so does the next edit. Still failing,
+    // for the same cause: nothing more to say.
+    QTest::qWait(3 * CPlanWatcher::SETTLE_MS);
     f.AddItem(QStringLiteral("둘째"), QStringLiteral("일"), 5, 9);
+    QVERIFY(!keeper.SaveAndReport());
+    QCOMPARE(messages.texts, QStringList{report});
+
+    // Room again: the next change saves everything, and says nothing.
+    QVERIFY(unblock());
+    f.AddItem(QStringLiteral("셋째"), QStringLiteral("일"), 5, 10);
     QVERIFY(keeper.SaveAndReport());
     QCOMPARE(messages.texts.size(), 1);
     CDataMgr reread(f.settings.LunarTablePath(), f.settings.PlanFilePath());
     QVERIFY(reread.LoadPlan());
-    QCOMPARE(reread.AllItems().size(), size_t(2));
+    QCOMPARE(reread.AllItems().size(), size_t(3));
+
+    // A failure after a save that worked is news again.
+    QVERIFY(block());
+    f.AddItem(QStringLiteral("넷째"), QStringLiteral("일"), 5, 11);
+    QVERIFY(!keeper.SaveAndReport());
+    QCOMPARE(messages.texts.size(), 2);
 }
 
 void TestPlanKeeper::backupNoticeShownOnce()
