@@ -99,6 +99,8 @@ CDDayWnd::CDDayWnd(CPlanKeeper& keeper)
 CDDayWnd::~CDDayWnd()
 {
     SaveSettings(SaveWhen::Always);
+    // The keeper lives on: an editor that goes with this panel holds the recount no longer.
+    keeper.SetEditing(false);
 }
 
 void CDDayWnd::Create()

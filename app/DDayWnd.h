@@ -5,8 +5,8 @@
 
 #include "DDayList.h"
 #include "PlanKeeper.h"
-#include "RectBtn.h"
 #include "Platform.h"
+#include "RectBtn.h"
 #include "SettingWnd.h"
 #include "TrayIcon.h"
 
@@ -61,8 +61,8 @@ public:
     ~CDDayWnd() override;
 
     // Starts the keeper (the settings and the plan read), applies z-order, pin, transparency
-    // and the saved placement (first-run placement when none is saved or its caption could not be
-    // reached on any screen). Does not show the panel.
+    // and the saved placement (first-run placement when none is saved or its caption could
+    // not be reached on any screen). Does not show the panel.
     void Create();
 
     // Whether a saved rectangle can be used: its caption strip with the buttons and some of

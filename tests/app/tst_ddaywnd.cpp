@@ -230,6 +230,7 @@ private slots:
     void transparencyFromFileIsCappedAndSaved();
 
     void activationAfterADateChangeRecounts();
+    void aNewDayWaitsForTheOpenEditor();
 
     void anEditArmsItsAlarm();
     void aClickedReminderOpensItsRecord();
@@ -966,6 +967,27 @@ void TestDDayWnd::activationAfterADateChangeRecounts()
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(&panel, &activate);
     QCOMPARE(f.keeper->Store().GetItem(0)->daysLeft, 0);
+}
+
+void TestDDayWnd::aNewDayWaitsForTheOpenEditor()
+{
+    Fixture f;
+    CDDayWnd& panel = f.Start();
+    f.AddItem(QStringLiteral("tomorrow"), QString(), 3, 11);
+    Click(panel, CDDayWnd::NEW_BUTTON_ID);
+    QVERIFY(panel.List().Editor());
+
+    // The records are not re-sorted under the form: the count waits, and looks again soon.
+    f.today = f.today.addDays(1);
+    f.keeper->CheckDate();
+    QCOMPARE(f.keeper->Store().GetItem(0)->daysLeft, 1);
+    QVERIFY(f.keeper->MidnightTimer().interval() <= 60 * 1000);
+
+    Click(panel, CDDayWnd::CLOSE_BUTTON_ID); // closes the editor
+    QVERIFY(!panel.List().Editor());
+    f.keeper->CheckDate();
+    QCOMPARE(f.keeper->Store().GetItem(0)->daysLeft, 0);
+    QCOMPARE(f.keeper->CountedDate(), f.today);
 }
 
 void TestDDayWnd::anEditArmsItsAlarm()

@@ -1,7 +1,7 @@
 #include "AppSettings.h"
 #include "DDayWnd.h"
-#include "PlanKeeper.h"
 #include "OwnFolders.h"
+#include "PlanKeeper.h"
 #include "TrayIcon.h"
 
 #include <QAction>
