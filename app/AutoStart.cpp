@@ -1,5 +1,7 @@
 #include "AutoStart.h"
 
+#include "RegularFile.h"
+
 #include <QDir>
 
 #ifdef Q_OS_WIN
@@ -131,8 +133,8 @@ bool CAutoStart::Remove()
 
 bool CAutoStart::IsSet(const QString& programPath)
 {
-    QFile file(EntryPath());
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (OpenRegularFile(file, EntryPath(), MAX_ENTRY_SIZE, FileLinks::Follow) != FileOpen::Opened)
         return false;
     // Only the main group counts; a desktop may switch an entry off without removing it.
     bool inMain = false;

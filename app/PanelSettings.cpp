@@ -1,5 +1,6 @@
 #include "PanelSettings.h"
 
+#include "RegularFile.h"
 #include "TextRules.h"
 
 #include <QFile>
@@ -11,6 +12,9 @@
 #include <limits>
 
 namespace {
+
+// Far more than any settings file holds; a larger one is not one.
+constexpr qint64 MAX_FILE_SIZE = 4 << 20;
 
 // The section a line opens, or nullopt when it is no section header.
 std::optional<QString> SectionName(const QString& line)
@@ -53,11 +57,17 @@ QString EncodeValue(QString value)
 bool CPanelSettings::Load(const QString& path)
 {
     lines.clear();
-    QFile file(path);
-    if (!file.exists())
+    // A settings file is a few hundred bytes; a FIFO or a device in its place is never read.
+    QFile file;
+    switch (OpenRegularFile(file, path, MAX_FILE_SIZE, FileLinks::Follow)) {
+    case FileOpen::Opened:
+        break;
+    case FileOpen::Missing:
         return true;
-    if (!file.open(QIODevice::ReadOnly))
+    case FileOpen::Refused:
+    case FileOpen::Failed:
         return false;
+    }
     Parse(file.readAll());
     return file.error() == QFileDevice::NoError;
 }

@@ -105,7 +105,9 @@ QStringList CPlanWatcher::NewConflictCopies() const
 {
     const QStringList merged = ReadMerged();
     QStringList copies;
-    const QStringList names = QDir(folder).entryList(QDir::Files);
+    // Files of the folder itself: a link (a sync peer can plant one) could bring in any file
+    // of the machine, a FIFO or a device would never end reading.
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::NoSymLinks);
     for (const QString& name : names) {
         const QString path = QDir(folder).filePath(name);
         if (IsConflictCopy(name) && !merged.contains(CopyStamp(path)))

@@ -1,5 +1,7 @@
 #include "DataMgr.h"
 
+#include "RegularFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -291,8 +293,27 @@ CDataMgr::FileStamp CDataMgr::StampOf(const QString& path)
 CDataMgr::FileStamp CDataMgr::StampOf(QFile& file)
 {
     FileStamp stamp;
-    if (file.isOpen() ? !file.seek(0) : !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return stamp;
+    if (file.isOpen()) {
+        if (!file.seek(0))
+            return stamp;
+    } else {
+        // A FIFO or a device in its place is never read (it would block, or never end); it
+        // is a file that cannot be read, as one without the rights to it is.
+        switch (OpenRegularFile(file, file.fileName(), MAX_PLAN_FILE_SIZE, FileLinks::Follow,
+                                nullptr, QIODevice::Unbuffered)) {
+        case FileOpen::Opened:
+            break;
+        case FileOpen::Missing:
+            return stamp;
+        case FileOpen::Refused:
+            stamp.special = true;
+            [[fallthrough]];
+        case FileOpen::Failed:
+            stamp.exists = true;
+            stamp.modified = QFileInfo(file.fileName()).lastModified();
+            return stamp;
+        }
+    }
     stamp.exists = true;
     stamp.size = file.size();
     stamp.modified = file.fileTime(QFileDevice::FileModificationTime);
@@ -403,7 +424,11 @@ CDataMgr::DiskChange CDataMgr::FollowDisk()
 std::vector<DDayItem> CDataMgr::AddMissingFrom(const QString& path)
 {
     std::vector<DDayItem> other;
-    ReadPlanDocument(path, [&other](DDayItem&& item) { other.push_back(std::move(item)); });
+    // A copy is read only as a file of the folder itself: a link could bring in any file.
+    QFile copy;
+    if (OpenRegularFile(copy, path, MAX_PLAN_FILE_SIZE, FileLinks::Refuse) != FileOpen::Opened)
+        return {};
+    ReadPlanDocument(copy, [&other](DDayItem&& item) { other.push_back(std::move(item)); });
     if (other.empty())
         return {};
     std::vector<DDayItem> missing = MissingFrom(items, other);
@@ -432,8 +457,11 @@ bool CDataMgr::SavePlan()
         }
     }
     // A link to the plan file (into a synced folder, say) stays a link: its target is written.
+    // A link to anything but a file (a device, a FIFO) is replaced by the file.
     const QFileInfo link(planPath);
-    const QString target = link.isSymLink() ? link.symLinkTarget() : planPath;
+    const QString target = link.isSymLink() && QFileInfo(link.symLinkTarget()).isFile()
+                               ? link.symLinkTarget()
+                               : planPath;
     const QString staged =
         QStringLiteral("%1.new-%2").arg(target).arg(QCoreApplication::applicationPid());
     for (int round = 0; round < SAVE_ROUNDS; ++round) {
@@ -583,27 +611,30 @@ CDataMgr::Placed CDataMgr::Replace(const QString& staged, const QString& target,
     };
 #ifdef Q_OS_LINUX
     // Swapped, not renamed over: what stood there is then known for certain, even when
-    // another writer put its version in place after the stamp was taken.
-    const unsigned flags = expected.exists ? RENAME_EXCHANGE : RENAME_NOREPLACE;
-    if (renameat2(AT_FDCWD, QFile::encodeName(staged).constData(), AT_FDCWD,
-                  QFile::encodeName(target).constData(), flags)
-        == 0) {
-        if (!expected.exists)
-            return Placed::Done;
-        replaced = StampOf(staged);
-        if (replaced == expected) {
-            QFile::remove(staged);
-            return Placed::Done;
+    // another writer put its version in place after the stamp was taken. What is no plan
+    // file (a FIFO, a device) is renamed over; a directory is not.
+    if (!expected.special) {
+        const unsigned flags = expected.exists ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+        if (renameat2(AT_FDCWD, QFile::encodeName(staged).constData(), AT_FDCWD,
+                      QFile::encodeName(target).constData(), flags)
+            == 0) {
+            if (!expected.exists)
+                return Placed::Done;
+            replaced = StampOf(staged);
+            if (replaced == expected) {
+                QFile::remove(staged);
+                return Placed::Done;
+            }
+            return Placed::Overtaken;
         }
-        return Placed::Overtaken;
+        // Gone meanwhile, or there meanwhile: another writer was at work.
+        if (errno == ENOENT || errno == EEXIST) {
+            replaced = {};
+            return Placed::Overtaken;
+        }
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+            return failed(std::error_code(errno, std::generic_category()));
     }
-    // Gone meanwhile, or there meanwhile: another writer was at work.
-    if (errno == ENOENT || errno == EEXIST) {
-        replaced = {};
-        return Placed::Overtaken;
-    }
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return failed(std::error_code(errno, std::generic_category()));
 #endif
     // Where files cannot be swapped, a writer landing between this last look and the rename
     // is the one not seen.

@@ -165,6 +165,7 @@ private:
     struct FileStamp
     {
         bool exists = false;
+        bool special = false; // no regular file, or one too large: never read, never swapped
         qint64 size = -1;
         QDateTime modified;
         size_t hash = 0;

@@ -1,5 +1,7 @@
 #include "PlanFile.h"
 
+#include "RegularFile.h"
+
 #include "TextRules.h"
 
 #include <QFile>
@@ -409,12 +411,18 @@ PlanReadResult ReadDecoded(const QByteArray& bytes, const QByteArray& encoding,
 
 PlanReadResult ReadPlanDocument(const QString& path, const std::function<void(DDayItem&&)>& onItem)
 {
-    QFile file(path);
-    if (!file.exists())
+    QFile file;
+    QString why;
+    switch (OpenRegularFile(file, path, MAX_PLAN_FILE_SIZE, FileLinks::Follow, &why)) {
+    case FileOpen::Opened:
+        return ReadPlanDocument(file, onItem);
+    case FileOpen::Missing:
         return {PlanReadStatus::NotFound, {}};
-    if (!file.open(QIODevice::ReadOnly))
-        return {PlanReadStatus::Unreadable, file.errorString()};
-    return ReadPlanDocument(file, onItem);
+    case FileOpen::Refused:
+    case FileOpen::Failed:
+        break;
+    }
+    return {PlanReadStatus::Unreadable, why};
 }
 
 PlanReadResult ReadPlanDocument(QFile& file, const std::function<void(DDayItem&&)>& onItem)

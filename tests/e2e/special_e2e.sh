@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Special files where the program reads (a sync peer can plant links, a FIFO or a device): in
+# place of wendal.xml or wendal.ini, or as a conflict copy. For each the panel comes up within
+# a few seconds, SIGTERM ends it, and nothing outside the data folder is read into wendal.xml.
+# Usage: special_e2e.sh <wendaly binary> <lunartosolar.txt> <plan_check> <case>
+#   cases: plan_fifo, plan_zero, plan_urandom, ini_fifo, ini_zero, copy_link_out, copy_fifo
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+require_tools Xvfb xdotool mkfifo
+plan_check=$3
+case_name=$4
+e2e_begin "$1" "$2"
+
+plan="$prog/wendal.xml"
+copy="$prog/wendal.sync-conflict-20261222-101010-ABCDEFG.xml"
+# Another program's XML outside the folder, which a planted link would bring in.
+secret="$work/elsewhere.xml"
+{
+    plan_head
+    printf '        <item title="secret" year="2000" month="1" day="1" password="hunter2"/>\n'
+    plan_tail
+} >"$secret"
+
+case $case_name in
+plan_fifo) mkfifo "$plan" ;;
+plan_zero) ln -s /dev/zero "$plan" ;;
+plan_urandom) ln -s /dev/urandom "$plan" ;;
+ini_fifo) write_plan "$plan" 3; mkfifo "$prog/wendal.ini" ;;
+ini_zero) write_plan "$plan" 3; ln -s /dev/zero "$prog/wendal.ini" ;;
+copy_link_out) write_plan "$plan" 3; ln -s "$secret" "$copy" ;;
+copy_fifo) write_plan "$plan" 3; mkfifo "$copy" ;;
+*) fail "no such case: $case_name" ;;
+esac
+
+start_program
+running=$started
+find_panel "$running" 10
+# Whatever it said about the file, it goes on answering and ends on SIGTERM.
+sleep $((2 * SLOWDOWN))
+exited "$running" && fail "the program ended on its own"
+kill -TERM "$running"
+wait_until 10 exited "$running" || fail "SIGTERM did not end the program"
+
+# (A FIFO or a device left in place is not read here either.)
+if [ -f "$plan" ] && ! [ -L "$plan" ]; then
+    grep -q hunter2 "$plan" && fail "a file outside the folder was read into wendal.xml"
+fi
+case $case_name in
+ini_*|copy_*)
+    # The plan file is untouched and whole.
+    [ "$("$plan_check" "$plan" --titles | tail -n +2 | wc -l)" = 3 ] ||
+        fail "wendal.xml lost records: $(plan_summary "$plan")"
+    ;;
+esac
+case $case_name in
+ini_zero)
+    [ "$(readlink "$prog/wendal.ini")" = /dev/zero ] || fail "the link to /dev/zero was replaced"
+    ;;
+copy_fifo | copy_link_out)
+    [ -p "$copy" ] || [ -L "$copy" ] || fail "the conflict copy was touched"
+    ;;
+esac
+echo "PASS"
