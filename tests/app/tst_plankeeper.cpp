@@ -124,7 +124,7 @@ private:
 
 void TestPlanKeeper::initTestCase()
 {
-    // The keeper keeps what rang and its lock beside no real folder of the user's.
+    // The keeper keeps what rang beside no real folder of the user's.
     QVERIFY(folders.isValid());
     QVERIFY(UseOwnFolders(folders.path()));
     QStandardPaths::setTestModeEnabled(true);
@@ -132,7 +132,8 @@ void TestPlanKeeper::initTestCase()
 
 void TestPlanKeeper::worksWithoutAWindow()
 {
-    // What a later run reads: the plan and the filter of the settings file.
+    // No window and no display (this test has no GUI application): the keeper reads the plan
+    // and the filter the settings file holds, and follows the date.
     Fixture f;
     {
         QFile ini(f.settings.IniFilePath());
@@ -141,15 +142,18 @@ void TestPlanKeeper::worksWithoutAWindow()
     }
     {
         CDataMgr other(f.settings.LunarTablePath(), f.settings.PlanFilePath());
-        DDayItem item = AlarmOn(QDate(2024, 5, 1), QStringLiteral("가족 행사"));
-        item.type = QStringLiteral("가족");
-        other.AddItem(item);
-        DDayItem work = AlarmOn(QDate(2024, 4, 1), QStringLiteral("회의"));
-        other.AddItem(work);
+        for (const QString& type : {QStringLiteral("가족"), QStringLiteral("일")}) {
+            DDayItem item;
+            item.title = type + QStringLiteral(" 기념");
+            item.type = type;
+            item.month = 5;
+            item.day = 1;
+            other.AddItem(item);
+        }
         QVERIFY(other.SavePlan());
     }
     CPlanKeeper& keeper = f.Start();
-    QCOMPARE(f.Titles(), QStringList{"가족 행사"});
+    QCOMPARE(f.Titles(), QStringList{"가족 기념"});
     QCOMPARE(keeper.Store().AllItems().size(), size_t(2));
     QCOMPARE(keeper.CountedDate(), f.today);
     QVERIFY(keeper.MidnightTimer().isActive());
