@@ -69,9 +69,10 @@ CPlanKeeper::CPlanKeeper(AppSettings& settings, CDataMgr::Clock clock, QObject* 
                        .arg(QDir::toNativeSeparators(reminderLog.FilePath())),
                    QGuiApplication::applicationDisplayName());
     });
-    // A resumed system shows itself as the program becoming active again.
-    if (qGuiApp) {
-        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+    // A resumed system shows itself as the program becoming active again. A command line
+    // runs with a plain QCoreApplication, which has no such state.
+    if (const auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) {
                     if (state == Qt::ApplicationActive)
                         CheckDate();
