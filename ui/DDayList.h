@@ -19,7 +19,7 @@ class CDataMgr;
 class QPainter;
 
 // The list's link to its owner: clicks are ignored while none is set, and the owner hears
-// when the editor opens and when it has closed (after the store was saved).
+// when the editor opens and when it has closed (after edited() was said).
 struct IDayListSink
 {
     virtual ~IDayListSink() = default;
