@@ -27,9 +27,15 @@ CPlanWatcher::CPlanWatcher(const QString& planPath, const QString& stateFolder, 
     // file sees a rewrite in place.
     Rewatch();
     connect(&watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
-        // Of the folder above, only the data folder going or coming back is of interest.
-        if (path != parentFolder || FolderIdentity() != watchedFolder)
-            OnSomethingChanged();
+        // Of the folder above, only the data folder going or coming back is of interest. The
+        // folder now there is watched at once: until then every change of a busy folder above
+        // would start the wait for quiet again, and it might never come.
+        if (path == parentFolder) {
+            if (FolderIdentity() == watchedFolder)
+                return;
+            Rewatch();
+        }
+        OnSomethingChanged();
     });
     connect(&watcher, &QFileSystemWatcher::fileChanged, this, &CPlanWatcher::OnSomethingChanged);
 }

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -109,7 +110,11 @@ void CTrayIcon::SetStayOnTop(bool checked, bool possible)
 
 void CTrayIcon::SetRecords(const std::vector<DDayItem>& records)
 {
-    const QString tip = ToolTipFor(records);
+    QString tip = ToolTipFor(records);
+    // Titles are shown as typed: a tray that reads its tooltip as markup (as some desktops'
+    // do) must not read theirs.
+    if (tip.contains(u'<') || tip.contains(u'&'))
+        tip = Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal);
     if (icon->toolTip() != tip)
         icon->setToolTip(tip);
 }

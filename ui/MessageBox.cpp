@@ -54,6 +54,8 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const QString& text,
         answer = Answerer()(text, caption);
     } else {
         QMessageBox box(icon, caption, text, buttons, parent);
+        // Messages carry the user's titles and file names: shown as typed, never as markup.
+        box.setTextFormat(Qt::PlainText);
         answer = static_cast<QMessageBox::StandardButton>(box.exec());
     }
     RestoreFocus(focus);
@@ -67,6 +69,7 @@ void ShowReport(QWidget* parent, const QString& text, const QString& caption)
         return;
     }
     auto* box = new QMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();

@@ -79,11 +79,23 @@ void TestPlanWatcher::aBurstIsOneChange()
 }
 
 // A folder moved away and made again (a sync tool replacing it) is followed where it is now;
-// the one moved away is no longer watched.
+// the one moved away is no longer watched. The folder above is busy meanwhile (a synced folder
+// of other files): that must not keep the change from being told.
 void TestPlanWatcher::followsTheFolderByItsPath()
 {
     CPlanWatcher watcher(Plan(), state->path());
     QSignalSpy changed(&watcher, &CPlanWatcher::changed);
+    const QString busy = QDir(QFileInfo(data->path()).absolutePath())
+                             .filePath(QFileInfo(data->path()).fileName() + QStringLiteral(".busy"));
+    QTimer others;
+    connect(&others, &QTimer::timeout, this, [&busy] {
+        QFile file(busy);
+        if (file.exists())
+            file.remove();
+        else if (file.open(QIODevice::WriteOnly))
+            file.close();
+    });
+    others.start(CPlanWatcher::SETTLE_MS / 4);
     QTemporaryDir elsewhere;
     const QString moved = elsewhere.filePath(QStringLiteral("moved"));
     QVERIFY(QDir().rename(data->path(), moved));
@@ -96,6 +108,8 @@ void TestPlanWatcher::followsTheFolderByItsPath()
     Write(Plan(), "<WENDALY>2</WENDALY>", false);
     QVERIFY(changed.wait(5000));
     QCOMPARE(changed.size(), 2);
+    others.stop();
+    QFile::remove(busy);
 }
 
 void TestPlanWatcher::conflictNames_data()

@@ -157,6 +157,9 @@ void TestTrayIcon::toolTip_data()
     QTest::newRow("a title of several lines is one line")
         << Records{Record("  여러\n줄 \t제목 ", 1)} << "Wendaly\n여러 줄 제목 D-1";
     QTest::newRow("no title") << Records{Record("", 7)} << "Wendaly\nD-7";
+    QTest::newRow("a title that looks like markup")
+        << Records{Record("<b>굵게</b> <a href=\"file:///etc\">링크</a>", 1)}
+        << "Wendaly\n<b>굵게</b> <a href=\"file:///etc\">링크</a> D-1";
 }
 
 void TestTrayIcon::toolTip()
@@ -167,7 +170,14 @@ void TestTrayIcon::toolTip()
     RecordingSink sink;
     CTrayIcon tray(sink);
     tray.SetRecords(records);
-    QCOMPARE(tray.Icon().toolTip(), tip);
+    // Shown as typed: a tip with what markup is made of is given escaped.
+    const QString shown = tray.Icon().toolTip();
+    if (!tip.contains(u'<')) {
+        QCOMPARE(shown, tip);
+        return;
+    }
+    QVERIFY(!shown.contains(QStringLiteral("<b>")) && !shown.contains(QStringLiteral("<a ")));
+    QVERIFY(shown.contains(QStringLiteral("&lt;b&gt;굵게&lt;/b&gt;")));
 }
 
 void TestTrayIcon::menuOrder()

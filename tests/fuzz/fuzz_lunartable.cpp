@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the lunar-table loader and counts lunar records against the
 // table it gives. The parse is compared with a plain reading of the row format, leap-month
 // lookups with what the leap rows say, and every lunar count with the search it stands for:
-// the first lunar year from the year before today's that places the date today or later.
+// the first lunar year from the year before today's that places the date today or later (a
+// 30th on the 29th in a year whose month has none).
 #include "DataMgr.h"
 #include "FuzzSupport.h"
 #include "LunarTable.h"
@@ -110,19 +111,26 @@ Next Expected(const Rows& table, const DDayItem& item)
     const quint32 firstYear = quint32(today.year() - 1);
     const quint32 giveUp = std::max(2029u, quint32(lastYear));
     const quint32 monthDay = item.month * 100u + item.day;
-    // Rows of this month and day come in ascending lunar years, as the keys do.
-    for (const auto& [lunar, solar] : table) {
-        if (lunar % 10000 != monthDay || lunar / 10000 < firstYear || lunar / 10000 > giveUp)
+    for (quint32 year = firstYear; year <= giveUp; ++year) {
+        auto row = table.find(year * 10000 + monthDay);
+        // A 30th falls on the 29th of a month that has none that year.
+        if (row == table.end() && item.day == 30)
+            row = table.find(year * 10000 + monthDay - 1);
+        if (row == table.end())
             continue;
+        const quint32 solar = row->second;
         const auto sy = quint16(solar / 10000);
         const auto sm = quint16(solar / 100 % 100);
         const auto sd = quint16(solar % 100);
         const QDate first(sy, sm, 1);
         if (sm < 1 || sm > 12 || sd < 1 || sd > 31 || !first.isValid())
             return {item.year, item.month, item.day, DDAY_UNKNOWN, false};
-        const qint64 days = today.daysTo(first.addDays(sd - 1));
+        // A day past the month's end rolls over, and the day it rolls to is the one shown.
+        const QDate date = first.addDays(sd - 1);
+        const qint64 days = today.daysTo(date);
         if (days >= 0)
-            return {sy, sm, sd, qint32(days), true};
+            return {quint16(date.year()), quint16(date.month()), quint16(date.day()), qint32(days),
+                    true};
     }
     return notFound;
 }

@@ -17,6 +17,7 @@ private slots:
     void buttonsAreKorean_data();
     void buttonsAreKorean();
     void editorCalendarIsKorean();
+    void userTextIsNeverMarkup();
 };
 
 void TestMessageBox::initTestCase()
@@ -60,6 +61,33 @@ void TestMessageBox::editorCalendarIsKorean()
     QCOMPARE(calendar->locale().language(), QLocale::Korean);
     // What the pop-up's header shows for March.
     QCOMPARE(calendar->locale().monthName(3), QStringLiteral("3월"));
+}
+
+// A report and a question carry the user's titles and file names (a conflict copy's name comes
+// from another machine): shown as typed, a link in them never opens anything.
+void TestMessageBox::userTextIsNeverMarkup()
+{
+    const QString text = QStringLiteral("<b>x</b> <a href=\"file:///etc/passwd\">열기</a>");
+    QWidget parent;
+    ShowReport(&parent, text, QStringLiteral("Wendaly"));
+    auto* report = parent.findChild<QMessageBox*>();
+    QVERIFY(report);
+    QCOMPARE(report->textFormat(), Qt::PlainText);
+    QCOMPARE(report->text(), text);
+
+    std::optional<Qt::TextFormat> asked;
+    QTimer::singleShot(0, &parent, [&parent, &asked] {
+        const QList<QMessageBox*> boxes = parent.findChildren<QMessageBox*>();
+        for (QMessageBox* box : boxes) {
+            if (box->isModal()) {
+                asked = box->textFormat();
+                box->done(QMessageBox::Ok);
+            }
+        }
+    });
+    QCOMPARE(ShowMessageBox(&parent, text, QStringLiteral("Wendaly"), QMessageBox::Ok),
+             QMessageBox::Ok);
+    QCOMPARE(asked, std::optional(Qt::PlainText));
 }
 
 QTEST_MAIN(TestMessageBox)
