@@ -1,5 +1,7 @@
 #include "DDayItem.h"
 
+#include <QUuid>
+
 QString StripXmlForbidden(const QString& text)
 {
     auto allowed = [](const QChar* p, const QChar* end) -> int {
@@ -36,4 +38,9 @@ QString StripXmlForbidden(const QString& text)
         q += n;
     }
     return clean;
+}
+
+QString NewRecordUid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }

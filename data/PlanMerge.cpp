@@ -1,6 +1,7 @@
 #include "PlanMerge.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -31,9 +32,19 @@ ChangeOutcome ApplyChange(std::vector<DDayItem>& records, const PlanChange& chan
         records.push_back(change.after);
         return ChangeOutcome::Applied;
     }
-    const auto found = std::find_if(records.begin(), records.end(), [&change](const DDayItem& r) {
-        return SameStored(r, change.before);
-    });
+    // Of records stored alike, the one of the same uid is the one changed; the uid itself is
+    // no field to match by, as a file the Windows version saved holds none.
+    auto found = records.end();
+    for (auto r = records.begin(); r != records.end(); ++r) {
+        if (!SameStored(*r, change.before))
+            continue;
+        if (found == records.end())
+            found = r;
+        if (!change.before.uid.isEmpty() && r->uid == change.before.uid) {
+            found = r;
+            break;
+        }
+    }
     if (change.kind == PlanChange::Delete) {
         if (found == records.end())
             return ChangeOutcome::AlreadyGone;
@@ -44,7 +55,11 @@ ChangeOutcome ApplyChange(std::vector<DDayItem>& records, const PlanChange& chan
         records.push_back(change.after);
         return ChangeOutcome::AddedAsNew;
     }
+    QString uid = std::move(found->uid);
     *found = change.after;
+    // A record edited before it had a uid keeps the one another writer gave it meanwhile.
+    if (found->uid.isEmpty())
+        found->uid = std::move(uid);
     return ChangeOutcome::Applied;
 }
 
@@ -60,6 +75,11 @@ std::vector<DDayItem> MissingFrom(const std::vector<DDayItem>& records,
     unmatched.reserve(qsizetype(records.size()));
     for (const DDayItem& record : records)
         unmatched.insert(key(record), &record);
+    QSet<QString> uids;
+    for (const DDayItem& record : records) {
+        if (!record.uid.isEmpty())
+            uids.insert(record.uid);
+    }
     std::vector<DDayItem> missing;
     for (const DDayItem& candidate : other) {
         const size_t k = key(candidate);
@@ -70,6 +90,12 @@ std::vector<DDayItem> MissingFrom(const std::vector<DDayItem>& records,
             unmatched.erase(match);
         else
             missing.push_back(candidate);
+    }
+    // Another version of a record held is a record of its own now: it is given a uid of its
+    // own when next written.
+    for (DDayItem& record : missing) {
+        if (uids.contains(record.uid))
+            record.uid.clear();
     }
     return missing;
 }

@@ -600,14 +600,19 @@ void TestPlanFile::unknownAttributesKept()
     QVERIFY(store->SavePlan());
     QCOMPARE(Texts(ExtrasOf(path, &status)), expected);
     QCOMPARE(status, PlanReadStatus::Complete);
+    // The store gave each record its uid, written after the attributes the Windows version
+    // knows and before the kept ones.
     const QString text = QString::fromUtf8(FileBytes(path));
-    QVERIFY2(text.contains(QStringLiteral(
-                 "alarmtime=\"0\" count=\"up\" xmlns:q=\"urn:q\" xmlns:p=\"urn:p\" "
-                 "colour=\"red &amp; &#9;blue\" 메모2=\"x\" p:tag=\"v\" q:z=\"1\" xml:lang=\"ko\" "
-                 "p:title=\"second\"/>")),
+    QVERIFY2(text.contains(QRegularExpression(QStringLiteral(
+                 "alarmtime=\"0\" count=\"up\" uid=\"[0-9a-f-]{36}\" xmlns:q=\"urn:q\" "
+                 "xmlns:p=\"urn:p\" colour=\"red &amp; &#9;blue\" 메모2=\"x\" p:tag=\"v\" q:z=\"1\" "
+                 "xml:lang=\"ko\" p:title=\"second\"/>"))),
              qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral("alarmtime=\"0\"/>")));
-    QCOMPARE(NamespacedAttributes(path),
+    QVERIFY(text.contains(QRegularExpression(QStringLiteral("alarmtime=\"0\" uid=\"[0-9a-f-]{36}\"/>"))));
+    QStringList attributes = NamespacedAttributes(path);
+    QCOMPARE(attributes.filter(QRegularExpression(QStringLiteral("^ uid=[0-9a-f-]{36}$"))).size(), 2);
+    attributes.removeIf([](const QString& a) { return a.startsWith(u" uid="); });
+    QCOMPARE(attributes,
              (QStringList{" title=a", " year=1", " month=0", " day=0", " type=", " LUNAR=0",
                           " repeat=1", " alarm=0", " alarmdate=0", " alarmtime=0", " count=up",
                           " colour=red & \tblue", " 메모2=x", "urn:p tag=v", "urn:q z=1",
