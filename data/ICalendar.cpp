@@ -536,6 +536,7 @@ std::optional<DDayItem> RecordOf(const Event& event, const DayCounter& counter, 
             const std::optional<int> m = Digits(month);
             const std::optional<int> d = Digits(parts.value(QStringLiteral("BYMONTHDAY")));
             record.lunar = true;
+            record.repeat = true;
             record.leap = m ? leap : lunar && lunar->second;
             record.month = quint16(m ? *m : lunar ? int(lunar->first / 100 % 100) : 0);
             record.day = quint16(d ? *d : lunar ? int(lunar->first % 100) : 0);
