@@ -51,6 +51,7 @@ private slots:
     void applyChange();
     void missingFrom_data();
     void missingFrom();
+    void uids();
 };
 
 void TestPlanMerge::sameStored()
@@ -166,4 +167,43 @@ void TestPlanMerge::missingFrom()
 }
 
 QTEST_GUILESS_MAIN(TestPlanMerge)
+// A uid is the record's own name, not a field it is matched by: the Windows version drops it.
+void TestPlanMerge::uids()
+{
+    const DDayItem windows = R("A"); // as read from a file the Windows version saved
+    DDayItem mine = R("A");
+    mine.uid = QStringLiteral("u1");
+    QVERIFY(SameStored(windows, mine));
+
+    // Of two records stored alike, the one of the uid changed is the one updated.
+    DDayItem twin = R("A");
+    twin.uid = QStringLiteral("u2");
+    std::vector<DDayItem> records = {mine, twin};
+    DDayItem after = R("B");
+    after.uid = QStringLiteral("u2");
+    QCOMPARE(ApplyChange(records, {PlanChange::Update, twin, after}), ChangeOutcome::Applied);
+    QCOMPARE(Names(records), (QStringList{"A", "B"}));
+    QCOMPARE(records[1].uid, QStringLiteral("u2"));
+
+    // An edit made before the record had a uid keeps the one given on disk meanwhile.
+    records = {mine};
+    QCOMPARE(ApplyChange(records, {PlanChange::Update, windows, R("B")}), ChangeOutcome::Applied);
+    QCOMPARE(records[0].title, QStringLiteral("B"));
+    QCOMPARE(records[0].uid, QStringLiteral("u1"));
+
+    // A conflict copy: the same record without a uid or with another one matches it; another
+    // version of a held record comes in without the uid held.
+    DDayItem otherMachine = R("A");
+    otherMachine.uid = QStringLiteral("u9");
+    DDayItem edited = R("A'");
+    edited.uid = QStringLiteral("u1");
+    DDayItem added = R("C");
+    added.uid = QStringLiteral("u3");
+    const std::vector<DDayItem> missing = MissingFrom({mine}, {otherMachine, edited, added});
+    QCOMPARE(Names(missing), (QStringList{"A'", "C"}));
+    QCOMPARE(missing[0].uid, QString());
+    QCOMPARE(missing[1].uid, QStringLiteral("u3"));
+    QVERIFY(MissingFrom({mine}, {windows}).empty());
+}
+
 #include "tst_planmerge.moc"
