@@ -191,7 +191,7 @@ private:
     LineWriter& out;
     const DDayItem& record;
     const QString& stamp;
-    const std::optional<Alarm>& alarm;
+    const std::optional<Alarm> alarm;
     QSet<QString>& uids;
     QString uid;
 };

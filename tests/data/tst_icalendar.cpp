@@ -395,9 +395,7 @@ void TestICalendar::foldingAndEscaping()
     for (const QByteArray& line : text.split('\n')) {
         QVERIFY2(line.size() <= 76, line.constData()); // 75 octets and the CR
         // No character is split across lines: each line is whole UTF-8 by itself.
-        QStringDecoder utf8(QStringConverter::Utf8);
-        utf8.decode(line);
-        QVERIFY2(!utf8.hasError(), line.constData());
+        QVERIFY2(QString::fromUtf8(line).toUtf8() == line, line.toHex().constData());
     }
     const QList<QHash<QString, QString>> events = Events(text);
     QCOMPARE(events.size(), 1);
