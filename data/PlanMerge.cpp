@@ -40,7 +40,7 @@ ChangeOutcome ApplyChange(std::vector<DDayItem>& records, const PlanChange& chan
             continue;
         if (found == records.end())
             found = r;
-        if (!change.before.uid.isEmpty() && r->uid == change.before.uid) {
+        if (change.before.uid.isEmpty() || r->uid == change.before.uid) {
             found = r;
             break;
         }
@@ -53,6 +53,11 @@ ChangeOutcome ApplyChange(std::vector<DDayItem>& records, const PlanChange& chan
     }
     if (found == records.end()) {
         records.push_back(change.after);
+        // Both versions of the record are kept: the one changed elsewhere keeps the uid.
+        const QString& uid = records.back().uid;
+        if (std::any_of(records.begin(), records.end() - 1,
+                        [&uid](const DDayItem& r) { return !uid.isEmpty() && r.uid == uid; }))
+            records.back().uid.clear();
         return ChangeOutcome::AddedAsNew;
     }
     QString uid = std::move(found->uid);
@@ -73,10 +78,9 @@ std::vector<DDayItem> MissingFrom(const std::vector<DDayItem>& records,
     };
     QMultiHash<size_t, const DDayItem*> unmatched;
     unmatched.reserve(qsizetype(records.size()));
-    for (const DDayItem& record : records)
-        unmatched.insert(key(record), &record);
     QSet<QString> uids;
     for (const DDayItem& record : records) {
+        unmatched.insert(key(record), &record);
         if (!record.uid.isEmpty())
             uids.insert(record.uid);
     }

@@ -28,8 +28,9 @@ enum class ChangeOutcome {
 // Applies `change` to `records`: an add appends; an update replaces the first record stored
 // like its `before` (or, when none is left, appends its `after`); a delete removes the first
 // such record (or does nothing). Among records stored alike, one of the same uid goes first;
-// an updated record without a uid keeps the one it replaces. Every other record stays as it
-// is, in its place.
+// an updated record without a uid keeps the one it replaces, and one appended for a record
+// changed elsewhere leaves its uid to that record. Every other record stays as it is, in its
+// place.
 ChangeOutcome ApplyChange(std::vector<DDayItem>& records, const PlanChange& change);
 
 // The records of `other` that `records` lacks, each counted as often as it occurs (two equal

@@ -191,6 +191,18 @@ void TestPlanMerge::uids()
     QCOMPARE(records[0].title, QStringLiteral("B"));
     QCOMPARE(records[0].uid, QStringLiteral("u1"));
 
+    // Changed here and elsewhere: both versions are kept, the one changed elsewhere keeps the
+    // uid.
+    DDayItem elsewhere = R("A'");
+    elsewhere.uid = QStringLiteral("u1");
+    DDayItem here = R("B");
+    here.uid = QStringLiteral("u1");
+    records = {elsewhere};
+    QCOMPARE(ApplyChange(records, {PlanChange::Update, mine, here}), ChangeOutcome::AddedAsNew);
+    QCOMPARE(Names(records), (QStringList{"A'", "B"}));
+    QCOMPARE(records[0].uid, QStringLiteral("u1"));
+    QCOMPARE(records[1].uid, QString());
+
     // A conflict copy: the same record without a uid or with another one matches it; another
     // version of a held record comes in without the uid held.
     DDayItem otherMachine = R("A");
