@@ -157,6 +157,8 @@ public:
     // `suffix`.
     void Event(const QDate& date, const QString& suffix, const QString& rule = {})
     {
+        if (date.year() < 1 || date.year() > 9999)
+            return; // no date a calendar writes (a hand-edited year)
         QString eventUid = uid + u'-' + suffix;
         // Two records of one uid (a file copied by hand) still give events of their own.
         for (int n = 2; uids.contains(eventUid); ++n)
