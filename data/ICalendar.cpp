@@ -465,7 +465,8 @@ void SetAlarm(DDayItem& record, const Event& event, const DayCounter& counter, c
         return;
     QDateTime due;
     const QString value = event.triggerParams.value(QStringLiteral("VALUE"));
-    const bool fromEnd = event.triggerParams.value(QStringLiteral("RELATED")) == u"END";
+    const bool fromEnd =
+        event.triggerParams.value(QStringLiteral("RELATED")).compare(u"END", Qt::CaseInsensitive) == 0;
     if (value.compare(u"DATE-TIME", Qt::CaseInsensitive) == 0) {
         ContentLine at;
         at.value = event.trigger;

@@ -483,7 +483,7 @@ void TestICalendar::uidsAfterTitleEdit()
     DDayItem added = Solar("결혼기념일", 2010, 5, 8);
     again.AddItem(added);
     QVERIFY(!added.uid.isEmpty());
-    QVERIFY(added.uid != again.FindItem(again.IdAt(1) == added.id ? again.IdAt(0) : again.IdAt(1))->uid);
+    QVERIFY(added.uid != before[0].section(u'-', 0, 4));
 }
 
 void TestICalendar::import_data()
