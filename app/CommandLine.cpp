@@ -67,7 +67,7 @@ int Export(CDataMgr& store, const QString& file, int years, bool lunarRule)
     // so the next export names them alike.
     const std::vector<DDayItem>& records = store.AllItems();
     if (std::any_of(records.begin(), records.end(),
-                    [](const DDayItem& r) { return r.uid.isEmpty(); })
+                    [](const DDayItem& r) { return r.uid.isNull(); })
         && !store.SavePlan())
         return Fail(SaveFailure(store));
 

@@ -1,7 +1,5 @@
 #include "DDayItem.h"
 
-#include <QUuid>
-
 QString StripXmlForbidden(const QString& text)
 {
     auto allowed = [](const QChar* p, const QChar* end) -> int {
@@ -38,9 +36,4 @@ QString StripXmlForbidden(const QString& text)
         q += n;
     }
     return clean;
-}
-
-QString NewRecordUid()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }

@@ -238,7 +238,7 @@ bool CDataMgr::WritePlanFile(const QString& path)
 {
     // A record is given its uid when it is first written: it is kept from then on.
     for (DDayItem& item : items) {
-        if (item.uid.isEmpty())
+        if (item.uid.isNull())
             item.uid = NewRecordUid();
     }
     saveError = {};
@@ -442,7 +442,7 @@ void CDataMgr::AddItem(DDayItem& item)
 {
     CalcDDay(item);
     item.id = NewId();
-    if (item.uid.isEmpty())
+    if (item.uid.isNull())
         item.uid = NewRecordUid();
     items.push_back(item);
     pending.push_back({PlanChange::Add, {}, item});
@@ -512,7 +512,7 @@ bool CDataMgr::UpdateItem(quint32 id, const DDayItem& record)
     DDayItem& held = items[found];
     // An edit keeps the record's uid: the editor gives a whole record, made without one.
     DDayItem after = record;
-    if (after.uid.isEmpty())
+    if (after.uid.isNull())
         after.uid = held.uid;
     pending.push_back({PlanChange::Update, held, after});
     held = std::move(after);

@@ -134,8 +134,8 @@ std::optional<Alarm> AlarmOf(const DDayItem& record, const DayCounter& counter)
 // on every export of the same record.
 QString UidOf(const DDayItem& record)
 {
-    if (!record.uid.isEmpty())
-        return record.uid;
+    if (!record.uid.isNull())
+        return record.uid.toString(QUuid::WithoutBraces);
     const QString fields = QStringLiteral("%1\x1f%2\x1f%3\x1f%4\x1f%5\x1f%6\x1f%7")
                                .arg(record.title, record.type, QString::number(record.year),
                                     QString::number(record.month), QString::number(record.day),
@@ -444,7 +444,7 @@ QHash<QString, QString> RuleParts(const QString& rule)
 
 // The record's uid for an event: ours as exported ("<uid>-<date>", "<uid>-yearly"), or one
 // made from another calendar's UID, so that the same event imported again is known by it.
-QString RecordUidOf(const QString& eventUid)
+QUuid RecordUidOf(const QString& eventUid)
 {
     if (eventUid.isEmpty())
         return NewRecordUid();
@@ -453,9 +453,9 @@ QString RecordUidOf(const QString& eventUid)
         const QUuid own = QUuid::fromString(QStringView(eventUid).first(36));
         const QStringView suffix = QStringView(eventUid).sliced(37);
         if (!own.isNull() && (suffix == YEARLY_SUFFIX || (suffix.size() == 8 && Digits(suffix))))
-            return own.toString(QUuid::WithoutBraces);
+            return own;
     }
-    return QUuid::createUuidV5(UID_NAMESPACE, eventUid).toString(QUuid::WithoutBraces);
+    return QUuid::createUuidV5(UID_NAMESPACE, eventUid);
 }
 
 // Sets the record's alarm from the event's trigger where the widget can ring it so.
@@ -756,9 +756,9 @@ ICalendarImport ReadICalendar(const QByteArray& text, const DayCounter& counter,
     FoldLunarSeries(mapped, counter, today);
     result.skipped += int(before - mapped.size());
 
-    QSet<QString> uids;
+    QSet<QUuid> uids;
     for (const DDayItem& record : held) {
-        if (!record.uid.isEmpty())
+        if (!record.uid.isNull())
             uids.insert(record.uid);
     }
     for (DDayItem& record : mapped) {

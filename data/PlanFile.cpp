@@ -327,7 +327,9 @@ private:
                      : Is(values[COUNT], "milestone") ? CountMode::Milestone
                                                       : CountMode::Down;
         item.leap = Is(values[LEAP], "1");
-        item.uid = Text(values[UID]);
+        // Anything but a UUID is no uid of ours: the record is given one when next written.
+        if (values[UID])
+            item.uid = QUuid::fromString(QLatin1StringView(values[UID]));
         // A value a later version may give them is counted as the default here, and kept as
         // it was, so that the later version finds it again.
         for (const Field field : {COUNT, LEAP}) {
@@ -719,8 +721,8 @@ void WriteItem(Writer& out, const DDayItem& item, NameCheck& isName)
         out.Attribute(FIELD_NAMES[LEAP], 1);
     else if (const std::optional<QString> value = later(LEAP))
         out.Attribute(FIELD_NAMES[LEAP], *value);
-    if (!item.uid.isEmpty())
-        out.Attribute(FIELD_NAMES[UID], item.uid);
+    if (!item.uid.isNull())
+        out.Attribute(FIELD_NAMES[UID], item.uid.toString(QUuid::WithoutBraces));
     if (!item.extraAttributes.isEmpty()) {
         for (const qsizetype i : WritableExtras(item.extraAttributes, isName)) {
             const ExtraAttribute& extra = item.extraAttributes[i];

@@ -40,7 +40,7 @@ ChangeOutcome ApplyChange(std::vector<DDayItem>& records, const PlanChange& chan
             continue;
         if (found == records.end())
             found = r;
-        if (change.before.uid.isEmpty() || r->uid == change.before.uid) {
+        if (change.before.uid.isNull() || r->uid == change.before.uid) {
             found = r;
             break;
         }
@@ -54,17 +54,17 @@ ChangeOutcome ApplyChange(std::vector<DDayItem>& records, const PlanChange& chan
     if (found == records.end()) {
         records.push_back(change.after);
         // Both versions of the record are kept: the one changed elsewhere keeps the uid.
-        const QString& uid = records.back().uid;
-        if (std::any_of(records.begin(), records.end() - 1,
-                        [&uid](const DDayItem& r) { return !uid.isEmpty() && r.uid == uid; }))
-            records.back().uid.clear();
+        const QUuid uid = records.back().uid;
+        if (!uid.isNull() && std::any_of(records.begin(), records.end() - 1,
+                                         [&uid](const DDayItem& r) { return r.uid == uid; }))
+            records.back().uid = QUuid();
         return ChangeOutcome::AddedAsNew;
     }
-    QString uid = std::move(found->uid);
+    const QUuid uid = found->uid;
     *found = change.after;
     // A record edited before it had a uid keeps the one another writer gave it meanwhile.
-    if (found->uid.isEmpty())
-        found->uid = std::move(uid);
+    if (found->uid.isNull())
+        found->uid = uid;
     return ChangeOutcome::Applied;
 }
 
@@ -78,10 +78,10 @@ std::vector<DDayItem> MissingFrom(const std::vector<DDayItem>& records,
     };
     QMultiHash<size_t, const DDayItem*> unmatched;
     unmatched.reserve(qsizetype(records.size()));
-    QSet<QString> uids;
+    QSet<QUuid> uids;
     for (const DDayItem& record : records) {
         unmatched.insert(key(record), &record);
-        if (!record.uid.isEmpty())
+        if (!record.uid.isNull())
             uids.insert(record.uid);
     }
     std::vector<DDayItem> missing;
@@ -99,7 +99,7 @@ std::vector<DDayItem> MissingFrom(const std::vector<DDayItem>& records,
     // own when next written.
     for (DDayItem& record : missing) {
         if (uids.contains(record.uid))
-            record.uid.clear();
+            record.uid = QUuid();
     }
     return missing;
 }

@@ -271,7 +271,7 @@ void TestICalendar::exportedDays()
     QFETCH(DDayItem, record);
     QFETCH(bool, yearlyRule);
     QFETCH(QStringList, among);
-    record.uid = QStringLiteral("00000000-0000-4000-8000-000000000001");
+    record.uid = QUuid(QStringLiteral("00000000-0000-4000-8000-000000000001"));
 
     const QByteArray text = WriteICalendar({record}, Counter(), {NOW, 10, false});
     const QList<QHash<QString, QString>> events = Events(text);
@@ -282,7 +282,7 @@ void TestICalendar::exportedDays()
     if (yearlyRule) {
         QCOMPARE(events.size(), 1);
         QCOMPARE(events[0].value(QStringLiteral("RRULE")), QStringLiteral("FREQ=YEARLY"));
-        QCOMPARE(events[0].value(QStringLiteral("UID")), record.uid + QStringLiteral("-yearly"));
+        QCOMPARE(events[0].value(QStringLiteral("UID")), record.uid.toString(QUuid::WithoutBraces) + QStringLiteral("-yearly"));
         // Its month and day every year are those counted to.
         const QDate start = QDate::fromString(events[0].value(QStringLiteral("DTSTART")), u"yyyyMMdd");
         QVERIFY(start <= Counter().NextOn(record, FROM));
@@ -295,7 +295,7 @@ void TestICalendar::exportedDays()
     for (const auto& event : events) {
         QVERIFY(!event.contains(QStringLiteral("RRULE")));
         const QString date = event.value(QStringLiteral("DTSTART"));
-        QCOMPARE(event.value(QStringLiteral("UID")), record.uid + u'-' + date);
+        QCOMPARE(event.value(QStringLiteral("UID")), record.uid.toString(QUuid::WithoutBraces) + u'-' + date);
         QString alarm = QStringLiteral("null");
         if (event.contains(QStringLiteral("TRIGGER"))) {
             const QRegularExpressionMatch m =
@@ -323,7 +323,7 @@ void TestICalendar::readByRealParser()
           Counted(Solar("사귄 날", 2026, 1, 1), CountMode::Milestone),
           Alarmed(Solar("마감", 2026, 7, 7, false), 20260708, 1830)}) {
         records.push_back(r);
-        records.back().uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        records.back().uid = QUuid::createUuid();
         records.back().memo = QStringLiteral("메모, 한 줄;\n두 줄 \\ 끝");
     }
     QTemporaryDir dir;
@@ -360,7 +360,7 @@ void TestICalendar::readByRealParser()
 void TestICalendar::calendarText()
 {
     DDayItem record = Solar("결혼기념일", 2010, 5, 8);
-    record.uid = QStringLiteral("00000000-0000-4000-8000-000000000002");
+    record.uid = QUuid(QStringLiteral("00000000-0000-4000-8000-000000000002"));
     const QByteArray text = WriteICalendar({record, Solar("윤일", 2000, 2, 29)}, Counter(),
                                            {NOW, 2, false});
     QVERIFY(text.startsWith("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:"));
@@ -423,7 +423,7 @@ void TestICalendar::foldingAndEscaping()
 void TestICalendar::lunarRuleOnRequest()
 {
     DDayItem record = Lunar("윤달", 1990, 6, 30, true);
-    record.uid = QStringLiteral("00000000-0000-4000-8000-000000000003");
+    record.uid = QUuid(QStringLiteral("00000000-0000-4000-8000-000000000003"));
     QVERIFY(Events(WriteICalendar({record}, Counter(), {NOW, 10, false})).size() > 1);
     const QList<QHash<QString, QString>> events = Events(WriteICalendar({record}, Counter(), {NOW, 10, true}));
     QCOMPARE(events.size(), 1);
@@ -465,9 +465,9 @@ void TestICalendar::uidsAfterTitleEdit()
     {
         CDataMgr store(table, plan, [] { return TODAY; });
         QVERIFY(store.LoadPlan());
-        QVERIFY(store.AllItems()[0].uid.isEmpty());
+        QVERIFY(store.AllItems()[0].uid.isNull());
         QVERIFY(store.SavePlan());
-        QVERIFY(!store.AllItems()[0].uid.isEmpty());
+        QVERIFY(!store.AllItems()[0].uid.isNull());
         before = uidsOf(store);
         QCOMPARE(before.size(), 3);
         DDayItem edited = Lunar("어머니 생신", 1960, 3, 30); // as the editor reads its form
@@ -482,8 +482,8 @@ void TestICalendar::uidsAfterTitleEdit()
     // A record added gets a uid of its own.
     DDayItem added = Solar("결혼기념일", 2010, 5, 8);
     again.AddItem(added);
-    QVERIFY(!added.uid.isEmpty());
-    QVERIFY(added.uid != before[0].section(u'-', 0, 4));
+    QVERIFY(!added.uid.isNull());
+    QVERIFY(added.uid != QUuid(before[0].section(u'-', 0, 4)));
 }
 
 void TestICalendar::import_data()
@@ -551,7 +551,7 @@ void TestICalendar::import_data()
                     + Event("DTSTART;VALUE=DATE:20260707\r\nSUMMARY:졸업\r\nUID:b\r\n"))
         << none << QStringList{"졸업 solar 2026-7-7 once alarm 0 0"} << 1;
     DDayItem held = Solar("결혼기념일", 2010, 5, 8);
-    held.uid = QStringLiteral("00000000-0000-4000-8000-000000000004");
+    held.uid = QUuid(QStringLiteral("00000000-0000-4000-8000-000000000004"));
     QTest::newRow("held: by uid, though renamed")
         << Calendar(Event("DTSTART;VALUE=DATE:20100508\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:옛 이름\r\n"
                           "UID:00000000-0000-4000-8000-000000000004-yearly\r\n"))
@@ -573,7 +573,7 @@ void TestICalendar::import()
     QStringList described;
     for (const DDayItem& record : read.records) {
         described << Described(record);
-        QVERIFY(!record.uid.isEmpty());
+        QVERIFY(!record.uid.isNull());
     }
     QCOMPARE(described, records);
     QCOMPARE(read.skipped, skipped);
@@ -616,7 +616,7 @@ void TestICalendar::reimportAddsNothing()
     std::vector<DDayItem> records = {Solar("결혼기념일", 2010, 5, 8), Lunar("엄마 생신", 1960, 3, 30),
                                      Lunar("윤달", 1990, 5, 10, true), Solar("졸업", 2020, 7, 7, false)};
     for (DDayItem& r : records)
-        r.uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        r.uid = QUuid::createUuid();
     const QByteArray text = WriteICalendar(records, Counter(), {NOW, 10, false});
     QCOMPARE(ReadICalendar(text, Counter(), records, TODAY).records.size(), size_t(0));
 
