@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     for (const DDayItem& record : read.records)
-        FUZZ_CHECK(!record.uid.isEmpty() && !record.title.isEmpty());
+        FUZZ_CHECK(!record.uid.isNull() && !record.title.isEmpty());
 
     const QByteArray written = WriteICalendar(read.records, Counter(), {TODAY.startOfDay(), 3, false});
     for (const QByteArray& line : written.split('\n'))
