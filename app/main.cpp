@@ -1,4 +1,5 @@
 #include "AppSettings.h"
+#include "CommandLine.h"
 #include "DDayWnd.h"
 #include "MainFrame.h"
 #include "PlanKeeper.h"
@@ -7,6 +8,9 @@
 
 int main(int argc, char** argv)
 {
+    // A calendar export or import needs no display: no window system is loaded for it.
+    if (CCommandLine::Wanted(CPlatform::FromProcess(argc, argv).arguments))
+        return CCommandLine::Run(argc, argv);
     // Before the application object: it loads the platform plugin.
     CPlatform::Apply(argc, argv);
     CWendalyApp app(argc, argv);

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QUuid>
 #include <QtGlobal>
 
 // How a record counts its days ("count" attribute of the plan file; absent = Down).
@@ -44,6 +45,11 @@ struct DDayItem
     qint32 alarmTime = 0; // hhmm on a 24-hour clock, 0 when the alarm is off
     CountMode count = CountMode::Down;
     bool leap = false;    // a lunar date in a leap month ("leap"="1"); unused for solar records
+    // The record's own id in the file ("uid", a random UUID; null until the store first
+    // saves or exports it): calendar events made of the record are named after it. Not a
+    // field the record is matched by (see SameStored): the Windows version drops it on save.
+    // Held as its 16 bytes, not as text: a store of many records holds one each.
+    QUuid uid;
     // Written back as they were read, so a newer version's data survive a save by this one.
     QList<ExtraAttribute> extraAttributes;
 
@@ -69,3 +75,9 @@ inline constexpr qint32 DDAY_UNKNOWN = 9999;
 // lone surrogates, U+FFFE and U+FFFF): a record's texts never hold them, so that a written
 // plan file always reads back.
 QString StripXmlForbidden(const QString& text);
+
+// A new record uid: a random UUID.
+inline QUuid NewRecordUid()
+{
+    return QUuid::createUuid();
+}

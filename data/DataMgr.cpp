@@ -266,6 +266,11 @@ bool CDataMgr::ReadPlanFile(const QString& path)
 
 bool CDataMgr::WritePlanFile(const QString& path)
 {
+    // A record is given its uid when it is first written: it is kept from then on.
+    for (DDayItem& item : items) {
+        if (item.uid.isNull())
+            item.uid = NewRecordUid();
+    }
     saveError = {};
     return WritePlanDocument(path, items, &saveError);
 }
@@ -737,6 +742,8 @@ void CDataMgr::AddItem(DDayItem& item)
 {
     CalcDDay(item);
     item.id = NewId();
+    if (item.uid.isNull())
+        item.uid = NewRecordUid();
     items.push_back(item);
     pending.push_back({PlanChange::Add, {}, item});
     SortByDays();
@@ -803,8 +810,12 @@ bool CDataMgr::UpdateItem(quint32 id, const DDayItem& record)
     if (found == NOWHERE)
         return false;
     DDayItem& held = items[found];
-    pending.push_back({PlanChange::Update, held, record});
-    held = record;
+    // An edit keeps the record's uid: the editor gives a whole record, made without one.
+    DDayItem after = record;
+    if (after.uid.isNull())
+        after.uid = held.uid;
+    pending.push_back({PlanChange::Update, held, after});
+    held = std::move(after);
     held.id = id;
     CalcDDay(held);
     return true;

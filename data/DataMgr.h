@@ -55,7 +55,8 @@ public:
     // Replaces every record with those of the file at `path` (counted) and rebuilds the view.
     // False when the file exists but could not be opened; a missing file is an empty store.
     bool ReadPlanFile(const QString& path);
-    // Writes every record (not just the view) atomically; false when nothing was written.
+    // Writes every record (not just the view) atomically, giving a uid to each that has none;
+    // false when nothing was written.
     bool WritePlanFile(const QString& path);
     // ReadPlanFile of the plan path (or what ReadAhead read of it).
     bool LoadPlan();
@@ -99,8 +100,8 @@ public:
     // or sorted.
     DDayItem* GetItem(int index);
     const DDayItem* GetItem(int index) const;
-    // Counts `item` (its computed fields are filled in), gives it a new id, appends a copy and
-    // sorts.
+    // Counts `item` (its computed fields are filled in), gives it a new id (and a uid when it
+    // has none), appends a copy and sorts.
     void AddItem(DDayItem& item);
     // Removes the record at view index `index`; false (and nothing changed) when out of range.
     bool DeleteItem(int index);
@@ -111,8 +112,8 @@ public:
     const DDayItem* FindItem(quint32 id) const;
     // The view index of the record with `id`, or -1 when it is not in the view.
     int IndexOf(quint32 id) const;
-    // Replaces the record with `id` by `record` (same id, same place, counted); false and
-    // nothing changed when the store no longer holds it.
+    // Replaces the record with `id` by `record` (same id, same place, counted; its uid when
+    // `record` has none); false and nothing changed when the store no longer holds it.
     bool UpdateItem(quint32 id, const DDayItem& record);
     // Removes the record with `id`; false when the store no longer holds it.
     bool RemoveItem(quint32 id);

@@ -202,3 +202,16 @@ void LoadLunarTableFile(const QString& path, LunarTable& table)
         return;
     ParseLunarTable(file.readAll(), table);
 }
+
+std::optional<std::pair<quint32, bool>> LunarTable::FindSolar(quint32 solar) const
+{
+    // Solar days rise with the lunar dates through the rows of each kind.
+    const auto bySolar = [](const value_type& row, quint32 day) { return row.second < day; };
+    for (const bool leap : {false, true}) {
+        const std::vector<value_type>& kind = leap ? leapRows : rows;
+        const auto found = std::lower_bound(kind.begin(), kind.end(), solar, bySolar);
+        if (found != kind.end() && found->second == solar)
+            return std::pair(found->first, leap);
+    }
+    return std::nullopt;
+}

@@ -43,6 +43,10 @@ public:
     // The rows of leap months, ascending.
     const std::vector<value_type>& LeapRows() const { return leapRows; }
 
+    // The lunar date (yyyymmdd) of the solar day `solar` and whether it lies in a leap month;
+    // none when no row holds that day.
+    std::optional<std::pair<quint32, bool>> FindSolar(quint32 solar) const;
+
     friend bool operator==(const LunarTable& a, const LunarTable& b)
     {
         return a.rows == b.rows && a.leapRows == b.leapRows;

@@ -25,12 +25,12 @@ namespace {
 // The attributes a record is read from and written as, in the order they are written.
 enum Field : int {
     TITLE, YEAR, MONTH, DAY, TYPE, LUNAR, REPEAT, MEMO, ALARM, ALARM_DATE, ALARM_TIME,
-    COUNT, LEAP,
+    COUNT, LEAP, UID,
     FIELD_COUNT
 };
 constexpr std::array<std::string_view, FIELD_COUNT> FIELD_NAMES = {
     "title", "year", "month", "day", "type", "LUNAR", "repeat", "memo", "alarm",
-    "alarmdate", "alarmtime", "count", "leap",
+    "alarmdate", "alarmtime", "count", "leap", "uid",
 };
 
 int FieldOf(std::string_view name)
@@ -329,6 +329,9 @@ private:
                      : Is(values[COUNT], "milestone") ? CountMode::Milestone
                                                       : CountMode::Down;
         item.leap = Is(values[LEAP], "1");
+        // Anything but a UUID is no uid of ours: the record is given one when next written.
+        if (values[UID])
+            item.uid = QUuid::fromString(QLatin1StringView(values[UID]));
         // A value a later version may give them is counted as the default here, and kept as
         // it was, so that the later version finds it again.
         for (const Field field : {COUNT, LEAP}) {
@@ -731,6 +734,8 @@ void WriteItem(Writer& out, const DDayItem& item, NameCheck& isName)
         out.Attribute(FIELD_NAMES[LEAP], 1);
     else if (const std::optional<QString> value = later(LEAP))
         out.Attribute(FIELD_NAMES[LEAP], *value);
+    if (!item.uid.isNull())
+        out.Attribute(FIELD_NAMES[UID], item.uid.toString(QUuid::WithoutBraces));
     if (!item.extraAttributes.isEmpty()) {
         for (const qsizetype i : WritableExtras(item.extraAttributes, isName)) {
             const ExtraAttribute& extra = item.extraAttributes[i];

@@ -1,6 +1,7 @@
 #include "PlanMerge.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -31,9 +32,19 @@ ChangeOutcome ApplyChange(std::vector<DDayItem>& records, const PlanChange& chan
         records.push_back(change.after);
         return ChangeOutcome::Applied;
     }
-    const auto found = std::find_if(records.begin(), records.end(), [&change](const DDayItem& r) {
-        return SameStored(r, change.before);
-    });
+    // Of records stored alike, the one of the same uid is the one changed; the uid itself is
+    // no field to match by, as a file the Windows version saved holds none.
+    auto found = records.end();
+    for (auto r = records.begin(); r != records.end(); ++r) {
+        if (!SameStored(*r, change.before))
+            continue;
+        if (found == records.end())
+            found = r;
+        if (change.before.uid.isNull() || r->uid == change.before.uid) {
+            found = r;
+            break;
+        }
+    }
     if (change.kind == PlanChange::Delete) {
         if (found == records.end())
             return ChangeOutcome::AlreadyGone;
@@ -42,9 +53,18 @@ ChangeOutcome ApplyChange(std::vector<DDayItem>& records, const PlanChange& chan
     }
     if (found == records.end()) {
         records.push_back(change.after);
+        // Both versions of the record are kept: the one changed elsewhere keeps the uid.
+        const QUuid uid = records.back().uid;
+        if (!uid.isNull() && std::any_of(records.begin(), records.end() - 1,
+                                         [&uid](const DDayItem& r) { return r.uid == uid; }))
+            records.back().uid = QUuid();
         return ChangeOutcome::AddedAsNew;
     }
+    const QUuid uid = found->uid;
     *found = change.after;
+    // A record edited before it had a uid keeps the one another writer gave it meanwhile.
+    if (found->uid.isNull())
+        found->uid = uid;
     return ChangeOutcome::Applied;
 }
 
@@ -58,8 +78,12 @@ std::vector<DDayItem> MissingFrom(const std::vector<DDayItem>& records,
     };
     QMultiHash<size_t, const DDayItem*> unmatched;
     unmatched.reserve(qsizetype(records.size()));
-    for (const DDayItem& record : records)
+    QSet<QUuid> uids;
+    for (const DDayItem& record : records) {
         unmatched.insert(key(record), &record);
+        if (!record.uid.isNull())
+            uids.insert(record.uid);
+    }
     std::vector<DDayItem> missing;
     for (const DDayItem& candidate : other) {
         const size_t k = key(candidate);
@@ -70,6 +94,12 @@ std::vector<DDayItem> MissingFrom(const std::vector<DDayItem>& records,
             unmatched.erase(match);
         else
             missing.push_back(candidate);
+    }
+    // Another version of a record held is a record of its own now: it is given a uid of its
+    // own when next written.
+    for (DDayItem& record : missing) {
+        if (uids.contains(record.uid))
+            record.uid = QUuid();
     }
     return missing;
 }

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-// True when `a` and `b` store the same in the plan file (computed fields and ids aside).
+// True when `a` and `b` store the same in the plan file (computed fields, ids and uids aside).
 bool SameStored(const DDayItem& a, const DDayItem& b);
 
 struct PlanChange
@@ -27,10 +27,14 @@ enum class ChangeOutcome {
 
 // Applies `change` to `records`: an add appends; an update replaces the first record stored
 // like its `before` (or, when none is left, appends its `after`); a delete removes the first
-// such record (or does nothing). Every other record stays as it is, in its place.
+// such record (or does nothing). Among records stored alike, one of the same uid goes first;
+// an updated record without a uid keeps the one it replaces, and one appended for a record
+// changed elsewhere leaves its uid to that record. Every other record stays as it is, in its
+// place.
 ChangeOutcome ApplyChange(std::vector<DDayItem>& records, const PlanChange& change);
 
 // The records of `other` that `records` lacks, each counted as often as it occurs (two equal
-// records in `other` against one in `records` leave one to add), in `other`'s order.
+// records in `other` against one in `records` leave one to add), in `other`'s order. One
+// whose uid a record of `records` holds (another version of it) comes without its uid.
 std::vector<DDayItem> MissingFrom(const std::vector<DDayItem>& records,
                                   const std::vector<DDayItem>& other);

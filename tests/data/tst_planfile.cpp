@@ -119,6 +119,7 @@ private slots:
     void countAndLeap_data();
     void countAndLeap();
     void countAndLeapRoundTrip();
+    void uids();
     void laterValuesOfCountAndLeapComeBack();
     void unknownAttributesKept();
     void unsoundKeptAttributesLeftOut();
@@ -601,14 +602,19 @@ void TestPlanFile::unknownAttributesKept()
     QVERIFY(store->SavePlan());
     QCOMPARE(Texts(ExtrasOf(path, &status)), expected);
     QCOMPARE(status, PlanReadStatus::Complete);
+    // The store gave each record its uid, written after the attributes the Windows version
+    // knows and before the kept ones.
     const QString text = QString::fromUtf8(FileBytes(path));
-    QVERIFY2(text.contains(QStringLiteral(
-                 "alarmtime=\"0\" count=\"up\" xmlns:q=\"urn:q\" xmlns:p=\"urn:p\" "
-                 "colour=\"red &amp; &#9;blue\" 메모2=\"x\" p:tag=\"v\" q:z=\"1\" xml:lang=\"ko\" "
-                 "p:title=\"second\"/>")),
+    QVERIFY2(text.contains(QRegularExpression(QStringLiteral(
+                 "alarmtime=\"0\" count=\"up\" uid=\"[0-9a-f-]{36}\" xmlns:q=\"urn:q\" "
+                 "xmlns:p=\"urn:p\" colour=\"red &amp; &#9;blue\" 메모2=\"x\" p:tag=\"v\" q:z=\"1\" "
+                 "xml:lang=\"ko\" p:title=\"second\"/>"))),
              qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral("alarmtime=\"0\"/>")));
-    QCOMPARE(NamespacedAttributes(path),
+    QVERIFY(text.contains(QRegularExpression(QStringLiteral("alarmtime=\"0\" uid=\"[0-9a-f-]{36}\"/>"))));
+    QStringList attributes = NamespacedAttributes(path);
+    QCOMPARE(attributes.filter(QRegularExpression(QStringLiteral("^ uid=[0-9a-f-]{36}$"))).size(), 2);
+    attributes.removeIf([](const QString& a) { return a.startsWith(u" uid="); });
+    QCOMPARE(attributes,
              (QStringList{" title=a", " year=1", " month=0", " day=0", " type=", " LUNAR=0",
                           " repeat=1", " alarm=0", " alarmdate=0", " alarmtime=0", " count=up",
                           " colour=red & \tblue", " 메모2=x", "urn:p tag=v", "urn:q z=1",
@@ -832,4 +838,31 @@ void TestPlanFile::failedSaveIsReportedAndOldFileKept()
 }
 
 QTEST_GUILESS_MAIN(TestPlanFile)
+// A uid is read in any form of a UUID and written as one; anything else is no uid, and the
+// store gives the record one when it writes it.
+void TestPlanFile::uids()
+{
+    const QString path = WriteFixture(
+        "<WENDALY><DDAY/><anniversary>"
+        "<item title=\"a\" uid=\"{6F1D3C2E-6A0B-4C55-9A53-8D1C5B7E2F41}\"/>"
+        "<item title=\"b\" uid=\"not one\"/><item title=\"c\"/>"
+        "</anniversary></WENDALY>");
+    std::vector<DDayItem> read;
+    QCOMPARE(ReadPlanDocument(path, [&read](DDayItem&& item) { read.push_back(std::move(item)); }).status,
+             PlanReadStatus::Complete);
+    QCOMPARE(read.size(), size_t(3));
+    QCOMPARE(read[0].uid, QUuid(QStringLiteral("6f1d3c2e-6a0b-4c55-9a53-8d1c5b7e2f41")));
+    QVERIFY(read[1].uid.isNull());
+    QVERIFY(read[1].extraAttributes.isEmpty());
+    QVERIFY(read[2].uid.isNull());
+
+    auto store = MakeStore();
+    QVERIFY(store->LoadPlan());
+    QVERIFY(store->SavePlan());
+    const QString text = QString::fromUtf8(FileBytes(path));
+    QVERIFY2(text.contains(QStringLiteral("uid=\"6f1d3c2e-6a0b-4c55-9a53-8d1c5b7e2f41\"/>")), qPrintable(text));
+    QCOMPARE(text.count(QRegularExpression(QStringLiteral(" uid=\"[0-9a-f]{8}-[0-9a-f-]{27}\"/>"))), 3);
+    QVERIFY(!text.contains(QStringLiteral("not one")));
+}
+
 #include "tst_planfile.moc"

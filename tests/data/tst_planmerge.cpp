@@ -30,6 +30,12 @@ std::vector<DDayItem> Records(const QStringList& names)
     return records;
 }
 
+// The uid numbered n.
+QUuid U(int n)
+{
+    return QUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
+}
+
 QStringList Names(const std::vector<DDayItem>& records)
 {
     QStringList names;
@@ -51,6 +57,7 @@ private slots:
     void applyChange();
     void missingFrom_data();
     void missingFrom();
+    void uids();
 };
 
 void TestPlanMerge::sameStored()
@@ -166,4 +173,55 @@ void TestPlanMerge::missingFrom()
 }
 
 QTEST_GUILESS_MAIN(TestPlanMerge)
+// A uid is the record's own name, not a field it is matched by: the Windows version drops it.
+void TestPlanMerge::uids()
+{
+    const DDayItem windows = R("A"); // as read from a file the Windows version saved
+    DDayItem mine = R("A");
+    mine.uid = U(1);
+    QVERIFY(SameStored(windows, mine));
+
+    // Of two records stored alike, the one of the uid changed is the one updated.
+    DDayItem twin = R("A");
+    twin.uid = U(2);
+    std::vector<DDayItem> records = {mine, twin};
+    DDayItem after = R("B");
+    after.uid = U(2);
+    QCOMPARE(ApplyChange(records, {PlanChange::Update, twin, after}), ChangeOutcome::Applied);
+    QCOMPARE(Names(records), (QStringList{"A", "B"}));
+    QCOMPARE(records[1].uid, U(2));
+
+    // An edit made before the record had a uid keeps the one given on disk meanwhile.
+    records = {mine};
+    QCOMPARE(ApplyChange(records, {PlanChange::Update, windows, R("B")}), ChangeOutcome::Applied);
+    QCOMPARE(records[0].title, QStringLiteral("B"));
+    QCOMPARE(records[0].uid, U(1));
+
+    // Changed here and elsewhere: both versions are kept, the one changed elsewhere keeps the
+    // uid.
+    DDayItem elsewhere = R("A'");
+    elsewhere.uid = U(1);
+    DDayItem here = R("B");
+    here.uid = U(1);
+    records = {elsewhere};
+    QCOMPARE(ApplyChange(records, {PlanChange::Update, mine, here}), ChangeOutcome::AddedAsNew);
+    QCOMPARE(Names(records), (QStringList{"A'", "B"}));
+    QCOMPARE(records[0].uid, U(1));
+    QCOMPARE(records[1].uid, QUuid());
+
+    // A conflict copy: the same record without a uid or with another one matches it; another
+    // version of a held record comes in without the uid held.
+    DDayItem otherMachine = R("A");
+    otherMachine.uid = U(9);
+    DDayItem edited = R("A'");
+    edited.uid = U(1);
+    DDayItem added = R("C");
+    added.uid = U(3);
+    const std::vector<DDayItem> missing = MissingFrom({mine}, {otherMachine, edited, added});
+    QCOMPARE(Names(missing), (QStringList{"A'", "C"}));
+    QCOMPARE(missing[0].uid, QUuid());
+    QCOMPARE(missing[1].uid, U(3));
+    QVERIFY(MissingFrom({mine}, {windows}).empty());
+}
+
 #include "tst_planmerge.moc"

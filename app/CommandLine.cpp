@@ -1,0 +1,182 @@
+#include "CommandLine.h"
+
+#include "AppSettings.h"
+#include "DataMgr.h"
+#include "ICalendar.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// More years than the lunar table holds: a milestone record would write thousands of events.
+constexpr int MAX_YEARS = 100;
+
+const QString EXPORT = QStringLiteral("export-ics");
+const QString IMPORT = QStringLiteral("import-ics");
+const QString YEARS = QStringLiteral("years");
+const QString LUNAR_RULE = QStringLiteral("lunar-rule");
+
+void Print(FILE* stream, const QString& text)
+{
+    std::fputs(qUtf8Printable(text + u'\n'), stream);
+}
+
+int Fail(const QString& why)
+{
+    Print(stderr, QStringLiteral("wendaly: ") + why);
+    return 1;
+}
+
+// The store on the data folder, read to its end; false with `why` set otherwise.
+bool LoadStore(CDataMgr& store, QString* why)
+{
+    const QString path = QDir::toNativeSeparators(store.PlanPath());
+    if (!store.LoadPlan()) {
+        *why = QStringLiteral("cannot open %1: %2").arg(path, store.ReadError());
+        return false;
+    }
+    // What could not be read would be cut away by a save, and missing from an export.
+    if (store.ReadStatus() == PlanReadStatus::Incomplete) {
+        *why = QStringLiteral("%1 cannot be read to its end (%2); start the program to keep a "
+                              "backup of it and save it again")
+                   .arg(path, store.ReadError());
+        return false;
+    }
+    return true;
+}
+
+QString SaveFailure(const CDataMgr& store)
+{
+    return QStringLiteral("cannot save %1: %2")
+        .arg(QDir::toNativeSeparators(store.PlanPath()), store.SaveError().detail);
+}
+
+int Export(CDataMgr& store, const QString& file, int years, bool lunarRule)
+{
+    QString why;
+    if (!LoadStore(store, &why))
+        return Fail(why);
+    // A record's events are named after its uid: one it is given now is kept in the file,
+    // so the next export names them alike.
+    const std::vector<DDayItem>& records = store.AllItems();
+    if (std::any_of(records.begin(), records.end(),
+                    [](const DDayItem& r) { return r.uid.isNull(); })
+        && !store.SavePlan())
+        return Fail(SaveFailure(store));
+
+    ICalendarExport options;
+    options.now = QDateTime::currentDateTime();
+    options.years = years;
+    options.lunarRule = lunarRule;
+    const QByteArray text = WriteICalendar(store.AllItems(), store.Counter(), options);
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+        return Fail(QStringLiteral("cannot write %1: %2")
+                        .arg(QDir::toNativeSeparators(file), out.errorString()));
+    Print(stdout, QStringLiteral("%1 records written to %2")
+                      .arg(store.AllItems().size())
+                      .arg(QDir::toNativeSeparators(file)));
+    return 0;
+}
+
+int Import(CDataMgr& store, const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return Fail(QStringLiteral("cannot open %1: %2")
+                        .arg(QDir::toNativeSeparators(file), in.errorString()));
+    // Read one byte past the bound, to tell a file that exceeds it.
+    const QByteArray text = in.read(ICALENDAR_MAX_BYTES + 1);
+    QString why;
+    if (!LoadStore(store, &why))
+        return Fail(why);
+    const ICalendarImport read = ReadICalendar(text, store.Counter(), store.AllItems(), store.Today());
+    if (!read.error.isEmpty())
+        return Fail(QStringLiteral("%1: %2; nothing was imported")
+                        .arg(QDir::toNativeSeparators(file), read.error));
+    for (DDayItem record : read.records)
+        store.AddItem(record);
+    if (!read.records.empty() && !store.SavePlan())
+        return Fail(SaveFailure(store) + QStringLiteral("; nothing was imported"));
+    Print(stdout, QStringLiteral("%1 added, %2 skipped").arg(read.records.size()).arg(read.skipped));
+    return 0;
+}
+
+} // namespace
+
+bool CCommandLine::Wanted(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        for (const QString& name : {EXPORT, IMPORT, QStringLiteral("help")}) {
+            const QString option = QStringLiteral("--") + name;
+            if (a == option || a.startsWith(option + u'='))
+                return true;
+        }
+        if (a == u"-h" || a == u"-?")
+            return true;
+    }
+    return false;
+}
+
+int CCommandLine::Run(int& argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // The per-user data folder is named after the application, as the panel names it.
+    QCoreApplication::setApplicationName(QStringLiteral("Wendaly"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Anniversaries and D-day counts, solar and Korean lunar.\n"
+                       "Without options, shows the panel."));
+    parser.addOptions({
+        {EXPORT, QStringLiteral("Writes every record to <file> as an iCalendar calendar."),
+         QStringLiteral("file")},
+        {YEARS,
+         QStringLiteral("With --export-ics: years of lunar, 2/29 and milestone dates to write "
+                        "(default %1).")
+             .arg(ICALENDAR_DEFAULT_YEARS),
+         QStringLiteral("n")},
+        {LUNAR_RULE, QStringLiteral("With --export-ics: lunar dates as one lunar yearly rule "
+                                    "(RSCALE=DANGI), for calendars that read it.")},
+        {IMPORT, QStringLiteral("Adds the events of the iCalendar file <file> as records."),
+         QStringLiteral("file")},
+    });
+    parser.addHelpOption();
+    if (!parser.parse(QCoreApplication::arguments()))
+        return Fail(parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        Print(stdout, parser.helpText().trimmed());
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return Fail(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
+    if (parser.isSet(EXPORT) == parser.isSet(IMPORT))
+        return Fail(QStringLiteral("give either --export-ics or --import-ics"));
+    int years = ICALENDAR_DEFAULT_YEARS;
+    if (parser.isSet(YEARS)) {
+        bool ok = false;
+        years = parser.value(YEARS).toInt(&ok);
+        if (!ok || years < 1 || years > MAX_YEARS || !parser.isSet(EXPORT))
+            return Fail(QStringLiteral("--years takes a number of years from 1 to %1, with "
+                                       "--export-ics")
+                            .arg(MAX_YEARS));
+    }
+    if (parser.isSet(LUNAR_RULE) && !parser.isSet(EXPORT))
+        return Fail(QStringLiteral("--lunar-rule goes with --export-ics"));
+
+    AppSettings& settings = AppSettings::Instance();
+    CDataMgr store(settings.LunarTablePath(), settings.PlanFilePath());
+    if (const QString notice = settings.TakeMovedNotice(); !notice.isEmpty())
+        Print(stderr, notice);
+    if (parser.isSet(EXPORT))
+        return Export(store, parser.value(EXPORT), years, parser.isSet(LUNAR_RULE));
+    return Import(store, parser.value(IMPORT));
+}
