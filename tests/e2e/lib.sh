@@ -197,8 +197,10 @@ machine_file() {
 }
 
 # Sets $window to the program's panel. Usage: find_panel <process> [<seconds>]
+# (The default is generous: a panel mapped by a window manager on a machine busy with the
+# rest of the suite was seen to take over 15 s.)
 find_panel() {
-    wait_until "${2:-15}" panel_shown_or_ended "$1" || fail "no visible panel for process $1"
+    wait_until "${2:-30}" panel_shown_or_ended "$1" || fail "no visible panel for process $1"
     [ -n "$window" ] || fail "process $1 ended without showing a panel"
 }
 
