@@ -60,6 +60,10 @@ public:
     bool startOn = false;
     // Beyond the Windows version's keys: the tray icon is shown (files without the key: yes).
     bool trayIcon = true;
+    // The panel's size unfolded, while it is folded: the Windows version's keys then hold the
+    // strip's size, as it writes them. 0 = not known.
+    int unfoldedWidth = 0;
+    int unfoldedHeight = 0;
 
 private:
     void CopyDataFrom(const QString& dir);

@@ -127,6 +127,10 @@ void CDDayWnd::Create()
         ApplySavedPlace(QRect(settings.left, settings.top, settings.right - settings.left,
                               settings.bottom - settings.top));
     }
+    // Started folded: it unfolds to the size it had, not to the strip's.
+    if (settings.isMini)
+        savedPlacement = QRect(geometry().topLeft(),
+                               QSize(settings.unfoldedWidth, settings.unfoldedHeight));
     LayoutChildren();
     created = true;
     // A place that is not used counts as the one the panel takes: starting and closing again
@@ -456,6 +460,8 @@ void CDDayWnd::LayoutChildren()
     const int cy = height();
     listRect = QRect(MARGIN, CAPTION_HEIGHT, cx - 2 * MARGIN, cy - MARGIN - CAPTION_HEIGHT);
     list.setGeometry(listRect);
+    if (IsSettingOpen())
+        settingWnd.setGeometry(listRect);
     for (const int id : CAPTION_BUTTON_IDS)
         buttons.SetButtonRect(id, CaptionButtonRect(id, cx));
 }
@@ -523,6 +529,9 @@ void CDDayWnd::mousePressEvent(QMouseEvent* event)
             OnPinButton();
             return;
         case SETTING_BUTTON_ID:
+            // The page needs the list's room: a folded panel unfolds for it, as for the editor.
+            if (settings.isMini)
+                ToggleMini();
             if (!IsSettingOpen())
                 OpenSettingPage();
             break;
@@ -774,7 +783,8 @@ void CDDayWnd::SaveSettings(SaveWhen when)
     // stays, and the size is the panel's own.
     if (!windowControl.placesWindows)
         placement.moveTopLeft(keptPosition);
-    keeper.SaveSettings(placement, when);
+    // Folded, the size it unfolds to is kept too: the strip's own is the Windows version's.
+    keeper.SaveSettings(placement, settings.isMini ? savedPlacement.size() : QSize(0, 0), when);
 }
 
 void CDDayWnd::OnOutsideGeometryChange()

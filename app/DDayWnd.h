@@ -24,7 +24,12 @@ class QMenu;
 
 class CDDayWnd : public QWidget, public IDayListSink, public ISettingSink, public ITraySink
 {
+    Q_OBJECT
+
 public:
+    // Shows the panel in front, unfolded: a second start and the tray's click ask for this.
+    Q_INVOKABLE void BringForward();
+
     static constexpr int CLOSE_BUTTON_ID = 1;
     static constexpr int PIN_BUTTON_ID = 2;
     static constexpr int SETTING_BUTTON_ID = 3;
@@ -152,8 +157,6 @@ private:
     void AfterRecordsChanged();
     // A reminder was clicked: the panel comes forward with its record in the editor.
     void OpenRemindedRecord(const DDayItem& record);
-    // Shows the panel in front, expanded.
-    void BringForward();
     // The one place the saved rectangle is applied at start. Under Wayland's xdg-shell only
     // its size takes (the compositor places the window); a layer-shell surface, where a
     // compositor offers one, would be anchored at the saved place here.

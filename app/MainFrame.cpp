@@ -271,6 +271,11 @@ void CMainFrame::RaisePanel()
 {
     if (!panel)
         return;
+    // The program's panel comes forward its own way (a folded one unfolds); another as it is.
+    if (panel->metaObject()->indexOfMethod("BringForward()") >= 0) {
+        QMetaObject::invokeMethod(panel.get(), "BringForward");
+        return;
+    }
     panel->show();
     panel->raise();
     panel->activateWindow();

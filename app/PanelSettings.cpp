@@ -178,6 +178,13 @@ void CPanelSettings::SetInt(const QString& section, const QString& key, int valu
     SetString(section, key, QString::number(value));
 }
 
+void CPanelSettings::Remove(const QString& section, const QString& key)
+{
+    const int i = FindKey(section, key);
+    if (i >= 0)
+        lines.removeAt(i);
+}
+
 QByteArray CPanelSettings::ToData() const
 {
 #ifdef Q_OS_WIN

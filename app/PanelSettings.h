@@ -35,6 +35,8 @@ public:
     // section is appended at the end of the document).
     void SetString(const QString& section, const QString& key, const QString& value);
     void SetInt(const QString& section, const QString& key, int value);
+    // Removes the first matching key; nothing when there is none.
+    void Remove(const QString& section, const QString& key);
 
     // The document as UTF-8 text, one line per entry.
     QByteArray ToData() const;

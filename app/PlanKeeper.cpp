@@ -93,8 +93,9 @@ void CPlanKeeper::Start()
     };
     const QRect savedRect(settings.left, settings.top, extent(settings.left, settings.right),
                           extent(settings.top, settings.bottom));
-    lastSaved = {savedRect, settings.isTop, settings.transparency, settings.isMini,
-                 settings.filter, settings.trayIcon, settings.startOn};
+    lastSaved = {savedRect, QSize(settings.unfoldedWidth, settings.unfoldedHeight), settings.isTop,
+                 settings.transparency, settings.isMini, settings.filter, settings.trayIcon,
+                 settings.startOn};
     store.LoadPlan();
     if (settings.filter.isEmpty())
         store.SetFilter(false, QString());
@@ -330,11 +331,11 @@ QString CPlanKeeper::KeepUnsavedRecords()
     return {};
 }
 
-void CPlanKeeper::SaveSettings(const QRect& placement, SaveWhen when)
+void CPlanKeeper::SaveSettings(const QRect& placement, const QSize& unfolded, SaveWhen when)
 {
     if (!started)
         return;
-    const SavedState now{placement, settings.isTop, settings.transparency, settings.isMini,
+    const SavedState now{placement, unfolded, settings.isTop, settings.transparency, settings.isMini,
                          store.FilterOn() ? store.FilterText() : QString(), settings.trayIcon,
                          settings.startOn};
     if (when == SaveWhen::Changed && now == lastSaved)
@@ -344,6 +345,8 @@ void CPlanKeeper::SaveSettings(const QRect& placement, SaveWhen when)
     settings.right = now.placement.x() + now.placement.width();
     settings.bottom = now.placement.y() + now.placement.height();
     settings.filter = now.filter;
+    settings.unfoldedWidth = now.unfolded.width();
+    settings.unfoldedHeight = now.unfolded.height();
     // A failed write is tried again with the next change.
     if (settings.SavePanelSettings())
         lastSaved = now;

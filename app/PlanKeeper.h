@@ -70,11 +70,12 @@ public:
     // A place the panel takes while the file holds none counts as the one saved: starting
     // and closing again writes nothing.
     void CountAsSaved(const QRect& placement) { lastSaved.placement = placement; }
-    // Stores `placement`, the options and the filter in the settings and writes them when
-    // they changed since the last write, or always; a failed write is said and tried again
-    // with the next change.
+    // Stores `placement` (the strip's, while folded, with the size it unfolds to), the
+    // options and the filter in the settings and writes them when they changed since the last
+    // write, or always; a failed write is said and tried again with the next change.
     enum class SaveWhen { Changed, Always };
-    void SaveSettings(const QRect& placement, SaveWhen when = SaveWhen::Changed);
+    void SaveSettings(const QRect& placement, const QSize& unfolded,
+                      SaveWhen when = SaveWhen::Changed);
 
     // The window messages are shown over; none (null, or destroyed) shows them on their own.
     void SetWindow(QWidget* shownOver);
@@ -134,6 +135,7 @@ private:
     struct SavedState
     {
         QRect placement;
+        QSize unfolded;
         bool isTop = true;
         int transparency = 0;
         bool isMini = false;

@@ -531,10 +531,10 @@ void CDDayEditWnd::AskDelete()
     const QMessageBox::StandardButton answer = ShowMessageBox(
         this, DELETE_QUESTION_TEXT, DELETE_CAPTION, QMessageBox::Yes | QMessageBox::No);
     // The panel may have closed the editor while the question was open.
-    if (!self || !editSink)
+    // "아니요" goes back to the form as it was, with what was typed.
+    if (!self || !editSink || answer != QMessageBox::Yes)
         return;
-    if (answer == QMessageBox::Yes)
-        store->RemoveItem(editId);
+    store->RemoveItem(editId);
     editSink->OnEditClosed(EditDeleteAsked);
 }
 

@@ -207,6 +207,8 @@ private slots:
     void categoryMenuAppliesTheFilter();
 
     void doubleClickCollapsesAndRestores();
+    void foldedAtTheEndUnfoldsToItsSize();
+    void settingsOfAFoldedPanel();
     void expandAfterCollapsedStartGivesDefaultSize();
     void dragMovesThePanel();
     void pressOnARowDoesNotDragThePanel();
@@ -683,6 +685,56 @@ void TestDDayWnd::doubleClickCollapsesAndRestores()
     QVERIFY(saved.isMini);
     QCOMPARE(saved.right - saved.left, 200);
     QCOMPARE(saved.bottom - saved.top, 22);
+}
+
+// Folded when the run ends: the strip is what the Windows version reads, and the size the user
+// gave the panel is what it unfolds to at the next start.
+void TestDDayWnd::foldedAtTheEndUnfoldsToItsSize()
+{
+    Fixture f({"left=40", "top=30", "width=320", "height=400"});
+    CDDayWnd& panel = f.Start();
+    DoubleClick(panel, QPoint(10, 10));
+    QVERIFY(panel.close());
+    const AppSettings saved = f.Saved();
+    QCOMPARE(QSize(saved.right - saved.left, saved.bottom - saved.top), QSize(200, 22));
+    QCOMPARE(QSize(saved.unfoldedWidth, saved.unfoldedHeight), QSize(320, 400));
+
+    CDDayWnd& again = f.Start();
+    QCOMPARE(again.geometry(), QRect(40, 30, 200, 22));
+    DoubleClick(again, QPoint(10, 10));
+    QCOMPARE(again.geometry(), QRect(40, 30, 320, 400));
+    // Unfolded, the Windows version's keys hold the size again, and ours are gone.
+    QVERIFY(again.close());
+    QCOMPARE(f.Saved().unfoldedWidth, 0);
+    QCOMPARE(f.Saved().right - f.Saved().left, 320);
+}
+
+// S on the strip unfolds it for the page; folding and unfolding again shows what was open,
+// and a second start's raise (or the tray's click) unfolds a folded panel.
+void TestDDayWnd::settingsOfAFoldedPanel()
+{
+    Fixture f({"left=40", "top=30", "width=320", "height=400"});
+    CDDayWnd& panel = f.Start();
+    DoubleClick(panel, QPoint(10, 10));
+    Click(panel, CDDayWnd::SETTING_BUTTON_ID);
+    QCOMPARE(panel.size(), QSize(320, 400));
+    QVERIFY(panel.IsSettingOpen());
+    QCOMPARE(panel.SettingWnd().geometry(), panel.List().geometry());
+    QVERIFY(panel.SettingWnd().height() > 100);
+
+    DoubleClick(panel, QPoint(10, 10));
+    DoubleClick(panel, QPoint(10, 10));
+    QVERIFY(panel.IsSettingOpen());
+    QCOMPARE(panel.SettingWnd().geometry(), panel.List().geometry());
+
+    Click(panel, CDDayWnd::CLOSE_BUTTON_ID); // closes the page, not the panel
+    QVERIFY(!panel.IsSettingOpen());
+    QVERIFY(panel.List().isVisible());
+
+    DoubleClick(panel, QPoint(10, 10));
+    QVERIFY(QMetaObject::invokeMethod(&panel, "BringForward"));
+    QCOMPARE(panel.size(), QSize(320, 400));
+    QVERIFY(!f.settings.isMini);
 }
 
 void TestDDayWnd::expandAfterCollapsedStartGivesDefaultSize()

@@ -60,6 +60,7 @@ private slots:
     void postCloseEndsTheProgramAfterTheHandler();
     void frameDestroysItsPanelWithoutQuitting();
     void oneProgramPerDataFolder();
+    void aPanelComesForwardItsOwnWay();
     void secondStartGivesWay();
     void noLockNoStart();
     void endSignalsCloseThePanel_data();
@@ -129,6 +130,34 @@ void TestMainFrame::frameDestroysItsPanelWithoutQuitting()
     QVERIFY(panel.isNull());
     // No exit was posted: the loop runs until the watchdog ends it.
     QCOMPARE(RunLoop(50, 7), 7);
+}
+
+// A panel that knows how to come forward (the program's unfolds when folded).
+class ForwardPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE void BringForward()
+    {
+        ++asked;
+        show();
+    }
+    int asked = 0;
+};
+
+void TestMainFrame::aPanelComesForwardItsOwnWay()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString dataDir = dir.path() + u'/';
+    CMainFrame first;
+    auto owned = std::make_unique<ForwardPanel>();
+    ForwardPanel* panel = owned.get();
+    first.SetPanel(std::move(owned));
+    QVERIFY(first.ClaimDataFolder(dataDir));
+    QVERIFY(CMainFrame::RaiseRunningProgram(dataDir));
+    QTRY_COMPARE(panel->asked, 1);
 }
 
 void TestMainFrame::oneProgramPerDataFolder()

@@ -706,14 +706,22 @@ void TestDDayEditWnd::deleteQuestion()
     store->AddItem(a);
     store->AddItem(b);
     OpenEditor(ModeEdit, 0);
+    auto* title = Control<QLineEdit>(CDDayEditWnd::TITLE_EDIT_ID);
+    title->setText(QStringLiteral("a, typed over"));
     answer = QMessageBox::StandardButton(reply);
     QTest::mouseClick(Control<QPushButton>(214), Qt::LeftButton);
 
     QCOMPARE(messages.size(), size_t(1));
     QCOMPARE(messages[0].text, DELETE_QUESTION);
     QCOMPARE(messages[0].caption, QStringLiteral("삭제확인"));
-    QCOMPARE(sink.results, std::vector<int>{EditDeleteAsked});
     QCOMPARE(Titles(*store), left);
+    if (reply == QMessageBox::Yes) {
+        QCOMPARE(sink.results, std::vector<int>{EditDeleteAsked});
+        return;
+    }
+    // "아니요" keeps the form open with what was typed.
+    QVERIFY(sink.results.empty());
+    QCOMPARE(title->text(), QStringLiteral("a, typed over"));
 }
 
 void TestDDayEditWnd::deleteInAddModeDoesNothing()

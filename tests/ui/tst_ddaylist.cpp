@@ -973,7 +973,7 @@ void TestDDayList::deleteAsked_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<QStringList>("titles");
 
-    QTest::newRow("answered No: saved, nothing removed")
+    QTest::newRow("answered No: the editor stays, nothing removed")
         << int(QMessageBox::No) << QStringList{"기념 0", "기념 1", "기념 2"};
     QTest::newRow("answered Yes: removed and saved")
         << int(QMessageBox::Yes) << QStringList{"기념 0", "기념 2"};
@@ -997,8 +997,13 @@ void TestDDayList::deleteAsked()
     Control<QPushButton>(editor, CDDayEditWnd::DELETE_BUTTON_ID)->click();
 
     QCOMPARE(asked.size(), 1); // the question only: no save report
-    QVERIFY(!f.list->Editor());
     QCOMPARE(Titles(*f.store), titles);
+    if (answer == QMessageBox::No) {
+        // Back to the form, as it was.
+        QCOMPARE(f.list->Editor(), editor.data());
+        return;
+    }
+    QVERIFY(!f.list->Editor());
     QVERIFY(QFile::exists(f.planPath));
     QCOMPARE(f.StoredTitles(), titles);
     QCOMPARE(f.list->firstVisible, 0);
