@@ -224,26 +224,54 @@ void CPlanKeeper::MergeConflictCopies()
     if (!planWatcher)
         return;
     const QStringList copies = planWatcher->NewConflictCopies();
+    if (copies.isEmpty())
+        return;
+    // However many copies and records: one save, and one report of a few names and titles.
+    constexpr qsizetype NAMES_SHOWN = 3;
+    constexpr qsizetype TITLES_SHOWN = 5;
+    constexpr qsizetype TEXT_SHOWN = 40;
+    const auto shortened = [](const QString& text) {
+        const QString line = text.simplified();
+        return line.size() <= TEXT_SHOWN ? line : line.left(TEXT_SHOWN) + QStringLiteral("…");
+    };
+    QStringList names;
+    QStringList titles;
+    qsizetype fromCopies = 0;
+    qsizetype added = 0;
     for (const QString& copy : copies) {
-        const std::vector<DDayItem> added = store.AddMissingFrom(copy);
-        if (!added.empty()) {
-            QStringList titles;
-            for (const DDayItem& record : added)
-                titles << record.title;
-            ShowReport(window,
-                       QStringLiteral("동기화 충돌 사본 %1 에만 있던 기념일 %2개를 가져왔습니다:\n%3")
-                           .arg(QFileInfo(copy).fileName())
-                           .arg(added.size())
-                           .arg(titles.join(QStringLiteral(", "))),
-                       QGuiApplication::applicationDisplayName());
-            AfterRecordsChanged();
+        const std::vector<DDayItem> records = store.AddMissingFrom(copy);
+        if (records.empty())
+            continue;
+        ++fromCopies;
+        if (names.size() < NAMES_SHOWN)
+            names << shortened(QFileInfo(copy).fileName());
+        for (const DDayItem& record : records) {
+            if (titles.size() < TITLES_SHOWN)
+                titles << shortened(record.title);
         }
-        // Merged only once what it gave is in the file, by this save or a later one: until
-        // then it is offered again with the next change of the folder (and adds nothing twice).
-        if (store.HasUnsavedChanges() && !SaveAndReport())
-            return;
-        planWatcher->MarkMerged(copy);
+        added += qsizetype(records.size());
     }
+    if (added > 0) {
+        const QString more = fromCopies > names.size()
+                                 ? QStringLiteral(" 외 %1개").arg(fromCopies - names.size())
+                                 : QString();
+        const QString moreTitles = added > titles.size()
+                                       ? QStringLiteral(" 외 %1개").arg(added - titles.size())
+                                       : QString();
+        ShowReport(window,
+                   // One pass: a "%1" in a name or title is shown as it is.
+                   QStringLiteral("동기화 충돌 사본 %1%2 에만 있던 기념일 %3개를 가져왔습니다:\n%4%5")
+                       .arg(names.join(QStringLiteral(", ")), more, QString::number(added),
+                            titles.join(QStringLiteral(", ")), moreTitles),
+                   QGuiApplication::applicationDisplayName());
+        AfterRecordsChanged();
+    }
+    // Merged only once what they gave is in the file, by this save or a later one: until
+    // then they are offered again with the next change of the folder (and add nothing twice).
+    if (store.HasUnsavedChanges() && !SaveAndReport())
+        return;
+    for (const QString& copy : copies)
+        planWatcher->MarkMerged(copy);
 }
 
 void CPlanKeeper::AfterRecordsChanged()

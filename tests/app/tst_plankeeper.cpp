@@ -1,5 +1,6 @@
 #include "AppSettings.h"
 #include "MessageBox.h"
+#include "PlanFile.h"
 #include "OwnFolders.h"
 #include "PlanKeeper.h"
 #include "Reminders.h"
@@ -100,6 +101,7 @@ class TestPlanKeeper : public QObject
 
 private slots:
     void initTestCase();
+    void manyConflictCopiesAreOneReport();
 
     void worksWithoutAWindow();
 
@@ -456,6 +458,44 @@ void TestPlanKeeper::theEndSavesWhatAFailedSaveLeft()
     if (!unattended)
         QVERIFY2(messages.front().contains(QDir::toNativeSeparators(kept)),
                  qPrintable(messages.front()));
+}
+
+// Three hundred conflict copies at once (a sync tool left behind): one save, one report that
+// names a few copies and titles and counts the rest, every record taken once.
+void TestPlanKeeper::manyConflictCopiesAreOneReport()
+{
+    Fixture f;
+    constexpr int COPIES = 300;
+    for (int i = 0; i < COPIES; ++i) {
+        DDayItem item;
+        item.title = QStringLiteral("<b>사본 %1</b>").arg(i);
+        item.type = QStringLiteral("가족");
+        item.month = 5;
+        item.day = 8;
+        const QString copy = QDir(f.settings.DataDir())
+                                 .filePath(QStringLiteral("wendal.sync-conflict-2026%1.xml").arg(i));
+        QVERIFY(WritePlanDocument(copy, std::vector<DDayItem>{item}, nullptr));
+    }
+    QStringList messages;
+    SetMessageAnswererForTest([&messages](const QString& text, const QString&) {
+        messages << text;
+        return QMessageBox::Ok;
+    });
+    CPlanKeeper& keeper = f.Start();
+    QTRY_COMPARE(keeper.Store().AllItems().size(), size_t(COPIES));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains(QStringLiteral("%1개를").arg(COPIES)), qPrintable(messages[0]));
+    QVERIFY2(messages[0].count(QStringLiteral("사본 ")) <= 5 + 3, qPrintable(messages[0]));
+    QVERIFY(messages[0].contains(QStringLiteral("외 %1개").arg(COPIES - 3)));
+    QVERIFY(messages[0].size() < 1000);
+    QVERIFY(!keeper.Store().HasUnsavedChanges());
+
+    // All of them count as merged: a later look at the folder takes nothing again.
+    CPlanKeeper& again = f.Start();
+    QTest::qWait(50);
+    QCOMPARE(again.Store().AllItems().size(), size_t(COPIES));
+    QCOMPARE(messages.size(), 1);
+    SetMessageAnswererForTest({});
 }
 
 QTEST_GUILESS_MAIN(TestPlanKeeper)
