@@ -204,6 +204,19 @@ void CPlanKeeper::OnPlanChanged()
 
 void CPlanKeeper::ReportBrokenRead(bool atStart)
 {
+    // A FIFO, a device or a link to one (a sync peer can plant it) is never read: it holds no
+    // anniversaries, and the next save puts the file in its place.
+    const QFileInfo plan(store.PlanPath());
+    if (plan.exists() && !plan.isFile()) {
+        ShowReport(window,
+                   QStringLiteral("%1 이(가) 보통 파일이 아니어서(장치, FIFO 또는 그런 것으로의 "
+                                  "링크) 읽지 않았습니다. 가지고 있는 기념일 %2개를 보여 주고, "
+                                  "다음에 저장할 때 그 자리에 기념일 파일을 씁니다.")
+                       .arg(QDir::toNativeSeparators(plan.filePath()))
+                       .arg(store.AllItems().size()),
+                   QGuiApplication::applicationDisplayName());
+        return;
+    }
     const QString backup = store.TakeBackupNotice();
     const QString read =
         atStart ? QStringLiteral("기념일 파일을 끝까지 읽지 못했습니다. 읽은 기념일 %1개를 보여 "

@@ -13,6 +13,10 @@
 #include <QTimeZone>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 // A keeper on a temporary program folder, no window, with a clock the test can move.
@@ -102,6 +106,7 @@ class TestPlanKeeper : public QObject
 private slots:
     void initTestCase();
     void manyConflictCopiesAreOneReport();
+    void aPlanThatIsNoFileIsSaid();
 
     void worksWithoutAWindow();
 
@@ -496,6 +501,31 @@ void TestPlanKeeper::manyConflictCopiesAreOneReport()
     QCOMPARE(again.Store().AllItems().size(), size_t(COPIES));
     QCOMPARE(messages.size(), 1);
     SetMessageAnswererForTest({});
+}
+
+// A FIFO where the plan file goes is never read (it would block the start), and the user is
+// told what stands there; the next save puts the file in its place.
+void TestPlanKeeper::aPlanThatIsNoFileIsSaid()
+{
+#ifdef Q_OS_UNIX
+    Fixture f;
+    const QString plan = QDir(f.settings.DataDir()).filePath(QStringLiteral("wendal.xml"));
+    QCOMPARE(::mkfifo(QFile::encodeName(plan).constData(), 0600), 0);
+    QStringList messages;
+    SetMessageAnswererForTest([&messages](const QString& text, const QString&) {
+        messages << text;
+        return QMessageBox::Ok;
+    });
+    CPlanKeeper& keeper = f.Start();
+    QTRY_COMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains(QStringLiteral("보통 파일이 아니어서")), qPrintable(messages[0]));
+    f.AddItem(QStringLiteral("새 기념일"), QStringLiteral("가족"), 5, 8);
+    QVERIFY(keeper.SaveAndReport());
+    QVERIFY(QFileInfo(plan).isFile());
+    SetMessageAnswererForTest({});
+#else
+    QSKIP("FIFOs are a Unix thing");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestPlanKeeper)
