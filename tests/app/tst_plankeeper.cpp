@@ -383,11 +383,7 @@ void TestPlanKeeper::anUnusableReminderFolderIsSaidOnce()
         QFile plain(state);
         QVERIFY(plain.open(QIODevice::WriteOnly));
     }
-    QStringList messages;
-    SetMessageAnswererForTest([&messages](const QString& text, const QString&) {
-        messages << text;
-        return QMessageBox::Ok;
-    });
+    Messages messages;
     {
         Fixture f;
         CPlanKeeper& keeper = f.Start();
@@ -395,10 +391,9 @@ void TestPlanKeeper::anUnusableReminderFolderIsSaidOnce()
         keeper.Reminders().Rearm();
         keeper.CheckDate();
     }
-    SetMessageAnswererForTest({});
     QVERIFY(QFile::remove(state));
-    QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages.front().contains(QDir::toNativeSeparators(state)), qPrintable(messages.front()));
+    QCOMPARE(messages.texts.size(), 1);
+    QVERIFY2(messages.texts.front().contains(QDir::toNativeSeparators(state)), qPrintable(messages.texts.front()));
 }
 
 void TestPlanKeeper::theEndSavesWhatAFailedSaveLeft_data()
@@ -422,11 +417,7 @@ void TestPlanKeeper::theEndSavesWhatAFailedSaveLeft()
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     };
-    QStringList messages;
-    SetMessageAnswererForTest([&messages](const QString& text, const QString&) {
-        messages << text;
-        return QMessageBox::Ok;
-    });
+    Messages messages;
     Fixture f;
     CPlanKeeper& keeper = f.Start();
     const QString plan = f.settings.PlanFilePath();
@@ -440,18 +431,17 @@ void TestPlanKeeper::theEndSavesWhatAFailedSaveLeft()
     QVERIFY(QDir().mkpath(plan + QStringLiteral("/blocker")));
     f.AddItem(QStringLiteral("끝까지"), QStringLiteral("일"), 5, 8);
     QVERIFY(!keeper.SaveAndReport());
-    QCOMPARE(messages.size(), 1);
-    messages.clear();
+    QCOMPARE(messages.texts.size(), 1);
+    messages.texts.clear();
     if (roomAgain)
         QVERIFY(QDir(plan).removeRecursively());
 
     keeper.End(unattended);
-    SetMessageAnswererForTest({});
 
     const QString title = QStringLiteral("title=\"끝까지\"");
     if (roomAgain) {
         QVERIFY(read(plan).contains(title));
-        QVERIFY(messages.isEmpty());
+        QVERIFY(messages.texts.isEmpty());
         QVERIFY(!QFile::exists(earlier));
         return;
     }
@@ -459,10 +449,10 @@ void TestPlanKeeper::theEndSavesWhatAFailedSaveLeft()
     QVERIFY2(read(kept).contains(title), qPrintable(kept));
     if (keptBefore > 0)
         QCOMPARE(read(earlier), QStringLiteral("earlier"));
-    QCOMPARE(messages.size(), unattended ? 0 : 1);
+    QCOMPARE(messages.texts.size(), unattended ? 0 : 1);
     if (!unattended)
-        QVERIFY2(messages.front().contains(QDir::toNativeSeparators(kept)),
-                 qPrintable(messages.front()));
+        QVERIFY2(messages.texts.front().contains(QDir::toNativeSeparators(kept)),
+                 qPrintable(messages.texts.front()));
 }
 
 // Three hundred conflict copies at once (a sync tool left behind): one save, one report that
@@ -481,26 +471,21 @@ void TestPlanKeeper::manyConflictCopiesAreOneReport()
                                  .filePath(QStringLiteral("wendal.sync-conflict-2026%1.xml").arg(i));
         QVERIFY(WritePlanDocument(copy, std::vector<DDayItem>{item}, nullptr));
     }
-    QStringList messages;
-    SetMessageAnswererForTest([&messages](const QString& text, const QString&) {
-        messages << text;
-        return QMessageBox::Ok;
-    });
+    Messages messages;
     CPlanKeeper& keeper = f.Start();
     QTRY_COMPARE(keeper.Store().AllItems().size(), size_t(COPIES));
-    QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages[0].contains(QStringLiteral("%1개를").arg(COPIES)), qPrintable(messages[0]));
-    QVERIFY2(messages[0].count(QStringLiteral("사본 ")) <= 5 + 3, qPrintable(messages[0]));
-    QVERIFY(messages[0].contains(QStringLiteral("외 %1개").arg(COPIES - 3)));
-    QVERIFY(messages[0].size() < 1000);
+    QCOMPARE(messages.texts.size(), 1);
+    QVERIFY2(messages.texts[0].contains(QStringLiteral("%1개를").arg(COPIES)), qPrintable(messages.texts[0]));
+    QVERIFY2(messages.texts[0].count(QStringLiteral("사본 ")) <= 5 + 3, qPrintable(messages.texts[0]));
+    QVERIFY(messages.texts[0].contains(QStringLiteral("외 %1개").arg(COPIES - 3)));
+    QVERIFY(messages.texts[0].size() < 1000);
     QVERIFY(!keeper.Store().HasUnsavedChanges());
 
     // All of them count as merged: a later look at the folder takes nothing again.
     CPlanKeeper& again = f.Start();
     QTest::qWait(50);
     QCOMPARE(again.Store().AllItems().size(), size_t(COPIES));
-    QCOMPARE(messages.size(), 1);
-    SetMessageAnswererForTest({});
+    QCOMPARE(messages.texts.size(), 1);
 }
 
 // A FIFO where the plan file goes is never read (it would block the start), and the user is
@@ -511,18 +496,13 @@ void TestPlanKeeper::aPlanThatIsNoFileIsSaid()
     Fixture f;
     const QString plan = QDir(f.settings.DataDir()).filePath(QStringLiteral("wendal.xml"));
     QCOMPARE(::mkfifo(QFile::encodeName(plan).constData(), 0600), 0);
-    QStringList messages;
-    SetMessageAnswererForTest([&messages](const QString& text, const QString&) {
-        messages << text;
-        return QMessageBox::Ok;
-    });
+    Messages messages;
     CPlanKeeper& keeper = f.Start();
-    QTRY_COMPARE(messages.size(), 1);
-    QVERIFY2(messages[0].contains(QStringLiteral("보통 파일이 아니어서")), qPrintable(messages[0]));
+    QTRY_COMPARE(messages.texts.size(), 1);
+    QVERIFY2(messages.texts[0].contains(QStringLiteral("보통 파일이 아니어서")), qPrintable(messages.texts[0]));
     f.AddItem(QStringLiteral("새 기념일"), QStringLiteral("가족"), 5, 8);
     QVERIFY(keeper.SaveAndReport());
     QVERIFY(QFileInfo(plan).isFile());
-    SetMessageAnswererForTest({});
 #else
     QSKIP("FIFOs are a Unix thing");
 #endif
