@@ -162,6 +162,7 @@ void AppSettings::LoadPanelSettings()
     isMini = ini.GetInt(SECTION, QStringLiteral("IsMini"), isMini) != 0;
     filter = LeftWhole(ini.GetString(SECTION, QStringLiteral("Filter"), QString()), FILTER_MAX);
     trayIcon = ini.GetInt(SECTION, QStringLiteral("TrayIcon"), 1) != 0;
+    icalendarFeed = ini.GetInt(SECTION, QStringLiteral("ICalendarFeed"), 0) != 0;
 }
 
 bool AppSettings::SavePanelSettings()
@@ -182,6 +183,7 @@ bool AppSettings::SavePanelSettings()
     ini.SetInt(SECTION, QStringLiteral("StartOn"), startOn);
     // A key of our own, after the ones the Windows version reads, which ignores it.
     ini.SetInt(SECTION, QStringLiteral("TrayIcon"), trayIcon);
+    ini.SetInt(SECTION, QStringLiteral("ICalendarFeed"), icalendarFeed);
     return ini.Save(IniFilePath());
 }
 
