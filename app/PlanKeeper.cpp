@@ -292,6 +292,12 @@ void CPlanKeeper::WriteFeed()
 {
     if (!settings.icalendarFeed)
         return;
+    // A calendar that subscribes knows the events by the uids they are named after: a record
+    // without one gets it saved first, and that save writes the feed.
+    if (AnyWithoutUid()) {
+        SaveAndReport();
+        return;
+    }
     QString why;
     if (WriteCalendar(FeedPath(), &why)) {
         feedFailureTold = false;
@@ -302,6 +308,13 @@ void CPlanKeeper::WriteFeed()
                        .arg(QDir::toNativeSeparators(FeedPath()), why),
                    QGuiApplication::applicationDisplayName());
     }
+}
+
+bool CPlanKeeper::AnyWithoutUid() const
+{
+    const std::vector<DDayItem>& records = store.AllItems();
+    return std::any_of(records.begin(), records.end(),
+                       [](const DDayItem& r) { return r.uid.isNull(); });
 }
 
 bool CPlanKeeper::WriteCalendar(const QString& file, QString* why) const
@@ -320,10 +333,7 @@ bool CPlanKeeper::WriteCalendar(const QString& file, QString* why) const
 
 QString CPlanKeeper::ExportICalendar(const QString& file)
 {
-    const std::vector<DDayItem>& records = store.AllItems();
-    if (std::any_of(records.begin(), records.end(),
-                    [](const DDayItem& r) { return r.uid.isNull(); })
-        && !SaveAndReport())
+    if (AnyWithoutUid() && !SaveAndReport())
         return QStringLiteral("기념일을 저장하지 못해 내보내지 않았습니다.");
     QString why;
     if (WriteCalendar(file, &why))
