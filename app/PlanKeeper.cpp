@@ -333,6 +333,11 @@ bool CPlanKeeper::WriteCalendar(const QString& file, QString* why) const
 
 QString CPlanKeeper::ExportICalendar(const QString& file)
 {
+    // A slip in the file dialog must not replace the records or the settings with a calendar.
+    const QFileInfo target(file);
+    if (target == QFileInfo(store.PlanPath()) || target == QFileInfo(settings.IniFilePath()))
+        return QStringLiteral("%1 은 프로그램이 쓰는 파일이라 그 위에 내보낼 수 없습니다.")
+            .arg(QDir::toNativeSeparators(file));
     if (AnyWithoutUid() && !SaveAndReport())
         return QStringLiteral("기념일을 저장하지 못해 내보내지 않았습니다.");
     QString why;

@@ -67,8 +67,8 @@ public:
 
     // Writes every record (not only the shown category) to `file` as an iCalendar calendar,
     // whole or not at all. Records without a uid are given one and saved first: their events
-    // are named after it, and a later export names them alike. Empty when written, else why
-    // not, in the user's words.
+    // are named after it, and a later export names them alike. Never onto the plan or the
+    // settings file. Empty when written, else why not, in the user's words.
     QString ExportICalendar(const QString& file);
     struct ICalendarAdded
     {

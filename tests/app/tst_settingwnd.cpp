@@ -534,14 +534,16 @@ void TestSettingWnd::feedBoxAppliedByConfirm()
 
 void TestSettingWnd::exportWritesEveryRecord_data()
 {
-    QTest::addColumn<bool>("chosen"); // a file was chosen, not cancelled
-    QTest::newRow("to a chosen file") << true;
-    QTest::newRow("cancelled") << false;
+    QTest::addColumn<QString>("target"); // what was chosen
+    QTest::newRow("to a chosen file") << "file";
+    QTest::newRow("cancelled") << QString();
+    QTest::newRow("onto the plan file") << "plan";
+    QTest::newRow("onto the settings file") << "ini";
 }
 
 void TestSettingWnd::exportWritesEveryRecord()
 {
-    QFETCH(bool, chosen);
+    QFETCH(QString, target);
     // As the Windows version leaves them: no uids.
     QVERIFY(WriteAll(settings.PlanFilePath(),
                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<WENDALY><DDAY/><anniversary>\n"
@@ -557,13 +559,20 @@ void TestSettingWnd::exportWritesEveryRecord()
     QCOMPARE(keeper->Store().GetCount(), 1u);
     const QString file = QDir(home.path()).filePath(QStringLiteral("out/calendar.ics"));
     QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
-    chosenFile = chosen ? file : QString();
+    QVERIFY(WriteAll(settings.IniFilePath(), "[wendal]\n"));
+    const QByteArray plan = ReadAll(settings.PlanFilePath());
+    chosenFile = target == u"file"   ? file
+                 : target == u"plan" ? settings.PlanFilePath()
+                 : target == u"ini"  ? settings.IniFilePath()
+                                     : QString();
     Open();
     QTest::mouseClick(page->ExportButton(), Qt::LeftButton);
     QCOMPARE(asked, QList<bool>{true});
-    if (!chosen) {
+    if (target != u"file") {
         QVERIFY(!QFile::exists(file));
-        QVERIFY(messages.isEmpty());
+        QCOMPARE(ReadAll(settings.PlanFilePath()), plan);
+        QCOMPARE(ReadAll(settings.IniFilePath()), QByteArray("[wendal]\n"));
+        QCOMPARE(messages.size(), target.isEmpty() ? 0 : 1);
         return;
     }
     const ICalendarImport read = ReadICalendar(ReadAll(file), keeper->Store().Counter(), {}, TODAY);
@@ -575,10 +584,10 @@ void TestSettingWnd::exportWritesEveryRecord()
     QCOMPARE(exported, Titles());
     // Named after uids kept in the plan file from now on: a later export names the events
     // alike.
-    const QByteArray plan = ReadAll(keeper->Store().PlanPath());
+    const QByteArray saved = ReadAll(keeper->Store().PlanPath());
     for (const DDayItem& record : keeper->Store().AllItems()) {
         QVERIFY(!record.uid.isNull());
-        QVERIFY(plan.contains(record.uid.toString(QUuid::WithoutBraces).toUtf8()));
+        QVERIFY(saved.contains(record.uid.toString(QUuid::WithoutBraces).toUtf8()));
     }
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages.front().contains(QStringLiteral("2개")), qPrintable(messages.front()));
