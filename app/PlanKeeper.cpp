@@ -334,8 +334,14 @@ bool CPlanKeeper::WriteCalendar(const QString& file, QString* why) const
 QString CPlanKeeper::ExportICalendar(const QString& file)
 {
     // A slip in the file dialog must not replace the records or the settings with a calendar.
-    const QFileInfo target(file);
-    if (target == QFileInfo(store.PlanPath()) || target == QFileInfo(settings.IniFilePath()))
+    const auto same = [&file](const QString& own) {
+        const QFileInfo a(file), b(own);
+        // Through links where both are there (QFileInfo takes two missing files as one).
+        if (a.exists() && b.exists())
+            return a == b;
+        return QDir::cleanPath(a.absoluteFilePath()) == QDir::cleanPath(b.absoluteFilePath());
+    };
+    if (same(store.PlanPath()) || same(settings.IniFilePath()))
         return QStringLiteral("%1 은 프로그램이 쓰는 파일이라 그 위에 내보낼 수 없습니다.")
             .arg(QDir::toNativeSeparators(file));
     if (AnyWithoutUid() && !SaveAndReport())

@@ -11,6 +11,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -173,11 +174,12 @@ QString CSettingWnd::ChooseFile(const QString& caption, bool save)
         return fileChooser(this, caption, save);
     if (!save)
         return QFileDialog::getOpenFileName(this, caption, QDir::homePath(), ICALENDAR_FILTER);
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // In the documents folder where there is one (a missing one would open the current one).
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
     return QFileDialog::getSaveFileName(
-        this, caption, QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(
-                           QStringLiteral("wendaly.ics")),
-        ICALENDAR_FILTER);
+        this, caption, QDir(folder).filePath(QStringLiteral("wendaly.ics")), ICALENDAR_FILTER);
 }
 
 void CSettingWnd::OnExport()

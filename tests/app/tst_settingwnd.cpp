@@ -559,7 +559,9 @@ void TestSettingWnd::exportWritesEveryRecord()
     QCOMPARE(keeper->Store().GetCount(), 1u);
     const QString file = QDir(home.path()).filePath(QStringLiteral("out/calendar.ics"));
     QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
-    QVERIFY(WriteAll(settings.IniFilePath(), "[wendal]\n"));
+    // A new file is no settings file that is not there yet.
+    if (target == u"ini")
+        QVERIFY(WriteAll(settings.IniFilePath(), "[wendal]\n"));
     const QByteArray plan = ReadAll(settings.PlanFilePath());
     chosenFile = target == u"file"   ? file
                  : target == u"plan" ? settings.PlanFilePath()
@@ -571,7 +573,8 @@ void TestSettingWnd::exportWritesEveryRecord()
     if (target != u"file") {
         QVERIFY(!QFile::exists(file));
         QCOMPARE(ReadAll(settings.PlanFilePath()), plan);
-        QCOMPARE(ReadAll(settings.IniFilePath()), QByteArray("[wendal]\n"));
+        if (target == u"ini")
+            QCOMPARE(ReadAll(settings.IniFilePath()), QByteArray("[wendal]\n"));
         QCOMPARE(messages.size(), target.isEmpty() ? 0 : 1);
         return;
     }
