@@ -194,7 +194,8 @@ void TestPanelSettings::ownKeys()
     if (!file.isEmpty())
         QVERIFY(WriteAll(IniPath(), file));
     AppSettings s(dir->path());
-    bool AppSettings::*member = key == "TrayIcon" ? &AppSettings::trayIcon : &AppSettings::icalendarFeed;
+    bool AppSettings::*member =
+        key == "TrayIcon" ? &AppSettings::trayIcon : &AppSettings::icalendarFeed;
     s.*member = !on; // what the file says counts, not what the record held
     s.LoadPanelSettings();
     QCOMPARE(s.*member, on);
