@@ -162,6 +162,7 @@ void AppSettings::LoadPanelSettings()
     isMini = ini.GetInt(SECTION, QStringLiteral("IsMini"), isMini) != 0;
     filter = LeftWhole(ini.GetString(SECTION, QStringLiteral("Filter"), QString()), FILTER_MAX);
     trayIcon = ini.GetInt(SECTION, QStringLiteral("TrayIcon"), 1) != 0;
+    icalendarFeed = ini.GetInt(SECTION, QStringLiteral("ICalendarFeed"), 0) != 0;
     unfoldedWidth = std::max(0, ini.GetInt(SECTION, QStringLiteral("UnfoldedWidth"), 0));
     unfoldedHeight = std::max(0, ini.GetInt(SECTION, QStringLiteral("UnfoldedHeight"), 0));
 }
@@ -184,6 +185,7 @@ bool AppSettings::SavePanelSettings()
     ini.SetInt(SECTION, QStringLiteral("StartOn"), startOn);
     // A key of our own, after the ones the Windows version reads, which ignores it.
     ini.SetInt(SECTION, QStringLiteral("TrayIcon"), trayIcon);
+    ini.SetInt(SECTION, QStringLiteral("ICalendarFeed"), icalendarFeed);
     // Only while folded: an unfolded panel's size is the Windows version's keys' own.
     for (const auto& [key, value] : {std::pair(QStringLiteral("UnfoldedWidth"), unfoldedWidth),
                                      std::pair(QStringLiteral("UnfoldedHeight"), unfoldedHeight)}) {

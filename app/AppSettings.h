@@ -1,5 +1,6 @@
 // The process-wide record of where the program and its data live, and of the panel's
-// persisted options (placement, pin, transparency, collapse, filter, start-with-system).
+// persisted options (placement, pin, transparency, collapse, filter, start-with-system, tray
+// icon, calendar feed).
 #pragma once
 
 #include <QString>
@@ -60,6 +61,9 @@ public:
     bool startOn = false;
     // Beyond the Windows version's keys: the tray icon is shown (files without the key: yes).
     bool trayIcon = true;
+    // Also beyond them: wendaly.ics, every record as a calendar, is kept beside wendal.xml
+    // (files without the key: no).
+    bool icalendarFeed = false;
     // The panel's size unfolded, while it is folded: the Windows version's keys then hold the
     // strip's size, as it writes them. 0 = not known.
     int unfoldedWidth = 0;

@@ -62,7 +62,7 @@ CDDayWnd::CDDayWnd(CPlanKeeper& keeper)
     , settings(keeper.Settings())
     , store(keeper.Store())
     , list(this)
-    , settingWnd(settings, this)
+    , settingWnd(keeper, this)
 {
     setObjectName(QStringLiteral("DDayWnd"));
     setWindowTitle(QGuiApplication::applicationDisplayName());

@@ -1,12 +1,15 @@
 #include "PlanKeeper.h"
 
 #include "AppSettings.h"
+#include "ICalendar.h"
 #include "MessageBox.h"
 #include "TrayIcon.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimeZone>
 #include <QWidget>
@@ -95,7 +98,7 @@ void CPlanKeeper::Start()
                           extent(settings.top, settings.bottom));
     lastSaved = {savedRect, QSize(settings.unfoldedWidth, settings.unfoldedHeight), settings.isTop,
                  settings.transparency, settings.isMini, settings.filter, settings.trayIcon,
-                 settings.startOn};
+                 settings.startOn, settings.icalendarFeed};
     store.LoadPlan();
     if (settings.filter.isEmpty())
         store.SetFilter(false, QString());
@@ -182,6 +185,7 @@ void CPlanKeeper::OnPlanChanged()
         SaveAndReport(); // says why; the records stay for the next try
         break;
     case CDataMgr::DiskChange::FolderRemade:
+        WriteFeed();
         ShowReport(window,
                    QStringLiteral("기념일 폴더가 없어져서 %1 에 다시 만들고 기념일 %2개를 "
                                   "저장했습니다.")
@@ -190,6 +194,7 @@ void CPlanKeeper::OnPlanChanged()
                    QGuiApplication::applicationDisplayName());
         break;
     case CDataMgr::DiskChange::Merged:
+        WriteFeed();
         // Saved over a file that arrived broken: that file was kept first.
         if (store.ReadStatus() == PlanReadStatus::Incomplete)
             ReportBrokenRead(false);
@@ -302,6 +307,7 @@ bool CPlanKeeper::SaveAndReport()
     // and a box for each would pile up until a save works.
     if (saved) {
         saveFailureTold = false;
+        WriteFeed();
     } else if (!std::exchange(saveFailureTold, true)) {
         ShowReport(window,
                    QStringLiteral("기념일 파일을 저장하지 못했습니다. 다음 변경 때 다시 "
@@ -319,6 +325,106 @@ bool CPlanKeeper::SaveAndReport()
     return saved;
 }
 
+QString CPlanKeeper::FeedPath() const
+{
+    return QFileInfo(store.PlanPath()).dir().filePath(QStringLiteral("wendaly.ics"));
+}
+
+void CPlanKeeper::WriteFeed()
+{
+    if (!settings.icalendarFeed)
+        return;
+    // A calendar that subscribes knows the events by the uids they are named after: a record
+    // without one gets it saved first, and that save writes the feed.
+    if (AnyWithoutUid()) {
+        SaveAndReport();
+        return;
+    }
+    QString why;
+    if (WriteCalendar(FeedPath(), &why)) {
+        feedFailureTold = false;
+    } else if (!std::exchange(feedFailureTold, true)) {
+        ShowReport(window,
+                   QStringLiteral("캘린더 피드 파일 %1 을 쓰지 못했습니다. 다음 저장 때 다시 "
+                                  "씁니다.\n%2")
+                       .arg(QDir::toNativeSeparators(FeedPath()), why),
+                   QGuiApplication::applicationDisplayName());
+    }
+}
+
+bool CPlanKeeper::AnyWithoutUid() const
+{
+    const std::vector<DDayItem>& records = store.AllItems();
+    return std::any_of(records.begin(), records.end(),
+                       [](const DDayItem& r) { return r.uid.isNull(); });
+}
+
+bool CPlanKeeper::WriteCalendar(const QString& file, QString* why) const
+{
+    ICalendarExport options;
+    // The program's day (a fixed one in tests) decides the years written.
+    options.now = QDateTime(store.Today(), QTime::currentTime());
+    options.years = ICALENDAR_DEFAULT_YEARS;
+    const QByteArray text = WriteICalendar(store.AllItems(), store.Counter(), options);
+    QSaveFile out(file);
+    if (out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit())
+        return true;
+    *why = out.errorString();
+    return false;
+}
+
+QString CPlanKeeper::ExportICalendar(const QString& file)
+{
+    // A slip in the file dialog must not replace the records or the settings with a calendar.
+    const auto same = [&file](const QString& own) {
+        const QFileInfo a(file), b(own);
+        // Through links where both are there (QFileInfo takes two missing files as one).
+        if (a.exists() && b.exists())
+            return a == b;
+        return QDir::cleanPath(a.absoluteFilePath()) == QDir::cleanPath(b.absoluteFilePath());
+    };
+    if (same(store.PlanPath()) || same(settings.IniFilePath()))
+        return QStringLiteral("%1 은 프로그램이 쓰는 파일이라 그 위에 내보낼 수 없습니다.")
+            .arg(QDir::toNativeSeparators(file));
+    if (AnyWithoutUid() && !SaveAndReport())
+        return QStringLiteral("기념일을 저장하지 못해 내보내지 않았습니다.");
+    QString why;
+    if (WriteCalendar(file, &why))
+        return {};
+    return QStringLiteral("%1 에 쓰지 못했습니다.\n%2").arg(QDir::toNativeSeparators(file), why);
+}
+
+CPlanKeeper::ICalendarAdded CPlanKeeper::ImportICalendar(const QString& file)
+{
+    ICalendarAdded result;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        result.error = QStringLiteral("%1 을 열 수 없습니다.\n%2")
+                           .arg(QDir::toNativeSeparators(file), in.errorString());
+        return result;
+    }
+    // One byte past the bound tells a file that exceeds it.
+    const QByteArray text = in.read(ICALENDAR_MAX_BYTES + 1);
+    const ICalendarImport read =
+        ReadICalendar(text, store.Counter(), store.AllItems(), store.Today());
+    if (!read.error.isEmpty()) {
+        result.error = QStringLiteral("%1 은 읽을 수 있는 iCalendar 파일이 아니어서 아무것도 "
+                                      "가져오지 않았습니다.\n%2")
+                           .arg(QDir::toNativeSeparators(file), read.error);
+        return result;
+    }
+    result.added = int(read.records.size());
+    result.skipped = read.skipped;
+    if (read.records.empty())
+        return result;
+    for (DDayItem record : read.records)
+        store.AddItem(record);
+    // A failed save is said by it; the records stay for the next one.
+    SaveAndReport();
+    AfterRecordsChanged();
+    return result;
+}
+
 void CPlanKeeper::End(bool unattended)
 {
     midnightTimer.stop();
@@ -331,8 +437,10 @@ void CPlanKeeper::SaveBeforeTheEnd(bool unattended)
     // would lack these records.
     if (!store.HasUnsavedChanges() && !store.KeepsWhatTheFileLost())
         return;
-    if (store.SavePlan())
+    if (store.SavePlan()) {
+        WriteFeed();
         return;
+    }
     const QString why = store.SaveError().detail;
     const QString kept = KeepUnsavedRecords();
     const QString text =
@@ -378,7 +486,7 @@ void CPlanKeeper::SaveSettings(const QRect& placement, const QSize& unfolded, Sa
         return;
     const SavedState now{placement, unfolded, settings.isTop, settings.transparency, settings.isMini,
                          store.FilterOn() ? store.FilterText() : QString(), settings.trayIcon,
-                         settings.startOn};
+                         settings.startOn, settings.icalendarFeed};
     if (when == SaveWhen::Changed && now == lastSaved)
         return;
     settings.left = now.placement.x();

@@ -57,6 +57,29 @@ public:
     // works) and a backup made of a file that could not be read are told to the user. False
     // when nothing was saved.
     bool SaveAndReport();
+    // The calendar feed beside the plan file: every record as an iCalendar calendar that
+    // calendar apps subscribe to, rewritten after every save that worked while the settings'
+    // icalendarFeed is on (a file left from before is not touched while it is off).
+    QString FeedPath() const;
+    // Writes the feed now when it is on (just turned on); one that cannot be written is
+    // said once until a write works.
+    void WriteFeed();
+
+    // Writes every record (not only the shown category) to `file` as an iCalendar calendar,
+    // whole or not at all. Records without a uid are given one and saved first: their events
+    // are named after it, and a later export names them alike. Never onto the plan or the
+    // settings file. Empty when written, else why not, in the user's words.
+    QString ExportICalendar(const QString& file);
+    struct ICalendarAdded
+    {
+        QString error; // why nothing was added, in the user's words; then nothing changed
+        int added = 0;
+        int skipped = 0; // held already, or nothing the widget can keep
+    };
+    // Adds the records of the iCalendar file at `file` that the store lacks and saves them
+    // (a failed save is said, as every one); the view follows (recordsChanged).
+    ICalendarAdded ImportICalendar(const QString& file);
+
     // At the end of the run: whatever only this program holds (an edit whose save failed,
     // records held over a file broken elsewhere) is saved, or kept beside it, and said —
     // shown in a message unless nobody is there to read it (`unattended`).
@@ -113,6 +136,10 @@ private:
     QString KeepUnsavedRecords();
     void ArmMidnightTimer();
     void UpdateTray();
+    // True when a record was never saved: it has no uid to name its events after yet.
+    bool AnyWithoutUid() const;
+    // Every record as a calendar in `file`, atomically; false with `why` set otherwise.
+    bool WriteCalendar(const QString& file, QString* why) const;
 
     AppSettings& settings;
     CDataMgr store;
@@ -131,6 +158,7 @@ private:
     bool remindersStarted = false;
     bool editing = false;
     bool saveFailureTold = false; // since the last save that worked
+    bool feedFailureTold = false; // since the last write of the feed that worked
     // What was last written (or read): a save that would write the same is skipped.
     struct SavedState
     {
@@ -142,6 +170,7 @@ private:
         QString filter;
         bool trayIcon = true;
         bool startOn = false;
+        bool icalendarFeed = false;
         bool operator==(const SavedState&) const = default;
     };
     SavedState lastSaved;

@@ -3,16 +3,21 @@
 #include "AppSettings.h"
 #include "Drawing.h"
 #include "MessageBox.h"
+#include "PlanKeeper.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -21,12 +26,17 @@ constexpr int FONT_HEIGHT = -12;
 constexpr int TITLE_HEIGHT = 30;
 constexpr int CREDIT_TOP = 240;
 constexpr int CREDIT_BOTTOM = 300;
-const QPoint LABEL_ORIGIN(20, 60);
-const QRect SLIDER_RECT(20, 90, 160, 30);
-const QRect CHECK_BOX_RECT(20, 120, 160, 30);
-// In the free row between the start-with-system box and the confirm button.
-const QRect TRAY_BOX_RECT(20, 150, 160, 30);
-const QRect CONFIRM_RECT(20, 180, 60, 30);
+// One control a row between the title strip and the credit, the two calendar buttons side
+// by side; every one inside the list area of the panel's first size.
+const QPoint LABEL_ORIGIN(20, 34);
+const QRect SLIDER_RECT(20, 50, 160, 30);
+const QRect CHECK_BOX_RECT(20, 80, 250, 30);
+const QRect TRAY_BOX_RECT(20, 110, 250, 30);
+const QRect FEED_BOX_RECT(20, 140, 250, 30);
+// The calendar buttons as wide as their texts ask, side by side from here.
+const QRect CALENDAR_ROW(20, 172, 0, 28);
+constexpr int BUTTON_GAP = 6;
+const QRect CONFIRM_RECT(20, 205, 60, 30);
 
 const QString LABEL_TEXT = QStringLiteral("불투명도 조정");
 const QString TITLE_TEXT = QStringLiteral("프로그램 설정");
@@ -37,6 +47,10 @@ const QString AUTO_START_TEXT = QStringLiteral("윈도우 시작 시 자동 실�
 const QString AUTO_START_TEXT = QStringLiteral("시스템 시작 시 자동 실행");
 #endif
 const QString TRAY_ICON_TEXT = QStringLiteral("트레이 아이콘 표시");
+const QString FEED_TEXT = QStringLiteral("캘린더 피드 파일 (wendaly.ics)");
+const QString EXPORT_TEXT = QStringLiteral("iCalendar로 내보내기…");
+const QString IMPORT_TEXT = QStringLiteral("iCalendar 가져오기…");
+const QString ICALENDAR_FILTER = QStringLiteral("iCalendar (*.ics)");
 const QString NO_TRAY_TIP = QStringLiteral("이 데스크톱에는 트레이(알림 영역)가 없어 아이콘이 "
                                            "보이지 않습니다. 설정은 저장됩니다.");
 const QString AUTO_START_FAILED =
@@ -46,9 +60,10 @@ const QString AUTO_START_REMOVE_FAILED =
 
 } // namespace
 
-CSettingWnd::CSettingWnd(AppSettings& settings, QWidget* parent)
+CSettingWnd::CSettingWnd(CPlanKeeper& keeper, QWidget* parent)
     : QWidget(parent)
-    , settings(settings)
+    , keeper(keeper)
+    , settings(keeper.Settings())
     , font(CreateUiFont(FONT_HEIGHT))
 {
     setObjectName(QStringLiteral("Settingwnd"));
@@ -65,6 +80,14 @@ CSettingWnd::CSettingWnd(AppSettings& settings, QWidget* parent)
     checkBox->setFont(font);
     trayBox = new QCheckBox(TRAY_ICON_TEXT, this);
     trayBox->setFont(font);
+    feedBox = new QCheckBox(FEED_TEXT, this);
+    feedBox->setFont(font);
+    feedBox->setToolTip(QStringLiteral("모든 기념일을 wendal.xml 옆의 wendaly.ics 에 저장할 때마다 "
+                                       "다시 씁니다. 캘린더 앱에서 이 파일을 구독할 수 있습니다."));
+    exportButton = new QPushButton(EXPORT_TEXT, this);
+    exportButton->setFont(font);
+    importButton = new QPushButton(IMPORT_TEXT, this);
+    importButton->setFont(font);
     confirmButton = new QPushButton(QStringLiteral("확인"), this);
     confirmButton->setFont(font);
     confirmButton->setDefault(true);
@@ -78,11 +101,18 @@ CSettingWnd::CSettingWnd(AppSettings& settings, QWidget* parent)
     connect(slider, &QSlider::sliderReleased, this,
             [this] { ReportTransparency(slider->value()); });
     connect(confirmButton, &QPushButton::clicked, this, &CSettingWnd::OnConfirm);
+    connect(exportButton, &QPushButton::clicked, this, &CSettingWnd::OnExport);
+    connect(importButton, &QPushButton::clicked, this, &CSettingWnd::OnImport);
 }
 
 void CSettingWnd::SetUrlOpener(UrlOpener opener)
 {
     urlOpener = std::move(opener);
+}
+
+void CSettingWnd::SetFileChooser(FileChooser chooser)
+{
+    fileChooser = std::move(chooser);
 }
 
 void CSettingWnd::Create(const QRect& rect)
@@ -97,6 +127,7 @@ void CSettingWnd::Create(const QRect& rect)
     checkBox->setChecked(settings.AutoStartEntrySet(QCoreApplication::applicationFilePath()));
     trayBox->setChecked(settings.trayIcon);
     trayBox->setToolTip(QSystemTrayIcon::isSystemTrayAvailable() ? QString() : NO_TRAY_TIP);
+    feedBox->setChecked(settings.icalendarFeed);
     setGeometry(rect);
     show();
     // Keys reach the page (Escape closes it) rather than the list hidden behind it.
@@ -112,6 +143,12 @@ void CSettingWnd::ReportTransparency(int value)
 void CSettingWnd::OnConfirm()
 {
     settings.trayIcon = trayBox->isChecked();
+    // Written at once when turned on, not with the next edit; one turned off is left as it
+    // is (a calendar may still read it).
+    const bool feedTurnedOn = feedBox->isChecked() && !settings.icalendarFeed;
+    settings.icalendarFeed = feedBox->isChecked();
+    if (feedTurnedOn)
+        keeper.WriteFeed();
     if (checkBox->isChecked()) {
         // Only a written entry counts: StartOn must not claim a start that will not happen.
         settings.startOn =
@@ -129,6 +166,56 @@ void CSettingWnd::OnConfirm()
         }
     }
     PostClosed();
+}
+
+QString CSettingWnd::ChooseFile(const QString& caption, bool save)
+{
+    if (fileChooser)
+        return fileChooser(this, caption, save);
+    if (!save)
+        return QFileDialog::getOpenFileName(this, caption, QDir::homePath(), ICALENDAR_FILTER);
+    // In the documents folder where there is one (a missing one would open the current one).
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return QFileDialog::getSaveFileName(
+        this, caption, QDir(folder).filePath(QStringLiteral("wendaly.ics")), ICALENDAR_FILTER);
+}
+
+void CSettingWnd::OnExport()
+{
+    const QString file = ChooseFile(EXPORT_TEXT.chopped(1), true);
+    if (file.isEmpty())
+        return;
+    const QString caption = QGuiApplication::applicationDisplayName();
+    if (const QString why = keeper.ExportICalendar(file); !why.isEmpty()) {
+        ShowMessageBox(this, why, caption, QMessageBox::Ok, QMessageBox::Warning);
+        return;
+    }
+    ShowMessageBox(this,
+                   QStringLiteral("기념일 %1개를 %2 에 내보냈습니다.")
+                       .arg(keeper.Store().AllItems().size())
+                       .arg(QDir::toNativeSeparators(file)),
+                   caption, QMessageBox::Ok, QMessageBox::Information);
+}
+
+void CSettingWnd::OnImport()
+{
+    const QString file = ChooseFile(IMPORT_TEXT.chopped(1), false);
+    if (file.isEmpty())
+        return;
+    const QString caption = QGuiApplication::applicationDisplayName();
+    const CPlanKeeper::ICalendarAdded added = keeper.ImportICalendar(file);
+    if (!added.error.isEmpty()) {
+        ShowMessageBox(this, added.error, caption, QMessageBox::Ok, QMessageBox::Warning);
+        return;
+    }
+    ShowMessageBox(this,
+                   QStringLiteral("기념일 %1개를 가져왔습니다. 이미 있거나 가져올 수 없는 일정 "
+                                  "%2개는 건너뛰었습니다.")
+                       .arg(added.added)
+                       .arg(added.skipped),
+                   caption, QMessageBox::Ok, QMessageBox::Information);
 }
 
 void CSettingWnd::PostClosed()
@@ -161,6 +248,13 @@ void CSettingWnd::resizeEvent(QResizeEvent* event)
     slider->setGeometry(SLIDER_RECT);
     checkBox->setGeometry(CHECK_BOX_RECT);
     trayBox->setGeometry(TRAY_BOX_RECT);
+    feedBox->setGeometry(FEED_BOX_RECT);
+    QRect calendarButton = CALENDAR_ROW;
+    for (QPushButton* button : {exportButton, importButton}) {
+        calendarButton.setWidth(button->sizeHint().width());
+        button->setGeometry(calendarButton);
+        calendarButton.moveLeft(calendarButton.right() + 1 + BUTTON_GAP);
+    }
     confirmButton->setGeometry(CONFIRM_RECT);
     buttons.SetButtonRect(TITLE_BUTTON_ID, QRect(0, 0, width(), TITLE_HEIGHT));
     buttons.SetButtonRect(CREDIT_BUTTON_ID,

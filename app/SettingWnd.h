@@ -1,5 +1,6 @@
 // CSettingWnd: the settings page the panel shows in place of its list — transparency slider,
-// start-with-system and tray-icon check boxes, confirm button, title strip and author credit.
+// start-with-system, tray-icon and calendar-feed check boxes, iCalendar export and import
+// buttons, confirm button, title strip and author credit.
 #pragma once
 
 #include "Drawing.h"
@@ -13,6 +14,7 @@
 #include <functional>
 
 class AppSettings;
+class CPlanKeeper;
 class QCheckBox;
 class QPushButton;
 class QSlider;
@@ -38,10 +40,15 @@ public:
         QStringLiteral("https://github.com/wendaly/wendaly");
 
     using UrlOpener = std::function<void(const QUrl&)>;
+    // Asks for a calendar file: one to write (`save`) or one to read; empty when none was
+    // chosen.
+    using FileChooser =
+        std::function<QString(QWidget* parent, const QString& caption, bool save)>;
 
-    // `settings` holds what the check boxes show and receives what "확인" applies; it must
-    // outlive the page.
-    explicit CSettingWnd(AppSettings& settings, QWidget* parent = nullptr);
+    // The keeper's settings hold what the check boxes show and receive what "확인" applies;
+    // its records are what the calendar buttons export and import into. It must outlive the
+    // page.
+    explicit CSettingWnd(CPlanKeeper& keeper, QWidget* parent = nullptr);
 
     // Not owned; null means the page reports nothing. May be changed at any time.
     void SetSink(ISettingSink* newSink) { sink = newSink; }
@@ -49,15 +56,20 @@ public:
     void SetInitialTransparency(int value) { initialTransparency = value; }
     // Replaces the browser call of the credit (tests); empty restores it.
     void SetUrlOpener(UrlOpener opener);
+    // Replaces the file dialogs of the calendar buttons (tests); empty restores them.
+    void SetFileChooser(FileChooser chooser);
 
     // Opens the page at rect (parent coordinates): the slider at the initial transparency, the
     // start-with-system box as this machine's entry for the program says, the tray box as the
-    // settings' TrayIcon says, nothing reported yet.
+    // settings' TrayIcon says, the feed box as their ICalendarFeed says, nothing reported yet.
     void Create(const QRect& rect);
 
     QSlider* Slider() const { return slider; }
     QCheckBox* CheckBox() const { return checkBox; }
     QCheckBox* TrayBox() const { return trayBox; }
+    QCheckBox* FeedBox() const { return feedBox; }
+    QPushButton* ExportButton() const { return exportButton; }
+    QPushButton* ImportButton() const { return importButton; }
     QPushButton* ConfirmButton() const { return confirmButton; }
     const CRectBtn& Buttons() const { return buttons; }
 
@@ -74,17 +86,25 @@ protected:
 private:
     void ReportTransparency(int value);
     void OnConfirm();
+    void OnExport();
+    void OnImport();
+    QString ChooseFile(const QString& caption, bool save);
     // Tells the owner to close the page once the current event is done with.
     void PostClosed();
 
+    CPlanKeeper& keeper;
     AppSettings& settings;
     QFont font;
     ISettingSink* sink = nullptr;
     int initialTransparency = 0;
     UrlOpener urlOpener;
+    FileChooser fileChooser;
     QSlider* slider = nullptr;
     QCheckBox* checkBox = nullptr;
     QCheckBox* trayBox = nullptr;
+    QCheckBox* feedBox = nullptr;
+    QPushButton* exportButton = nullptr;
+    QPushButton* importButton = nullptr;
     QPushButton* confirmButton = nullptr;
     CRectBtn buttons;
 };

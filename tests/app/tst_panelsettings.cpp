@@ -83,8 +83,8 @@ private slots:
     void noFileGivesDefaults();
     void missingKeysKeepCurrentFlags();
     void firstRunFileLayout();
-    void trayIconKey_data();
-    void trayIconKey();
+    void ownKeys_data();
+    void ownKeys();
     void reading_data();
     void reading();
     void encodings_data();
@@ -156,48 +156,66 @@ void TestPanelSettings::firstRunFileLayout()
                                             "IsMini=0\n"
                                             "Filter=\n"
                                             "StartOn=0\n"
-                                            "TrayIcon=1\n"));
+                                            "TrayIcon=1\n"
+                                            "ICalendarFeed=0\n"));
 }
 
-void TestPanelSettings::trayIconKey_data()
+void TestPanelSettings::ownKeys_data()
 {
+    QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("on");
 
-    QTest::newRow("no file") << QByteArray() << true;
-    QTest::newRow("a Windows file without the key")
-        << QByteArray("[wendal]\nleft=1\ntop=2\nwidth=3\nheight=4\nIsTop=1\nTransparency=5\n"
-                      "IsMini=0\nFilter=\nStartOn=0\n")
-        << true;
-    QTest::newRow("off") << QByteArray("[wendal]\nTrayIcon=0\n") << false;
-    QTest::newRow("on") << QByteArray("[wendal]\nTrayIcon=1\n") << true;
-    QTest::newRow("empty value") << QByteArray("[wendal]\nTrayIcon=\n") << true;
+    const QByteArray windowsFile("[wendal]\nleft=1\ntop=2\nwidth=3\nheight=4\nIsTop=1\n"
+                                 "Transparency=5\nIsMini=0\nFilter=\nStartOn=0\n");
+    const struct
+    {
+        const char* key;
+        bool byDefault;
+    } keys[] = {{"TrayIcon", true}, {"ICalendarFeed", false}};
+    for (const auto& k : keys) {
+        const QByteArray key(k.key);
+        const auto row = [&](const char* name) {
+            return &(QTest::addRow("%s: %s", k.key, name) << key);
+        };
+        *row("no file") << QByteArray() << k.byDefault;
+        *row("a Windows file without the key") << windowsFile << k.byDefault;
+        *row("off") << "[wendal]\n" + key + "=0\n" << false;
+        *row("on") << "[wendal]\n" + key + "=1\n" << true;
+        *row("empty value") << "[wendal]\n" + key + "=\n" << k.byDefault;
+    }
 }
 
-void TestPanelSettings::trayIconKey()
+void TestPanelSettings::ownKeys()
 {
+    QFETCH(QByteArray, key);
     QFETCH(QByteArray, file);
-    QFETCH(bool, shown);
+    QFETCH(bool, on);
     if (!file.isEmpty())
         QVERIFY(WriteAll(IniPath(), file));
     AppSettings s(dir->path());
-    s.trayIcon = !shown; // what the file says counts, not what the record held
+    bool AppSettings::*member =
+        key == "TrayIcon" ? &AppSettings::trayIcon : &AppSettings::icalendarFeed;
+    s.*member = !on; // what the file says counts, not what the record held
     s.LoadPanelSettings();
-    QCOMPARE(s.trayIcon, shown);
-    // Written back in its place, or when new after the keys of the Windows version; read
-    // back the same.
-    s.trayIcon = !shown;
+    QCOMPARE(s.*member, on);
+    // Written back in its place, or when new after the keys of the Windows version (our own
+    // in their order); read back the same.
+    s.*member = !on;
     QVERIFY(s.SavePanelSettings());
     const QByteArray written = ReadAll(IniPath());
-    const QByteArray line = QByteArray("TrayIcon=") + (shown ? "0" : "1") + "\n";
-    QCOMPARE(written.count("TrayIcon="), 1);
-    if (file.contains("TrayIcon"))
+    const QByteArray line = key + '=' + (on ? "0" : "1") + '\n';
+    QCOMPARE(written.count(key + '='), 1);
+    if (file.contains(key))
         QVERIFY2(written.startsWith("[wendal]\n" + line), written.constData());
     else
-        QVERIFY2(written.endsWith("StartOn=0\n" + line), written.constData());
+        QVERIFY2(written.endsWith("StartOn=0\nTrayIcon=" + QByteArray::number(s.trayIcon)
+                                  + "\nICalendarFeed=" + QByteArray::number(s.icalendarFeed)
+                                  + '\n'),
+                 written.constData());
     AppSettings again(dir->path());
     again.LoadPanelSettings();
-    QCOMPARE(again.trayIcon, !shown);
+    QCOMPARE(again.*member, !on);
 }
 
 void TestPanelSettings::reading_data()
@@ -364,6 +382,7 @@ void TestPanelSettings::rewriteKeepsForeignLines()
                                             "Filter=일\n"
                                             "StartOn=1\n"
                                             "TrayIcon=1\n"
+                                            "ICalendarFeed=0\n"
                                             "\n"
                                             "[tail]\n"
                                             "x=y\n"));

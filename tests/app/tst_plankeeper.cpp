@@ -1,4 +1,5 @@
 #include "AppSettings.h"
+#include "ICalendar.h"
 #include "MessageBox.h"
 #include "PlanFile.h"
 #include "OwnFolders.h"
@@ -124,6 +125,10 @@ private slots:
     void backupNoticeShownOnce();
     void theEndSavesWhatAFailedSaveLeft_data();
     void theEndSavesWhatAFailedSaveLeft();
+
+    void theFeedFollowsEverySave_data();
+    void theFeedFollowsEverySave();
+    void aFeedThatCannotBeWrittenIsSaidOnce();
 
 private:
     QTemporaryDir folders;
@@ -506,6 +511,83 @@ void TestPlanKeeper::aPlanThatIsNoFileIsSaid()
 #else
     QSKIP("FIFOs are a Unix thing");
 #endif
+}
+
+void TestPlanKeeper::theFeedFollowsEverySave_data()
+{
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<bool>("atTheEnd"); // saved by the end of the run, not by an edit
+
+    QTest::newRow("on, an edit saved") << true << false;
+    QTest::newRow("on, saved at the end") << true << true;
+    QTest::newRow("off, an edit saved") << false << false;
+    QTest::newRow("off, saved at the end") << false << true;
+}
+
+void TestPlanKeeper::theFeedFollowsEverySave()
+{
+    QFETCH(bool, on);
+    QFETCH(bool, atTheEnd);
+    const Messages messages;
+    Fixture f;
+    CPlanKeeper& keeper = f.Start();
+    keeper.Settings().icalendarFeed = on;
+    const QString feed = keeper.FeedPath();
+    QCOMPARE(QFileInfo(feed).dir(), QFileInfo(f.settings.PlanFilePath()).dir());
+    QCOMPARE(QFileInfo(feed).fileName(), QStringLiteral("wendaly.ics"));
+    // A feed left from when the option was on.
+    {
+        QFile old(feed);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    f.AddItem(QStringLiteral("엄마 생신"), QStringLiteral("생일"), 5, 8);
+    QVERIFY(keeper.SaveAndReport());
+    f.AddItem(QStringLiteral("결혼기념일"), QStringLiteral("기념일"), 10, 3);
+    if (atTheEnd)
+        keeper.End(true);
+    else
+        QVERIFY(keeper.SaveAndReport());
+
+    QFile file(feed);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY(messages.texts.isEmpty());
+    if (!on) {
+        QCOMPARE(text, QByteArray("old")); // left alone, not removed
+        return;
+    }
+    // Every record as the last save left them.
+    const ICalendarImport read = ReadICalendar(text, keeper.Store().Counter(), {}, f.today);
+    QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+    QStringList titles;
+    for (const DDayItem& record : read.records)
+        titles << record.title;
+    titles.sort();
+    QCOMPARE(titles, (QStringList{QStringLiteral("결혼기념일"), QStringLiteral("엄마 생신")}));
+}
+
+void TestPlanKeeper::aFeedThatCannotBeWrittenIsSaidOnce()
+{
+    const Messages messages;
+    Fixture f;
+    CPlanKeeper& keeper = f.Start();
+    keeper.Settings().icalendarFeed = true;
+    // Something no file can replace stands where the feed goes.
+    QVERIFY(QDir().mkpath(keeper.FeedPath() + QStringLiteral("/blocker")));
+    f.AddItem(QStringLiteral("하나"), QStringLiteral("일"), 5, 8);
+    QVERIFY(keeper.SaveAndReport()); // the records are saved all the same
+    QCOMPARE(messages.texts.size(), 1);
+    QVERIFY2(messages.texts.front().contains(QDir::toNativeSeparators(keeper.FeedPath())),
+             qPrintable(messages.texts.front()));
+    f.AddItem(QStringLiteral("둘"), QStringLiteral("일"), 6, 9);
+    QVERIFY(keeper.SaveAndReport());
+    QCOMPARE(messages.texts.size(), 1);
+    // Once it can be written, the next save writes it.
+    QVERIFY(QDir(keeper.FeedPath()).removeRecursively());
+    QVERIFY(keeper.SaveAndReport());
+    QVERIFY(QFileInfo(keeper.FeedPath()).isFile());
+    QCOMPARE(messages.texts.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestPlanKeeper)

@@ -1,13 +1,16 @@
 #include "AppSettings.h"
 #include "AutoStart.h"
 #include "Drawing.h"
+#include "ICalendar.h"
 #include "MessageBox.h"
+#include "PlanKeeper.h"
 #include "SettingWnd.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QStyleOptionSlider>
@@ -18,6 +21,32 @@ namespace {
 
 // The panel's list area of a fresh 300 x 340 panel.
 const QSize PAGE_SIZE(290, 313);
+// Between the title strip and the credit.
+const QRect CONTROLS_AREA(0, 30, 290, 210);
+const QDate TODAY(2024, 3, 10);
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+DDayItem Yearly(const QString& title, const QString& type, int month, int day)
+{
+    DDayItem item;
+    item.title = title;
+    item.type = type;
+    item.month = quint16(month);
+    item.day = quint16(day);
+    item.repeat = true;
+    return item;
+}
 
 struct RecordingSink : ISettingSink
 {
@@ -86,8 +115,18 @@ private slots:
     void creditClickOpensTheAuthorPage_data();
     void creditClickOpensTheAuthorPage();
 
+    void feedBoxAppliedByConfirm_data();
+    void feedBoxAppliedByConfirm();
+    void exportWritesEveryRecord_data();
+    void exportWritesEveryRecord();
+    void importAddsAndSaves();
+    void aBadImportChangesNothing_data();
+    void aBadImportChangesNothing();
+
 private:
     void Open(int transparency = 0);
+    // The records the keeper holds, by title.
+    QStringList Titles() const;
     QString EntryPath() const { return CAutoStart::EntryPath(); }
 
     QTemporaryDir home;
@@ -95,6 +134,9 @@ private:
     RecordingSink sink;
     QStringList messages;
     QList<QUrl> opened;
+    QString chosenFile;          // what the file chooser answers
+    QList<bool> asked;           // each time it was asked: to save?
+    std::unique_ptr<CPlanKeeper> keeper;
     std::unique_ptr<CSettingWnd> page;
 };
 
@@ -121,15 +163,33 @@ void TestSettingWnd::init()
         messages << text;
         return QMessageBox::Ok;
     });
-    page = std::make_unique<CSettingWnd>(settings);
+    chosenFile.clear();
+    asked.clear();
+    keeper = std::make_unique<CPlanKeeper>(settings, [] { return TODAY; });
+    keeper->Start();
+    page = std::make_unique<CSettingWnd>(*keeper);
     page->SetSink(&sink);
     page->SetUrlOpener([this](const QUrl& url) { opened << url; });
+    page->SetFileChooser([this](QWidget*, const QString&, bool save) {
+        asked << save;
+        return chosenFile;
+    });
 }
 
 void TestSettingWnd::cleanup()
 {
     page.reset();
+    keeper.reset();
     SetMessageAnswererForTest({});
+}
+
+QStringList TestSettingWnd::Titles() const
+{
+    QStringList titles;
+    for (const DDayItem& record : keeper->Store().AllItems())
+        titles << record.title;
+    titles.sort();
+    return titles;
 }
 
 void TestSettingWnd::Open(int transparency)
@@ -145,9 +205,11 @@ void TestSettingWnd::openingShowsTheStoredState_data()
     QTest::addColumn<bool>("entry"); // this machine starts the program
     QTest::addColumn<bool>("trayIcon");
 
-    QTest::newRow("fresh") << 0 << false << true;
-    QTest::newRow("middle, start on") << 37 << true << true;
-    QTest::newRow("full, no tray icon") << 100 << false << false;
+    QTest::addColumn<bool>("feed");
+
+    QTest::newRow("fresh") << 0 << false << true << false;
+    QTest::newRow("middle, start on") << 37 << true << true << false;
+    QTest::newRow("full, no tray icon, feed on") << 100 << false << false << true;
 }
 
 void TestSettingWnd::openingShowsTheStoredState()
@@ -155,24 +217,40 @@ void TestSettingWnd::openingShowsTheStoredState()
     QFETCH(int, transparency);
     QFETCH(bool, entry);
     QFETCH(bool, trayIcon);
+    QFETCH(bool, feed);
     if (entry)
         QVERIFY(CAutoStart::Write(QCoreApplication::applicationFilePath()));
     // The synced file says the opposite: another machine's choice.
     settings.startOn = !entry;
     settings.trayIcon = trayIcon;
+    settings.icalendarFeed = feed;
     Open(transparency);
     QCOMPARE(page->Slider()->value(), transparency);
     QCOMPARE(page->CheckBox()->isChecked(), entry);
     QCOMPARE(page->TrayBox()->isChecked(), trayIcon);
-    QCOMPARE(page->Slider()->geometry(), QRect(20, 90, 160, 30));
-    QCOMPARE(page->CheckBox()->geometry(), QRect(20, 120, 160, 30));
-    QCOMPARE(page->TrayBox()->geometry(), QRect(20, 150, 160, 30));
-    QCOMPARE(page->ConfirmButton()->geometry(), QRect(20, 180, 60, 30));
+    QCOMPARE(page->FeedBox()->isChecked(), feed);
+    QCOMPARE(page->FeedBox()->text(), QStringLiteral("캘린더 피드 파일 (wendaly.ics)"));
+    QCOMPARE(page->ExportButton()->text(), QStringLiteral("iCalendar로 내보내기…"));
+    QCOMPARE(page->ImportButton()->text(), QStringLiteral("iCalendar 가져오기…"));
+    // One control a row, the calendar buttons side by side, all between the title strip and
+    // the credit; none overlaps another.
+    const QList<QWidget*> controls{page->Slider(),       page->CheckBox(),     page->TrayBox(),
+                                   page->FeedBox(),      page->ExportButton(), page->ImportButton(),
+                                   page->ConfirmButton()};
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        QVERIFY(controls[i]->isVisible());
+        QVERIFY(CONTROLS_AREA.contains(controls[i]->geometry()));
+        for (qsizetype j = i + 1; j < controls.size(); ++j)
+            QVERIFY(!controls[i]->geometry().intersects(controls[j]->geometry()));
+    }
+    QCOMPARE(page->ExportButton()->y(), page->ImportButton()->y());
     // Their texts fit the fixed places whole.
-    for (const QCheckBox* box : {page->CheckBox(), page->TrayBox()})
+    for (const QCheckBox* box : {page->CheckBox(), page->TrayBox(), page->FeedBox()})
         QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->text()));
     const QPushButton* confirm = page->ConfirmButton();
     QVERIFY(confirm->fontMetrics().horizontalAdvance(confirm->text()) < confirm->width() - 10);
+    for (const QPushButton* button : {page->ExportButton(), page->ImportButton()})
+        QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(button->text()));
     // Placing the handle is no change of the panel's transparency.
     QVERIFY(sink.values.isEmpty());
 }
@@ -369,7 +447,7 @@ void TestSettingWnd::pixels()
     };
     QVERIFY(countPixels(QRect(20, 245, cx - 40, 50),
                         [](QRgb c) { return qRed(c) > 0xD0 && IsGrey(c); }) > 20);
-    QVERIFY(countPixels(QRect(20, 60, 80, 14), [](QRgb c) { return qGray(c) < 0x60; }) > 10);
+    QVERIFY(countPixels(QRect(20, 34, 80, 14), [](QRgb c) { return qGray(c) < 0x60; }) > 10);
 }
 
 void TestSettingWnd::creditTurnsRedUnderTheMouse()
@@ -410,6 +488,193 @@ void TestSettingWnd::creditClickOpensTheAuthorPage()
         QCOMPARE(opened, QList<QUrl>{QUrl(CSettingWnd::AUTHOR_PAGE_URL)});
     else
         QVERIFY(opened.isEmpty());
+}
+
+void TestSettingWnd::feedBoxAppliedByConfirm_data()
+{
+    QTest::addColumn<bool>("before");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("confirmed"); // "확인", not Escape
+
+    QTest::newRow("turned on") << false << true << true;
+    QTest::newRow("turned off") << true << false << true;
+    QTest::newRow("turned on, then Escape") << false << true << false;
+}
+
+void TestSettingWnd::feedBoxAppliedByConfirm()
+{
+    QFETCH(bool, before);
+    QFETCH(bool, checked);
+    QFETCH(bool, confirmed);
+    DDayItem record = Yearly(QStringLiteral("엄마 생신"), QStringLiteral("생일"), 5, 8);
+    keeper->Store().AddItem(record);
+    QVERIFY(keeper->SaveAndReport());
+    settings.icalendarFeed = before;
+    const QString feed = keeper->FeedPath();
+    QVERIFY(WriteAll(feed, "old"));
+    Open();
+    page->FeedBox()->setChecked(checked);
+    if (confirmed)
+        QTest::mouseClick(page->ConfirmButton(), Qt::LeftButton);
+    else
+        QTest::keyClick(page->Slider(), Qt::Key_Escape);
+    QTRY_COMPARE(sink.closed, 1);
+    QCOMPARE(settings.icalendarFeed, confirmed ? checked : before);
+    // Written at once when turned on; a feed turned off is left as it was.
+    const QByteArray text = ReadAll(feed);
+    if (confirmed && checked) {
+        const ICalendarImport read = ReadICalendar(text, keeper->Store().Counter(), {}, TODAY);
+        QCOMPARE(read.records.size(), size_t(1));
+        QCOMPARE(read.records.front().title, record.title);
+    } else {
+        QCOMPARE(text, QByteArray("old"));
+    }
+    QVERIFY(messages.isEmpty());
+}
+
+void TestSettingWnd::exportWritesEveryRecord_data()
+{
+    QTest::addColumn<QString>("target"); // what was chosen
+    QTest::newRow("to a chosen file") << "file";
+    QTest::newRow("cancelled") << QString();
+    QTest::newRow("onto the plan file") << "plan";
+    QTest::newRow("onto the settings file") << "ini";
+}
+
+void TestSettingWnd::exportWritesEveryRecord()
+{
+    QFETCH(QString, target);
+    // As the Windows version leaves them: no uids.
+    QVERIFY(WriteAll(settings.PlanFilePath(),
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<WENDALY><DDAY/><anniversary>\n"
+                     "<item title=\"엄마 생신\" year=\"0\" month=\"5\" day=\"8\" type=\"생일\" "
+                     "LUNAR=\"0\" repeat=\"1\" alarm=\"0\" alarmdate=\"0\" alarmtime=\"0\"/>\n"
+                     "<item title=\"결혼기념일\" year=\"0\" month=\"10\" day=\"3\" type=\"기념일\" "
+                     "LUNAR=\"0\" repeat=\"1\" alarm=\"0\" alarmdate=\"0\" alarmtime=\"0\"/>\n"
+                     "</anniversary></WENDALY>\n"));
+    QVERIFY(keeper->Store().LoadPlan());
+    QCOMPARE(keeper->Store().AllItems().size(), size_t(2));
+    // Only one category shown: all are exported all the same.
+    keeper->Store().SetFilter(true, QStringLiteral("생일"));
+    QCOMPARE(keeper->Store().GetCount(), 1u);
+    const QString file = QDir(home.path()).filePath(QStringLiteral("out/calendar.ics"));
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    // A new file is no settings file that is not there yet.
+    if (target == u"ini")
+        QVERIFY(WriteAll(settings.IniFilePath(), "[wendal]\n"));
+    const QByteArray plan = ReadAll(settings.PlanFilePath());
+    chosenFile = target == u"file"   ? file
+                 : target == u"plan" ? settings.PlanFilePath()
+                 : target == u"ini"  ? settings.IniFilePath()
+                                     : QString();
+    Open();
+    QTest::mouseClick(page->ExportButton(), Qt::LeftButton);
+    QCOMPARE(asked, QList<bool>{true});
+    if (target != u"file") {
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(ReadAll(settings.PlanFilePath()), plan);
+        if (target == u"ini")
+            QCOMPARE(ReadAll(settings.IniFilePath()), QByteArray("[wendal]\n"));
+        QCOMPARE(messages.size(), target.isEmpty() ? 0 : 1);
+        return;
+    }
+    const ICalendarImport read = ReadICalendar(ReadAll(file), keeper->Store().Counter(), {}, TODAY);
+    QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+    QStringList exported;
+    for (const DDayItem& record : read.records)
+        exported << record.title;
+    exported.sort();
+    QCOMPARE(exported, Titles());
+    // Named after uids kept in the plan file from now on: a later export names the events
+    // alike.
+    const QByteArray saved = ReadAll(keeper->Store().PlanPath());
+    for (const DDayItem& record : keeper->Store().AllItems()) {
+        QVERIFY(!record.uid.isNull());
+        QVERIFY(saved.contains(record.uid.toString(QUuid::WithoutBraces).toUtf8()));
+    }
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.front().contains(QStringLiteral("2개")), qPrintable(messages.front()));
+}
+
+void TestSettingWnd::importAddsAndSaves()
+{
+    DDayItem held = Yearly(QStringLiteral("엄마 생신"), QStringLiteral("생일"), 5, 8);
+    keeper->Store().AddItem(held);
+    QVERIFY(keeper->SaveAndReport());
+    const QString file = QDir(home.path()).filePath(QStringLiteral("in.ics"));
+    QVERIFY(WriteAll(file, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+                           "BEGIN:VEVENT\r\nUID:a@test\r\nDTSTAMP:20240101T000000Z\r\n"
+                           "DTSTART;VALUE=DATE:20200508\r\nRRULE:FREQ=YEARLY\r\n"
+                           "SUMMARY:엄마 생신\r\nEND:VEVENT\r\n"
+                           "BEGIN:VEVENT\r\nUID:b@test\r\nDTSTAMP:20240101T000000Z\r\n"
+                           "DTSTART;VALUE=DATE:20180915\r\nRRULE:FREQ=YEARLY\r\n"
+                           "SUMMARY:동생 생일\r\nEND:VEVENT\r\n"
+                           "BEGIN:VEVENT\r\nUID:c@test\r\nDTSTAMP:20240101T000000Z\r\n"
+                           "DTSTART;VALUE=DATE:20240620\r\nSUMMARY:여행\r\nEND:VEVENT\r\n"
+                           "END:VCALENDAR\r\n"));
+    chosenFile = file;
+    const QSignalSpy changed(keeper.get(), &CPlanKeeper::recordsChanged);
+    Open();
+    QTest::mouseClick(page->ImportButton(), Qt::LeftButton);
+    QCOMPARE(asked, QList<bool>{false});
+    const QStringList expected{QStringLiteral("동생 생일"), QStringLiteral("엄마 생신"),
+                               QStringLiteral("여행")};
+    QCOMPARE(Titles(), expected);
+    // The panel's list follows, and the plan file holds them.
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!keeper->Store().HasUnsavedChanges());
+    CDataMgr reread(settings.LunarTablePath(), settings.PlanFilePath());
+    QVERIFY(reread.LoadPlan());
+    QStringList saved;
+    for (const DDayItem& record : reread.AllItems())
+        saved << record.title;
+    saved.sort();
+    QCOMPARE(saved, expected);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.front().contains(QStringLiteral("2개를 가져왔습니다"))
+                 && messages.front().contains(QStringLiteral("1개는 건너뛰었습니다")),
+             qPrintable(messages.front()));
+}
+
+void TestSettingWnd::aBadImportChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: no file there
+    QTest::addColumn<QString>("why");        // what the message says
+
+    QTest::newRow("no such file") << QByteArray() << QStringLiteral("열 수 없습니다");
+    QTest::newRow("not a calendar") << QByteArray("<wendal/>\n")
+                                    << QStringLiteral("not an iCalendar file");
+    QTest::newRow("a broken line")
+        << QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY 여행\r\nEND:VEVENT\r\n"
+                      "END:VCALENDAR\r\n")
+        << QStringLiteral("line 3 is broken");
+    QTest::newRow("too large")
+        << "BEGIN:VCALENDAR\r\n" + QByteArray(ICALENDAR_MAX_BYTES, 'x')
+        << QStringLiteral("larger than 16 MiB");
+}
+
+void TestSettingWnd::aBadImportChangesNothing()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, why);
+    DDayItem held = Yearly(QStringLiteral("엄마 생신"), QStringLiteral("생일"), 5, 8);
+    keeper->Store().AddItem(held);
+    QVERIFY(keeper->SaveAndReport());
+    const QByteArray plan = ReadAll(settings.PlanFilePath());
+    const QString file = QDir(home.path()).filePath(QStringLiteral("in.ics"));
+    if (!content.isEmpty())
+        QVERIFY(WriteAll(file, content));
+    chosenFile = file;
+    const QSignalSpy changed(keeper.get(), &CPlanKeeper::recordsChanged);
+    Open();
+    QTest::mouseClick(page->ImportButton(), Qt::LeftButton);
+    QCOMPARE(Titles(), QStringList{held.title});
+    QCOMPARE(ReadAll(settings.PlanFilePath()), plan);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.front().contains(why)
+                 && messages.front().contains(QDir::toNativeSeparators(file)),
+             qPrintable(messages.front()));
 }
 
 QTEST_MAIN(TestSettingWnd)
