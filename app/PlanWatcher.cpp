@@ -6,8 +6,14 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <QSocketNotifier>
+
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/inotify.h>
 #endif
 
 CPlanWatcher::CPlanWatcher(const QString& planPath, const QString& stateFolder, QObject* parent)
@@ -20,6 +26,13 @@ CPlanWatcher::CPlanWatcher(const QString& planPath, const QString& stateFolder, 
     statePath = QDir(stateFolder).filePath(
         QStringLiteral("merged-copies-%1.txt").arg(QString::fromLatin1(hash.toHex().left(16))));
 
+#ifdef Q_OS_LINUX
+    folderWatch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (folderWatch >= 0) {
+        folderGone = std::make_unique<QSocketNotifier>(folderWatch, QSocketNotifier::Read);
+        connect(folderGone.get(), &QSocketNotifier::activated, this, &CPlanWatcher::OnFolderGone);
+    }
+#endif
     settle.setSingleShot(true);
     settle.setInterval(SETTLE_MS);
     connect(&settle, &QTimer::timeout, this, &CPlanWatcher::Settled);
@@ -40,6 +53,36 @@ CPlanWatcher::CPlanWatcher(const QString& planPath, const QString& stateFolder, 
     connect(&watcher, &QFileSystemWatcher::fileChanged, this, &CPlanWatcher::OnSomethingChanged);
 }
 
+CPlanWatcher::~CPlanWatcher()
+{
+    folderGone.reset();
+#ifdef Q_OS_UNIX
+    if (folderWatch >= 0)
+        ::close(folderWatch);
+#endif
+}
+
+void CPlanWatcher::OnFolderGone()
+{
+#ifdef Q_OS_LINUX
+    // Only the folder moving or going counts; a watch taken off (IN_IGNORED) does not.
+    alignas(inotify_event) char events[4096];
+    bool gone = false;
+    for (;;) {
+        const ssize_t length = ::read(folderWatch, events, sizeof events);
+        if (length <= 0)
+            break;
+        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            gone = gone || (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF)) != 0;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    if (gone)
+        OnSomethingChanged();
+#endif
+}
+
 void CPlanWatcher::OnSomethingChanged()
 {
     settle.start();
@@ -56,12 +99,25 @@ void CPlanWatcher::Rewatch()
 {
     // Followed by path, not by what was first seen there: a file replaced by rename, or a
     // folder moved away and made again, is a new one to watch, and the one moved away is not.
-    // The folder above sees the data folder moved away or removed (its own watch does not).
+    // Qt's watch of the folder is not told of the folder itself moving away.
     const QStringList watched = watcher.files() + watcher.directories();
     if (!watched.isEmpty())
         watcher.removePaths(watched);
     watchedFolder = FolderIdentity();
-    if (parentFolder != folder && QFileInfo(parentFolder).isDir())
+    const bool folderThere = QFileInfo(folder).isDir();
+#ifdef Q_OS_LINUX
+    if (folderWatchId >= 0)
+        inotify_rm_watch(folderWatch, folderWatchId);
+    folderWatchId = folderWatch >= 0 && folderThere
+                        ? inotify_add_watch(folderWatch, QFile::encodeName(folder).constData(),
+                                            IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR)
+                        : -1;
+    const bool goingIsTold = folderWatchId >= 0;
+#else
+    const bool goingIsTold = false;
+#endif
+    // The folder above tells the folder coming back, and where nothing else does, going.
+    if (parentFolder != folder && QFileInfo(parentFolder).isDir() && !(folderThere && goingIsTold))
         watcher.addPath(parentFolder);
     if (QFileInfo(folder).isDir())
         watcher.addPath(folder);

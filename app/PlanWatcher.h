@@ -8,6 +8,10 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <memory>
+
+class QSocketNotifier;
+
 class CPlanWatcher : public QObject
 {
     Q_OBJECT
@@ -19,6 +23,7 @@ public:
     // Watches `planPath` and its folder. Which conflict copies were merged already is kept in
     // `stateFolder` (per machine, never beside the plan file, which other machines share).
     CPlanWatcher(const QString& planPath, const QString& stateFolder, QObject* parent = nullptr);
+    ~CPlanWatcher() override;
 
     // The conflict copies in the folder ("wendal.sync-conflict-….xml" of Syncthing,
     // "wendal (… conflicted copy ….xml" of Nextcloud and Dropbox) not yet merged on this
@@ -38,8 +43,12 @@ signals:
 private:
     void OnSomethingChanged();
     void Settled();
-    // Watches the folder, the one above it and the file now at their paths.
+    // Watches the folder and the file now at their paths, and what tells the folder going
+    // away (the folder above only where nothing else does, or while the folder is missing).
     void Rewatch();
+    // The data folder itself moved away or removed (Linux): told without a watch of the
+    // folder above, whose every change would wake the program.
+    void OnFolderGone();
     // What tells the data folder now at its path from another one made there; empty when
     // there is none.
     QString FolderIdentity() const;
@@ -54,4 +63,7 @@ private:
     QString statePath;
     QFileSystemWatcher watcher;
     QTimer settle;
+    int folderWatch = -1; // inotify, for the folder's own moving away (Linux); -1: none
+    int folderWatchId = -1;
+    std::unique_ptr<QSocketNotifier> folderGone;
 };

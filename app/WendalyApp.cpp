@@ -8,9 +8,11 @@
 
 #include <QEvent>
 #include <QIconEngine>
+#include <QImage>
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -66,20 +68,30 @@ public:
     bool isNull() override { return Icon().isNull(); }
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
-        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, scale));
     }
+    // Drawn into an image of its own: a pixmap of the icon engines Qt has goes through
+    // QPixmapCache, whose flush timer wakes an idle program half a minute later.
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        return Icon().pixmap(size, mode, state);
+        return scaledPixmap(size, mode, state, 1.0);
     }
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
-                         qreal scale) override
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode, QIcon::State, qreal scale) override
     {
-        return Icon().pixmap(size, scale, mode, state);
+        const QSize pixels = (QSizeF(size) * scale).toSize();
+        if (pixels.isEmpty())
+            return {};
+        const QString file = QStringLiteral(":/icons/wendaly-%1.png")
+                                 .arg(std::max(pixels.width(), pixels.height()) > 48 ? 128 : 48);
+        QPixmap pixmap = QPixmap::fromImage(
+            QImage(file).scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        pixmap.setDevicePixelRatio(scale);
+        return pixmap;
     }
-    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
     {
-        return Icon().actualSize(size, mode, state);
+        return size; // the picture is square and scaled to what is asked
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
