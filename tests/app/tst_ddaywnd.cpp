@@ -1,10 +1,11 @@
 #include "AppSettings.h"
 #include "DDayEditWnd.h"
 #include "DDayWnd.h"
-#include "PlanKeeper.h"
 #include "MessageBox.h"
 #include "OwnFolders.h"
+#include "PlanKeeper.h"
 #include "Reminders.h"
+#include "StoreTitles.h"
 
 #include <QAction>
 #include <QDir>
@@ -62,22 +63,11 @@ struct Fixture
 
     void AddItem(const QString& title, const QString& type, int month, int day)
     {
-        DDayItem item;
-        item.title = title;
-        item.type = type;
-        item.month = quint16(month);
-        item.day = quint16(day);
-        item.repeat = true;
+        DDayItem item = YearlyRecord(title, type, month, day);
         keeper->Store().AddItem(item);
     }
 
-    QStringList Titles() const
-    {
-        QStringList titles;
-        for (unsigned i = 0; i < keeper->Store().GetCount(); ++i)
-            titles << keeper->Store().GetItem(int(i))->title;
-        return titles;
-    }
+    QStringList Titles() const { return ::Titles(keeper->Store()); }
 
     QTemporaryDir dir;
     AppSettings settings;

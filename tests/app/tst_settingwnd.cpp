@@ -5,6 +5,7 @@
 #include "MessageBox.h"
 #include "PlanKeeper.h"
 #include "SettingWnd.h"
+#include "StoreTitles.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -35,17 +36,6 @@ bool WriteAll(const QString& path, const QByteArray& data)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
-DDayItem Yearly(const QString& title, const QString& type, int month, int day)
-{
-    DDayItem item;
-    item.title = title;
-    item.type = type;
-    item.month = quint16(month);
-    item.day = quint16(day);
-    item.repeat = true;
-    return item;
 }
 
 struct RecordingSink : ISettingSink
@@ -506,7 +496,7 @@ void TestSettingWnd::feedBoxAppliedByConfirm()
     QFETCH(bool, before);
     QFETCH(bool, checked);
     QFETCH(bool, confirmed);
-    DDayItem record = Yearly(QStringLiteral("엄마 생신"), QStringLiteral("생일"), 5, 8);
+    DDayItem record = YearlyRecord(QStringLiteral("엄마 생신"), QStringLiteral("생일"), 5, 8);
     keeper->Store().AddItem(record);
     QVERIFY(keeper->SaveAndReport());
     settings.icalendarFeed = before;
@@ -598,7 +588,7 @@ void TestSettingWnd::exportWritesEveryRecord()
 
 void TestSettingWnd::importAddsAndSaves()
 {
-    DDayItem held = Yearly(QStringLiteral("엄마 생신"), QStringLiteral("생일"), 5, 8);
+    DDayItem held = YearlyRecord(QStringLiteral("엄마 생신"), QStringLiteral("생일"), 5, 8);
     keeper->Store().AddItem(held);
     QVERIFY(keeper->SaveAndReport());
     const QString file = QDir(home.path()).filePath(QStringLiteral("in.ics"));
@@ -657,7 +647,7 @@ void TestSettingWnd::aBadImportChangesNothing()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, why);
-    DDayItem held = Yearly(QStringLiteral("엄마 생신"), QStringLiteral("생일"), 5, 8);
+    DDayItem held = YearlyRecord(QStringLiteral("엄마 생신"), QStringLiteral("생일"), 5, 8);
     keeper->Store().AddItem(held);
     QVERIFY(keeper->SaveAndReport());
     const QByteArray plan = ReadAll(settings.PlanFilePath());
