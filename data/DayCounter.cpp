@@ -33,8 +33,14 @@ Occurrence NotCounted(Occurrence::Status status)
 // The first milestone after `start` (day 1) on or after `today`, which lies after it: every
 // 100 days (the hundredth day is start + 99) and every year, whichever comes first; on a day
 // that is both, the yearly one. Nothing once the numbers run out.
-std::optional<std::pair<QDate, std::pair<CountKind, quint16>>> NextMilestone(const QDate& start,
-                                                                             const QDate& today)
+struct Milestone
+{
+    QDate date;
+    CountKind kind;
+    quint16 number;
+};
+
+std::optional<Milestone> NextMilestone(const QDate& start, const QDate& today)
 {
     const qint64 elapsed = start.daysTo(today); // today is day elapsed + 1
     const qint64 hundreds = elapsed / 100 + 1;
@@ -50,9 +56,9 @@ std::optional<std::pair<QDate, std::pair<CountKind, quint16>>> NextMilestone(con
         byYears = {};
 
     if (byYears.isValid() && (!byDays.isValid() || byYears <= byDays))
-        return {{byYears, {CountKind::Years, quint16(years)}}};
+        return Milestone{byYears, CountKind::Years, quint16(years)};
     if (byDays.isValid())
-        return {{byDays, {CountKind::Hundreds, quint16(hundreds * 100)}}};
+        return Milestone{byDays, CountKind::Hundreds, quint16(hundreds * 100)};
     return std::nullopt;
 }
 
@@ -158,8 +164,7 @@ Occurrence DayCounter::CountFromFirstDay(const DDayItem& record, const QDate& to
     const auto milestone = NextMilestone(first, today);
     if (!milestone)
         return NotCounted(Occurrence::Status::NotADate);
-    return Counted(today, milestone->first, milestone->second.first, milestone->second.second,
-                   inLeap);
+    return Counted(today, milestone->date, milestone->kind, milestone->number, inLeap);
 }
 
 QDate DayCounter::FirstDay(const DDayItem& record, bool* inLeap) const
