@@ -258,6 +258,7 @@ void CPlanKeeper::MergeConflictCopies()
     qsizetype added = 0;
     for (const QString& copy : copies) {
         const std::vector<DDayItem> records = store.AddMissingFrom(copy);
+        planWatcher->Hold(copy);
         if (records.empty())
             continue;
         ++fromCopies;
@@ -269,27 +270,30 @@ void CPlanKeeper::MergeConflictCopies()
         }
         added += qsizetype(records.size());
     }
-    if (added > 0) {
-        const QString more = fromCopies > names.size()
-                                 ? QStringLiteral(" 외 %1개").arg(fromCopies - names.size())
-                                 : QString();
-        const QString moreTitles = added > titles.size()
-                                       ? QStringLiteral(" 외 %1개").arg(added - titles.size())
-                                       : QString();
-        ShowReport(window,
-                   // One pass: a "%1" in a name or title is shown as it is.
-                   QStringLiteral("동기화 충돌 사본 %1%2 에만 있던 기념일 %3개를 가져왔습니다:\n%4%5")
-                       .arg(names.join(QStringLiteral(", ")), more, QString::number(added),
-                            titles.join(QStringLiteral(", ")), moreTitles),
-                   QGuiApplication::applicationDisplayName());
+    if (added > 0)
         AfterRecordsChanged();
-    }
-    // Merged only once what they gave is in the file, by this save or a later one: until
-    // then they are offered again with the next change of the folder (and add nothing twice).
-    if (store.HasUnsavedChanges() && !SaveAndReport())
+    // Merged only once what they gave is in the file, by this save or a later one; until
+    // then they are held, and not offered again.
+    if (store.HasUnsavedChanges())
+        SaveAndReport(); // which marks them
+    else
+        planWatcher->MarkHeldMerged();
+    if (added == 0)
         return;
-    for (const QString& copy : copies)
-        planWatcher->MarkMerged(copy);
+    const QString more = fromCopies > names.size()
+                             ? QStringLiteral(" 외 %1개").arg(fromCopies - names.size())
+                             : QString();
+    const QString moreTitles = added > titles.size()
+                                   ? QStringLiteral(" 외 %1개").arg(added - titles.size())
+                                   : QString();
+    // One pass: a "%1" in a name or title is shown as it is.
+    QString text = QStringLiteral("동기화 충돌 사본 %1%2 에만 있던 기념일 %3개를 가져왔습니다:\n%4%5")
+                       .arg(names.join(QStringLiteral(", ")), more, QString::number(added),
+                            titles.join(QStringLiteral(", ")), moreTitles);
+    if (std::none_of(copies.cbegin(), copies.cend(), [](const QString& copy) { return QFileInfo::exists(copy); }))
+        text += QStringLiteral("\n가져온 사본은 이름 끝에 \"%1\"를 붙여 옆에 두었습니다.")
+                    .arg(CPlanWatcher::MERGED_SUFFIX);
+    ShowReport(window, text, QGuiApplication::applicationDisplayName());
 }
 
 void CPlanKeeper::AfterRecordsChanged()
@@ -307,6 +311,8 @@ bool CPlanKeeper::SaveAndReport()
     // and a box for each would pile up until a save works.
     if (saved) {
         saveFailureTold = false;
+        if (planWatcher)
+            planWatcher->MarkHeldMerged();
         WriteFeed();
     } else if (!std::exchange(saveFailureTold, true)) {
         ShowReport(window,

@@ -1,5 +1,7 @@
 #include "PlanWatcher.h"
 
+#include "RegularFile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -146,13 +148,55 @@ bool CPlanWatcher::IsConflictCopy(const QString& fileName)
     return pattern.match(fileName).hasMatch();
 }
 
-QString CPlanWatcher::CopyStamp(const QString& path)
+namespace {
+
+// A copy's name with its size and time: what copies merged before they were known by their
+// content are remembered by, and what its content digest is read once for.
+QString CopyStamp(const QFileInfo& info)
 {
-    const QFileInfo info(path);
     return QStringLiteral("%1\t%2\t%3")
         .arg(info.fileName())
         .arg(info.size())
         .arg(info.lastModified().toMSecsSinceEpoch());
+}
+
+const QString CONTENT_PREFIX = QStringLiteral("sha256\t");
+// Copies remembered by content are kept however they are renamed or removed; only the newest
+// this many, which is more than a sync tool ever leaves.
+constexpr qsizetype CONTENT_STAMPS_KEPT = 1000;
+
+// Moves the copy at `path` to the first free name of "<path>.merged", ".merged.2", ...,
+// never over another file; the new path, or empty when it stays.
+QString MoveAside(const QString& path)
+{
+    for (int n = 1; n < 100; ++n) {
+        QString aside = path + CPlanWatcher::MERGED_SUFFIX;
+        if (n > 1)
+            aside += QStringLiteral(".%1").arg(n);
+        if (QFileInfo::exists(aside) || QFileInfo(aside).isSymLink())
+            continue;
+        return QFile::rename(path, aside) ? aside : QString();
+    }
+    return {};
+}
+
+} // namespace
+
+QString CPlanWatcher::ContentStamp(const QString& path) const
+{
+    const QFileInfo info(path);
+    const QString key = CopyStamp(info);
+    if (const auto known = stamps.constFind(key); known != stamps.cend())
+        return *known;
+    QFile file;
+    if (OpenRegularFile(file, path, MAX_PLAN_FILE_SIZE, FileLinks::Refuse) != FileOpen::Opened)
+        return {};
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    if (!digest.addData(&file))
+        return {};
+    const QString stamp = CONTENT_PREFIX + QString::fromLatin1(digest.result().toHex());
+    stamps.insert(key, stamp);
+    return stamp;
 }
 
 QStringList CPlanWatcher::ReadMerged() const
@@ -163,36 +207,68 @@ QStringList CPlanWatcher::ReadMerged() const
     return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
-QStringList CPlanWatcher::NewConflictCopies() const
+bool CPlanWatcher::WriteMerged(const QStringList& merged) const
 {
-    const QStringList merged = ReadMerged();
-    QStringList copies;
-    // Files of the folder itself: a link (a sync peer can plant one) could bring in any file
-    // of the machine, a FIFO or a device would never end reading.
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::NoSymLinks);
-    for (const QString& name : names) {
-        const QString path = QDir(folder).filePath(name);
-        if (IsConflictCopy(name) && !merged.contains(CopyStamp(path)))
-            copies << path;
-    }
-    return copies;
-}
-
-bool CPlanWatcher::MarkMerged(const QString& path)
-{
-    QStringList merged = ReadMerged();
-    // Only copies still there are worth remembering.
-    merged.erase(std::remove_if(merged.begin(), merged.end(),
-                                [this](const QString& line) {
-                                    return !QFileInfo::exists(
-                                        QDir(folder).filePath(line.section(u'\t', 0, 0)));
-                                }),
-                 merged.end());
-    merged << CopyStamp(path);
     QDir().mkpath(QFileInfo(statePath).path());
     QSaveFile file(statePath);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(merged.join(u'\n').toUtf8() + '\n');
     return file.commit();
+}
+
+QStringList CPlanWatcher::NewConflictCopies() const
+{
+    const QStringList merged = ReadMerged();
+    QStringList copies;
+    // Files of the folder itself: a link (a sync peer can plant one) could bring in any file
+    // of the machine, a FIFO or a device would never end reading.
+    const QFileInfoList files =
+        QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks);
+    for (const QFileInfo& info : files) {
+        if (!IsConflictCopy(info.fileName()) || merged.contains(CopyStamp(info)))
+            continue;
+        const QString path = info.absoluteFilePath();
+        const QString stamp = ContentStamp(path);
+        if (!stamp.isEmpty() && !merged.contains(stamp)
+            && std::find(held.cbegin(), held.cend(), stamp) == held.cend())
+            copies << path;
+    }
+    return copies;
+}
+
+void CPlanWatcher::Hold(const QString& path)
+{
+    const QString stamp = ContentStamp(path);
+    if (!stamp.isEmpty())
+        held.insert(path, stamp);
+}
+
+QStringList CPlanWatcher::MarkHeldMerged()
+{
+    if (held.isEmpty())
+        return {};
+    QStringList merged = ReadMerged();
+    // Stamps by name and time are only worth keeping for copies still there.
+    merged.removeIf([this](const QString& line) {
+        return !line.startsWith(CONTENT_PREFIX)
+               && !QFileInfo::exists(QDir(folder).filePath(line.section(u'\t', 0, 0)));
+    });
+    QStringList moved;
+    for (auto copy = held.cbegin(); copy != held.cend(); ++copy) {
+        merged.removeAll(copy.value());
+        merged << copy.value();
+        if (const QString aside = MoveAside(copy.key()); !aside.isEmpty())
+            moved << aside;
+    }
+    held.clear();
+    qsizetype excess = std::count_if(merged.cbegin(), merged.cend(), [](const QString& line) {
+                           return line.startsWith(CONTENT_PREFIX);
+                       })
+                       - CONTENT_STAMPS_KEPT;
+    merged.removeIf([&excess](const QString& line) {
+        return excess > 0 && line.startsWith(CONTENT_PREFIX) && excess-- > 0;
+    });
+    WriteMerged(merged);
+    return moved;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -25,12 +26,22 @@ public:
     CPlanWatcher(const QString& planPath, const QString& stateFolder, QObject* parent = nullptr);
     ~CPlanWatcher() override;
 
+    // A merged copy is moved aside under its name with this added: it no longer looks like a
+    // conflict copy to any machine sharing the folder, and nothing of it is lost.
+    static constexpr QLatin1StringView MERGED_SUFFIX{".merged"};
+
     // The conflict copies in the folder ("wendal.sync-conflict-….xml" of Syncthing,
-    // "wendal (… conflicted copy ….xml" of Nextcloud and Dropbox) not yet merged on this
-    // machine in the state they are in now.
+    // "wendal (… conflicted copy ….xml" of Nextcloud and Dropbox) whose content was neither
+    // merged on this machine nor is held now. A copy is known by its content: touched, or put
+    // back under its name, it is not new.
     QStringList NewConflictCopies() const;
-    // Remembers that `path` was merged as it is now; false when that could not be kept.
-    bool MarkMerged(const QString& path);
+    // The records of the copy at `path` are held by the store but not saved yet: it is not
+    // offered again while this watcher lives (a record deleted meanwhile would come back).
+    void Hold(const QString& path);
+    // What the held copies gave is saved: each is remembered by its content and moved aside
+    // (MERGED_SUFFIX). The names they were moved to; a copy that cannot be moved (a folder
+    // without the right) stays, remembered here.
+    QStringList MarkHeldMerged();
 
     // True when `fileName` is a sync tool's conflict copy of the plan file.
     static bool IsConflictCopy(const QString& fileName);
@@ -52,9 +63,11 @@ private:
     // What tells the data folder now at its path from another one made there; empty when
     // there is none.
     QString FolderIdentity() const;
-    // A copy's name with its size and time: a copy changed since it was merged is new again.
-    static QString CopyStamp(const QString& path);
+    // What a merged copy is remembered by: a digest of its content, empty when it cannot
+    // be read. Read once for each name, size and time.
+    QString ContentStamp(const QString& path) const;
     QStringList ReadMerged() const;
+    bool WriteMerged(const QStringList& merged) const;
 
     QString planPath;
     QString folder;
@@ -66,4 +79,6 @@ private:
     int folderWatch = -1; // inotify, for the folder's own moving away (Linux); -1: none
     int folderWatchId = -1;
     std::unique_ptr<QSocketNotifier> folderGone;
+    QHash<QString, QString> held; // path -> content stamp
+    mutable QHash<QString, QString> stamps; // name, size and time -> content stamp
 };

@@ -4,6 +4,7 @@
 #include "OwnFolders.h"
 #include "PlanFile.h"
 #include "PlanKeeper.h"
+#include "ReminderLog.h"
 #include "Reminders.h"
 #include "StoreTitles.h"
 
@@ -97,6 +98,8 @@ class TestPlanKeeper : public QObject
 private slots:
     void initTestCase();
     void manyConflictCopiesAreOneReport();
+    void aRecordDeletedAfterACopyStaysDeleted_data();
+    void aRecordDeletedAfterACopyStaysDeleted();
     void aPlanThatIsNoFileIsSaid();
 
     void worksWithoutAWindow();
@@ -481,6 +484,60 @@ void TestPlanKeeper::manyConflictCopiesAreOneReport()
     QTest::qWait(50);
     QCOMPARE(again.Store().AllItems().size(), size_t(COPIES));
     QCOMPARE(messages.texts.size(), 1);
+}
+
+void TestPlanKeeper::aRecordDeletedAfterACopyStaysDeleted_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("another machine, its own state") << "state gone";
+    QTest::newRow("the copy put back, a time of its own") << "copy back";
+    QTest::newRow("no state can be kept") << "state unusable";
+}
+
+// A record that came from a conflict copy and was deleted here never comes back from it.
+void TestPlanKeeper::aRecordDeletedAfterACopyStaysDeleted()
+{
+    QFETCH(QString, then);
+    Fixture f;
+    const QString state = CReminderLog::DefaultFolder();
+    QDir(state).removeRecursively();
+    if (then == "state unusable") {
+        QVERIFY(QDir().mkpath(QFileInfo(state).path()));
+        QFile blocker(state);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    const QString copy = QDir(f.settings.DataDir())
+                             .filePath(QStringLiteral("wendal.sync-conflict-20261222-101010-ABCDEFG.xml"));
+    QVERIFY(WritePlanDocument(
+        copy, std::vector<DDayItem>{YearlyRecord(QStringLiteral("사본에만"), QStringLiteral("가족"), 5, 8)},
+        nullptr));
+    QFile original(copy);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+
+    Messages messages;
+    CPlanKeeper& keeper = f.Start();
+    QTRY_COMPARE(f.Titles(), QStringList{QStringLiteral("사본에만")});
+    QVERIFY(!QFile::exists(copy));
+    QVERIFY2(messages.texts.value(0).contains(QStringLiteral(".merged")), qPrintable(messages.texts.value(0)));
+    QVERIFY(keeper.Store().DeleteItem(0));
+    QVERIFY(keeper.SaveAndReport());
+
+    if (then == "state gone")
+        QDir(state).removeRecursively();
+    if (then == "copy back") {
+        QTest::qWait(20);
+        QFile back(copy);
+        QVERIFY(back.open(QIODevice::WriteOnly));
+        back.write(bytes);
+    }
+    CPlanKeeper& again = f.Start();
+    QTest::qWait(50);
+    QVERIFY(f.Titles().isEmpty());
+    QVERIFY(again.Store().AllItems().empty());
+    if (QFileInfo(state).isFile())
+        QFile::remove(state);
 }
 
 // A FIFO where the plan file goes is never read (it would block the start), and the user is

@@ -135,21 +135,32 @@ void TestPlanWatcher::conflictNames()
 
 void TestPlanWatcher::conflictCopiesOncePerMachine()
 {
-    const QString copy = data->filePath("wendal.sync-conflict-20261222-101010-ABCDEFG.xml");
+    const QString name = QStringLiteral("wendal.sync-conflict-20261222-101010-ABCDEFG.xml");
+    const QString copy = data->filePath(name);
     Write(copy, "<WENDALY/>", true);
+    // A name taken already is not written over.
+    Write(copy + ".merged", "another", true);
     {
         CPlanWatcher watcher(Plan(), state->path());
         QCOMPARE(watcher.NewConflictCopies(), QStringList{copy});
-        QVERIFY(watcher.MarkMerged(copy));
+        watcher.Hold(copy);
         QVERIFY(watcher.NewConflictCopies().isEmpty());
+        QCOMPARE(watcher.MarkHeldMerged(), QStringList{copy + ".merged.2"});
     }
-    // The next start remembers it; nothing of that was written beside the plan file.
+    // Moved aside as it was; nothing of this machine's state beside the plan file.
+    QCOMPARE(QDir(data->path()).entryList(QDir::Files),
+             (QStringList{name + ".merged", name + ".merged.2", "wendal.xml"}));
+    QFile aside(copy + ".merged.2");
+    QVERIFY(aside.open(QIODevice::ReadOnly));
+    QCOMPARE(aside.readAll(), QByteArray("<WENDALY/>"));
+
+    // The same copy back under its name, with a time of its own (a peer that had not seen it
+    // moved, a touch): the next start knows it by its content.
+    QTest::qWait(20);
+    Write(copy, "<WENDALY/>", true);
     CPlanWatcher again(Plan(), state->path());
     QVERIFY(again.NewConflictCopies().isEmpty());
-    QCOMPARE(QDir(data->path()).entryList(QDir::Files),
-             (QStringList{"wendal.sync-conflict-20261222-101010-ABCDEFG.xml", "wendal.xml"}));
-    // A copy the sync tool rewrote since is new again.
-    QTest::qWait(20);
+    // One with other content is new.
     Write(copy, "<WENDALY><DDAY/></WENDALY>", true);
     QCOMPARE(again.NewConflictCopies(), QStringList{copy});
 }

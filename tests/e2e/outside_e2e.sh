@@ -57,14 +57,16 @@ type_record "mine2"
 wait_editor_closed
 expect_titles "mine mine2 r0 r2 "
 
-# A conflict copy beside it: what the file lacks is merged once, the copy stays as it was.
+# A conflict copy beside it: what the file lacks is merged once, and the copy is moved aside
+# as it was, so that no machine sharing the folder merges it again.
 copy="$prog/wendal.sync-conflict-20261222-101010-ABCDEFG.xml"
 write_plan "$copy" 1 fromcopy
 cp -p "$copy" "$work/copy-before.xml"
 expect_titles "fromcopy0 mine mine2 r0 r2 "
 wait_until 10 has_other_window "$running" || fail "nobody was told what came from the conflict copy"
 for box in $(other_windows "$running"); do xdotool windowclose "$box" 2>/dev/null || true; done
-cmp -s "$copy" "$work/copy-before.xml" || fail "the conflict copy was changed"
+wait_until 5 test ! -e "$copy" || fail "the conflict copy was not moved aside"
+cmp -s "$copy.merged" "$work/copy-before.xml" || fail "the conflict copy was changed"
 
 # A file that arrives broken: what was held stays shown and is saved with the next edit;
 # the broken file itself is kept as a backup as soon as it is seen, and the user told where.
@@ -121,8 +123,9 @@ sleep 2
 close_program "$running"
 expect_titles "innew r0 r1 r2 "
 
-# The conflict copy, left behind in the folder moved away, is put back.
-cp -p "$work/copy-before.xml" "$copy"
+# The conflict copy is put back under its name, with a time of its own (a peer that had not
+# seen it moved aside).
+cp "$work/copy-before.xml" "$copy"
 replace_plan r:3
 
 # The conflict copy is not merged a second time: its record, deleted meanwhile, stays
