@@ -123,7 +123,47 @@ second=$started
 find_panel "$second"
 expect_geometry "400,130,300x340"
 
-# A second program on the same folder gives way to the running one, and says it succeeded.
+# Folded by a double-click on the caption, ended by SIGTERM: the next start shows the strip
+# and unfolds it to the size the user gave, not the strip's.
+fold() {
+    xdotool mousemove --window "$window" 60 10 click --repeat 2 --delay 80 1
+}
+fold
+expect_geometry "400,130,200x22" "folded, the panel"
+kill -TERM "$second"
+wait_until 10 exited "$second" || fail "SIGTERM did not end the program"
+expect_ini 'IsMini=1' 'UnfoldedWidth=300' 'UnfoldedHeight=340'
+start_program
+second=$started
+find_panel "$second"
+expect_geometry "400,130,200x22" "started folded, the panel"
+sleep 0.5
+fold
+expect_geometry "400,130,300x340" "unfolded, the panel"
+# S on the strip unfolds it for the settings page; folded and unfolded again, the page is
+# still what shows (never an empty panel), and X on it brings the list back.
+fold
+expect_geometry "400,130,200x22" "folded again, the panel"
+click_button 110
+expect_geometry "400,130,300x340" "unfolded by S, the panel"
+list_hidden() {
+    ! pixel_is 15 100 "$LIST_COLOUR"
+}
+wait_until 5 list_hidden || fail "S on the strip did not show the settings page"
+page_colours=$(first_row_colours)
+fold
+expect_geometry "400,130,200x22" "folded on the settings page, the panel"
+fold
+expect_geometry "400,130,300x340" "unfolded on the settings page, the panel"
+[ "$(first_row_colours)" = "$page_colours" ] || fail "unfolded, the settings page is gone"
+click_button "$CLOSE_X"
+wait_until 5 pixel_is 15 100 "$LIST_COLOUR" || fail "X on the settings page did not bring back the list"
+kill -0 "$second" 2>/dev/null || fail "X on the settings page ended the program"
+fold
+expect_geometry "400,130,200x22" "folded before a second start, the panel"
+
+# A second program on the same folder gives way to the running one, and says it succeeded;
+# the running panel comes forward unfolded.
 start_program
 third=$started
 wait_until 15 exited "$third" || fail "a second program on the same folder kept running"
@@ -134,6 +174,7 @@ kill -0 "$second" 2>/dev/null || fail "the running program ended when a second o
 visible_window "$second" || fail "the running panel is gone"
 [ "$(xdotool search --onlyvisible --pid "$third" 2>/dev/null | wc -l)" -eq 0 ] ||
     fail "the second program showed a panel"
+expect_geometry "400,130,300x340" "raised by a second start, the panel"
 
 close_program "$second"
 grep -c '<item' "$plan" | grep -qx 1 || fail "the record is not kept once: $(cat "$plan")"
