@@ -113,6 +113,8 @@ void CDataMgr::ReadAhead(const QString& lunarTablePath, const QString& planPath)
         const QDate today = QDate::currentDate();
         CDataMgr reader(lunarTablePath, planPath, [today] { return today; });
         reader.ReadPlanFile(planPath);
+        // In the order the start shows them, so that moving the records is not left to it.
+        reader.SortByDays();
         auto read = std::make_unique<Ahead>();
         read->tablePath = lunarTablePath;
         read->planPath = planPath;

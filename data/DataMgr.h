@@ -35,8 +35,8 @@ public:
     virtual ~CDataMgr();
 
     // Starts reading the lunar table at `lunarTablePath` and the plan file at `planPath` on a
-    // thread of its own, the records counted against the local date, so that a program's
-    // start goes on setting up the toolkit meanwhile. The next store made that counts
+    // thread of its own, the records counted against the local date and sorted (SortByDays),
+    // so that a program's start goes on setting up the toolkit meanwhile. The next store made that counts
     // against the local date takes what was read when it names the same files (the table
     // when it is made, waiting for the read to end; the records at its first LoadPlan) and
     // reads neither itself; when it names others, what was read ahead is dropped. Nothing is
