@@ -155,6 +155,8 @@ private:
     // CalcDDay against a given today: a whole pass over the records reads the clock once, so
     // every record is counted against the same day.
     bool CalcDDay(DDayItem& item, const QDate& today) const;
+    // ReadPlanFile, the records then sorted by days when `sortByDays`.
+    bool ReadPlanFile(const QString& path, bool sortByDays);
     // Keeps `from` (the plan file, or a version of it a save put aside) beside the plan file
     // when the last read of it did not reach its end and it is not kept yet; false with `why`
     // set when it could not be kept (then nothing may be written over it).

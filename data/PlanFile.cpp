@@ -534,8 +534,7 @@ private:
     {
         for (;;) {
             const char* const run = at;
-            while (at < end && uchar(*at) >= 0x20 && uchar(*at) < 0x80 && *at != '"' && *at != '&'
-                   && *at != '<')
+            while (at < end && PLAIN[uchar(*at)])
                 ++at;
             qsizetype length = at - run;
             if (at == end)
@@ -600,6 +599,14 @@ private:
         }
         return 0;
     }
+
+    // The bytes a value holds as they stand: ASCII but for controls, '"', '&' and '<'.
+    static constexpr std::array<bool, 256> PLAIN = [] {
+        std::array<bool, 256> plain{};
+        for (int c = 0x20; c < 0x80; ++c)
+            plain[size_t(c)] = c != '"' && c != '&' && c != '<';
+        return plain;
+    }();
 
     // What the writer escapes (and the predefined entity it never writes).
     static constexpr std::array<std::pair<std::string_view, char>, 8> REFERENCES = {{
