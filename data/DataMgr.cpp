@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -100,9 +101,9 @@ CDataMgr::~CDataMgr() = default;
 
 void CDataMgr::ReadAhead(const QString& lunarTablePath, const QString& planPath)
 {
-    // The main thread is the application's by now: the reading thread is never taken for it.
-    if (!QCoreApplication::instance())
-        return;
+    // The thread asking is taken as the application's main thread if none is yet, never the
+    // reading one.
+    QThread::currentThread();
     PendingRead& pending = Pending();
     const std::lock_guard lock(pending.mutex);
     if (pending.read.valid())
