@@ -47,8 +47,17 @@ AppSettings::AppSettings(const QString& programDir)
 
 QString AppSettings::ProgramDir()
 {
-    if (programDir.isEmpty())
-        programDir = WithSeparator(QCoreApplication::applicationDirPath());
+    if (programDir.isEmpty()) {
+#ifdef Q_OS_LINUX
+        // What the application object tells, known before it is made.
+        if (!QCoreApplication::instance()) {
+            const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+            return program.isEmpty() ? QString() : (programDir = WithSeparator(program));
+        }
+#endif
+        if (QCoreApplication::instance())
+            programDir = WithSeparator(QCoreApplication::applicationDirPath());
+    }
     return programDir;
 }
 

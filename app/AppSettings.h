@@ -17,6 +17,8 @@ public:
     explicit AppSettings(const QString& programDir = {});
 
     // Folder of the program file, ending in the path separator; cached after the first call.
+    // Empty while it cannot be known yet (no application object, where the system does not
+    // tell it otherwise).
     QString ProgramDir();
     // Folder of wendal.xml / wendal.ini, ending in the separator: the program folder when it and
     // the files in it can be written (portable use), else the per-user data folder. Files found

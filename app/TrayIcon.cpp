@@ -126,16 +126,15 @@ QString CTrayIcon::ToolTipFor(const std::vector<DDayItem>& records, int count)
         if (ComesRound(record))
             ahead.push_back(&record);
     }
-    // The soonest first; records of the same day in the order they were given.
-    std::stable_sort(ahead.begin(), ahead.end(), [](const DDayItem* a, const DDayItem* b) {
-        return a->daysLeft < b->daysLeft;
+    // The soonest first; records of the same day in the order they were given. Only the few
+    // shown are put in order: a store may hold a hundred thousand.
+    const auto shown = ahead.begin() + std::clamp<qsizetype>(count, 0, qsizetype(ahead.size()));
+    std::partial_sort(ahead.begin(), shown, ahead.end(), [](const DDayItem* a, const DDayItem* b) {
+        return a->daysLeft != b->daysLeft ? a->daysLeft < b->daysLeft : a < b;
     });
     QStringList lines{QGuiApplication::applicationDisplayName()};
-    for (const DDayItem* record : ahead) {
-        if (lines.size() > count)
-            break;
-        lines << LineFor(*record);
-    }
+    for (auto at = ahead.begin(); at != shown; ++at)
+        lines << LineFor(**at);
     if (lines.size() == 1)
         lines << NOTHING_AHEAD;
     return lines.join(u'\n');

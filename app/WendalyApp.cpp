@@ -123,6 +123,15 @@ CWendalyApp::CWendalyApp(int& argc, char** argv)
 
 CWendalyApp::~CWendalyApp() = default;
 
+void CWendalyApp::ReadPlanAhead()
+{
+    // The per-user data folder is named after the application.
+    setApplicationName(QStringLiteral("Wendaly"));
+    AppSettings& settings = AppSettings::Instance();
+    if (!settings.ProgramDir().isEmpty())
+        CDataMgr::ReadAhead(settings.LunarTablePath(), settings.PlanFilePath());
+}
+
 bool CWendalyApp::InitInstance()
 {
     // The per-user data folder is named after the application, so this comes first.
@@ -134,6 +143,7 @@ bool CWendalyApp::InitInstance()
     // first font and the panel's store wait for them.
     StartKoreanFontLookUp();
     AppSettings& settings = AppSettings::Instance();
+    // Begun before the application object where it could be (then this does nothing).
     CDataMgr::ReadAhead(settings.LunarTablePath(), settings.PlanFilePath());
     // The frame ends the program when the panel goes, whatever other windows are open.
     setQuitOnLastWindowClosed(false);

@@ -15,6 +15,11 @@ public:
     CWendalyApp(int& argc, char** argv);
     ~CWendalyApp() override;
 
+    // Starts reading the plan ahead before the application object is made (it takes a good
+    // part of the start), where the data folder can be known by then; InitInstance does
+    // otherwise. The application object must follow.
+    static void ReadPlanAhead();
+
     // Names the application, maps the interface face to an installed Korean font and creates
     // the main frame with its panel; false when the program cannot start.
     bool InitInstance();

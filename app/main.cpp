@@ -13,6 +13,7 @@ int main(int argc, char** argv)
         return CCommandLine::Run(argc, argv);
     // Before the application object: it loads the platform plugin.
     CPlatform::Apply(argc, argv);
+    CWendalyApp::ReadPlanAhead();
     CWendalyApp app(argc, argv);
     // Made with the first panel, once the start has begun reading the plan ahead; it
     // outlives every panel.

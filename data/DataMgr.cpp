@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -100,9 +101,9 @@ CDataMgr::~CDataMgr() = default;
 
 void CDataMgr::ReadAhead(const QString& lunarTablePath, const QString& planPath)
 {
-    // The main thread is the application's by now: the reading thread is never taken for it.
-    if (!QCoreApplication::instance())
-        return;
+    // The thread asking is taken as the application's main thread if none is yet, never the
+    // reading one.
+    QThread::currentThread();
     PendingRead& pending = Pending();
     const std::lock_guard lock(pending.mutex);
     if (pending.read.valid())
@@ -112,7 +113,8 @@ void CDataMgr::ReadAhead(const QString& lunarTablePath, const QString& planPath)
         // is the local date given as a clock of its own, so it takes no read ahead itself.
         const QDate today = QDate::currentDate();
         CDataMgr reader(lunarTablePath, planPath, [today] { return today; });
-        reader.ReadPlanFile(planPath);
+        // In the order the start shows them, so that moving the records is not left to it.
+        reader.ReadPlanFile(planPath, true);
         auto read = std::make_unique<Ahead>();
         read->tablePath = lunarTablePath;
         read->planPath = planPath;
@@ -235,6 +237,11 @@ void CDataMgr::Compact(DDayItem& item, QSet<QString>& types) const
 
 bool CDataMgr::ReadPlanFile(const QString& path)
 {
+    return ReadPlanFile(path, false);
+}
+
+bool CDataMgr::ReadPlanFile(const QString& path, bool sortByDays)
+{
     ahead.reset();
     // The memory of the records held goes back before the new ones are read.
     std::vector<DDayItem>().swap(items);
@@ -252,6 +259,9 @@ bool CDataMgr::ReadPlanFile(const QString& path)
         Compact(item, types);
         items.push_back(std::move(item));
     });
+    // A sort that moves the records leaves no room over, and no second move is made for it.
+    if (sortByDays)
+        SortByDays();
     items.shrink_to_fit();
     readStatus = result.status;
     readError = result.error;
@@ -856,29 +866,30 @@ void CDataMgr::GetTypes(std::set<QString>& types) const
 void CDataMgr::SortByDays()
 {
     // The keys are sorted beside the positions, the position breaking ties, which keeps the
-    // sort stable; then the records are moved into that order in place, cycle by cycle, so
-    // no second copy of them is ever held.
+    // sort stable; then the records are moved into that order, into room for their number
+    // alone. They lie all over memory: the ones a few places on are fetched ahead, or waiting
+    // for each in turn would be most of the work.
     std::vector<std::pair<quint32, quint32>> order;
     order.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i)
         order.emplace_back(quint32(items[i].daysLeft), quint32(i));
     if (!std::is_sorted(order.begin(), order.end())) {
         std::sort(order.begin(), order.end());
-        for (size_t start = 0; start < order.size(); ++start) {
-            if (order[start].second == start)
-                continue;
-            DDayItem moving = std::move(items[start]);
-            size_t at = start;
-            for (;;) {
-                const size_t from = order[at].second;
-                order[at].second = quint32(at);
-                if (from == start)
-                    break;
-                items[at] = std::move(items[from]);
-                at = from;
+        std::vector<DDayItem> sorted;
+        sorted.reserve(items.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+#if defined(__GNUC__)
+            constexpr size_t AHEAD = 8;
+            if (i + AHEAD < order.size()) {
+                const char* const next =
+                    reinterpret_cast<const char*>(&items[order[i + AHEAD].second]);
+                for (size_t line = 0; line < sizeof(DDayItem); line += 64)
+                    __builtin_prefetch(next + line);
             }
-            items[at] = std::move(moving);
+#endif
+            sorted.push_back(std::move(items[order[i].second]));
         }
+        items = std::move(sorted);
     }
     SetFilter(filterOn, filterText);
 }

@@ -35,12 +35,13 @@ public:
     virtual ~CDataMgr();
 
     // Starts reading the lunar table at `lunarTablePath` and the plan file at `planPath` on a
-    // thread of its own, the records counted against the local date, so that a program's
-    // start goes on setting up the toolkit meanwhile. The next store made that counts
+    // thread of its own, the records counted against the local date and sorted (SortByDays),
+    // so that a program's start goes on setting up the toolkit meanwhile. The next store made that counts
     // against the local date takes what was read when it names the same files (the table
     // when it is made, waiting for the read to end; the records at its first LoadPlan) and
-    // reads neither itself; when it names others, what was read ahead is dropped. Nothing is
-    // read ahead without an application object (the read ends before it goes).
+    // reads neither itself; when it names others, what was read ahead is dropped. It may be
+    // asked for before the application object is made, from the thread that makes it, which
+    // must then follow: whatever no store took is waited for when the application object goes.
     static void ReadAhead(const QString& lunarTablePath, const QString& planPath);
 
     CDataMgr(const CDataMgr&) = delete;
@@ -155,6 +156,8 @@ private:
     // CalcDDay against a given today: a whole pass over the records reads the clock once, so
     // every record is counted against the same day.
     bool CalcDDay(DDayItem& item, const QDate& today) const;
+    // ReadPlanFile, the records then sorted by days when `sortByDays`.
+    bool ReadPlanFile(const QString& path, bool sortByDays);
     // Keeps `from` (the plan file, or a version of it a save put aside) beside the plan file
     // when the last read of it did not reach its end and it is not kept yet; false with `why`
     // set when it could not be kept (then nothing may be written over it).

@@ -53,6 +53,8 @@ constexpr qint64 MAX_PIECE = qint64(1) << 30;
 // Up to this size, a file is handed over whole: expat works out line and column after every
 // piece but the last, a cost (a tenth of the whole parse) that a single piece does not pay.
 constexpr qint64 WHOLE_UP_TO = 4 * 1024 * 1024;
+// Up to this size, a file laid out as written here is read whole, without the parser.
+constexpr qint64 SCAN_UP_TO = 64 * 1024 * 1024;
 
 std::string_view LocalName(std::string_view name)
 {
@@ -94,6 +96,94 @@ bool IsLaterValue(Field field, QStringView value)
         return value != u"up" && value != u"milestone";
     return field == LEAP && value != u"1" && value != u"0";
 }
+
+// Makes records of the attribute values of item elements, as UTF-8 (NUL-terminated, as expat
+// hands them on): whichever reader found them, a record is made the same way.
+class RecordMaker
+{
+public:
+    // A value as a string of its own size (QString::fromUtf8 keeps room for one code unit a
+    // byte, three times what Korean text needs).
+    QString Text(std::string_view utf8)
+    {
+        if (utf8.empty())
+            return {};
+        scratch.resize(utf8Decoder.requiredSpace(qsizetype(utf8.size())));
+        QChar* const start = reinterpret_cast<QChar*>(scratch.data());
+        const QChar* end =
+            utf8Decoder.appendToBuffer(start, QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+        return QString(start, end - start);
+    }
+    QString Text(const char* utf8) { return utf8 ? Text(std::string_view(utf8)) : QString(); }
+
+    // A category: most records share one of a few, and share its string too.
+    QString Category(const char* utf8)
+    {
+        if (!utf8 || !*utf8)
+            return {};
+        for (const auto& [bytes, text] : categories) {
+            if (Equals(utf8, std::string_view(bytes.constData(), size_t(bytes.size()))))
+                return text;
+        }
+        QString text = Text(utf8);
+        if (categories.size() < MAX_CATEGORIES)
+            categories.append({QByteArray(utf8), text});
+        return text;
+    }
+
+    // The record of `values` (null where an attribute is absent) with the kept attributes
+    // `extras`.
+    DDayItem Item(const std::array<const char*, FIELD_COUNT>& values,
+                  QList<ExtraAttribute>&& extras)
+    {
+        DDayItem item;
+        item.title = Text(values[TITLE]);
+        item.year = quint16(Number(values[YEAR]));
+        item.month = quint16(Number(values[MONTH]));
+        item.day = quint16(Number(values[DAY]));
+        item.type = Category(values[TYPE]);
+        item.lunar = Is(values[LUNAR], "1");
+        item.repeat = !Is(values[REPEAT], "0");
+        item.memo = Text(values[MEMO]);
+        item.alarm = Is(values[ALARM], "1");
+        item.alarmDate = Number(values[ALARM_DATE]);
+        item.alarmTime = Number(values[ALARM_TIME]);
+        item.count = Is(values[COUNT], "up")          ? CountMode::Up
+                     : Is(values[COUNT], "milestone") ? CountMode::Milestone
+                                                      : CountMode::Down;
+        item.leap = Is(values[LEAP], "1");
+        // Anything but a UUID is no uid of ours: the record is given one when next written.
+        if (values[UID])
+            item.uid = QUuid::fromString(QLatin1StringView(values[UID]));
+        // A value a later version may give them is counted as the default here, and kept as
+        // it was, so that the later version finds it again.
+        for (const Field field : {COUNT, LEAP}) {
+            if (values[field] && IsLaterValue(field, Text(values[field])))
+                extras.append({Text(FIELD_NAMES[field]), Text(values[field])});
+        }
+        item.extraAttributes = std::move(extras);
+        return item;
+    }
+
+private:
+    static int Number(const char* value)
+    {
+        if (!value)
+            return 0;
+        size_t length = 0; // a few digits: quicker counted here than by strlen
+        while (value[length])
+            ++length;
+        return LeadingInt(std::string_view(value, length));
+    }
+
+    static constexpr qsizetype MAX_CATEGORIES = 32;
+
+    // Stateless, and a U+FEFF at the start of a value is part of it, not a byte-order mark.
+    QStringDecoder utf8Decoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless
+                                                     | QStringConverter::Flag::ConvertInitialBom};
+    QVarLengthArray<char16_t, 256> scratch;
+    QVarLengthArray<std::pair<QByteArray, QString>, MAX_CATEGORIES> categories;
+};
 
 class Reader
 {
@@ -233,35 +323,6 @@ private:
         XML_StopParser(parser, XML_FALSE);
     }
 
-    // A value as a string of its own size (QString::fromUtf8 keeps room for one code unit a
-    // byte, three times what Korean text needs).
-    QString Text(std::string_view utf8)
-    {
-        if (utf8.empty())
-            return {};
-        scratch.resize(utf8Decoder.requiredSpace(qsizetype(utf8.size())));
-        QChar* const start = reinterpret_cast<QChar*>(scratch.data());
-        const QChar* end =
-            utf8Decoder.appendToBuffer(start, QByteArrayView(utf8.data(), qsizetype(utf8.size())));
-        return QString(start, end - start);
-    }
-    QString Text(const char* utf8) { return utf8 ? Text(std::string_view(utf8)) : QString(); }
-
-    // A category: most records share one of a few, and share its string too.
-    QString Category(const char* utf8)
-    {
-        if (!utf8 || !*utf8)
-            return {};
-        for (const auto& [bytes, text] : categories) {
-            if (Equals(utf8, std::string_view(bytes.constData(), size_t(bytes.size()))))
-                return text;
-        }
-        QString text = Text(utf8);
-        if (categories.size() < MAX_CATEGORIES)
-            categories.append({QByteArray(utf8), text});
-        return text;
-    }
-
     DDayItem ReadItem(const XML_Char** attributes)
     {
         // The first attribute of a name wins; the names are matched by their local part.
@@ -313,54 +374,15 @@ private:
                 extras.insert(declared++, {declaration, Text(name.substr(0, separator))});
         }
 
-        DDayItem item;
-        item.title = Text(values[TITLE]);
-        item.year = quint16(Number(values[YEAR]));
-        item.month = quint16(Number(values[MONTH]));
-        item.day = quint16(Number(values[DAY]));
-        item.type = Category(values[TYPE]);
-        item.lunar = Is(values[LUNAR], "1");
-        item.repeat = !Is(values[REPEAT], "0");
-        item.memo = Text(values[MEMO]);
-        item.alarm = Is(values[ALARM], "1");
-        item.alarmDate = Number(values[ALARM_DATE]);
-        item.alarmTime = Number(values[ALARM_TIME]);
-        item.count = Is(values[COUNT], "up")          ? CountMode::Up
-                     : Is(values[COUNT], "milestone") ? CountMode::Milestone
-                                                      : CountMode::Down;
-        item.leap = Is(values[LEAP], "1");
-        // Anything but a UUID is no uid of ours: the record is given one when next written.
-        if (values[UID])
-            item.uid = QUuid::fromString(QLatin1StringView(values[UID]));
-        // A value a later version may give them is counted as the default here, and kept as
-        // it was, so that the later version finds it again.
-        for (const Field field : {COUNT, LEAP}) {
-            if (values[field] && IsLaterValue(field, Text(values[field])))
-                extras.append({Text(FIELD_NAMES[field]), Text(values[field])});
-        }
-        item.extraAttributes = std::move(extras);
-        return item;
+        return make.Item(values, std::move(extras));
     }
 
-    static int Number(const char* value)
-    {
-        if (!value)
-            return 0;
-        size_t length = 0; // a few digits: quicker counted here than by strlen
-        while (value[length])
-            ++length;
-        return LeadingInt(std::string_view(value, length));
-    }
-
-    static constexpr qsizetype MAX_CATEGORIES = 32;
+    QString Text(std::string_view utf8) { return make.Text(utf8); }
+    QString Text(const char* utf8) { return make.Text(utf8); }
 
     const std::function<void(DDayItem&&)>& onItem;
     XML_Parser parser;
-    // Stateless, and a U+FEFF at the start of a value is part of it, not a byte-order mark.
-    QStringDecoder utf8Decoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless
-                                                     | QStringConverter::Flag::ConvertInitialBom};
-    QVarLengthArray<char16_t, 256> scratch;
-    QVarLengthArray<std::pair<QByteArray, QString>, MAX_CATEGORIES> categories;
+    RecordMaker make;
     QList<ExtraAttribute> declarations; // made on the element about to start
     QByteArray unknownEncoding;
     XML_Size doctypeLine = 0;
@@ -410,6 +432,194 @@ PlanReadResult ReadDecoded(const QByteArray& bytes, const QByteArray& encoding,
     return reader.Result(finished, QStringLiteral("content not valid in the document's encoding"));
 }
 
+// The layout the writer below puts out, read without a parser, some three times faster: the
+// elements as written (any blanks between them, a byte-order mark before them), the item's
+// attributes among its own names, each once, their values plain UTF-8 with the references the
+// writer makes. Anything else makes it give up, and the document goes to the parser.
+class LayoutScanner
+{
+public:
+    explicit LayoutScanner(std::string_view document)
+        : at(document.data())
+        , end(document.data() + document.size())
+    {
+    }
+
+    // Walks the whole document, handing every record to `onItem` (made by `make`) when they
+    // are given; false at the first thing the layout does not have.
+    bool Scan(RecordMaker* make, const std::function<void(DDayItem&&)>* onItem)
+    {
+        Take("\xEF\xBB\xBF");
+        if (!Take(DECLARATION))
+            return false;
+        Blanks();
+        if (!Take("<WENDALY>"))
+            return false;
+        Blanks();
+        if (!Take("<DDAY/>"))
+            return false;
+        Blanks();
+        if (!Take("<anniversary/>")) {
+            if (!Take("<anniversary>"))
+                return false;
+            for (;;) {
+                Blanks();
+                if (Take("</anniversary>"))
+                    break;
+                if (!Item(make, onItem))
+                    return false;
+            }
+        }
+        Blanks();
+        if (!Take("</WENDALY>"))
+            return false;
+        Blanks();
+        return at == end;
+    }
+
+    static constexpr std::string_view DECLARATION = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+private:
+    bool Take(std::string_view text)
+    {
+        if (size_t(end - at) < text.size() || std::memcmp(at, text.data(), text.size()) != 0)
+            return false;
+        at += text.size();
+        return true;
+    }
+
+    void Blanks()
+    {
+        while (at < end && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t'))
+            ++at;
+    }
+
+    bool Item(RecordMaker* make, const std::function<void(DDayItem&&)>* onItem)
+    {
+        if (!Take("<item"))
+            return false;
+        std::array<qsizetype, FIELD_COUNT> starts;
+        starts.fill(-1);
+        values.clear();
+        for (;;) {
+            const char* const before = at;
+            Blanks();
+            if (Take("/>"))
+                break;
+            if (at == before)
+                return false; // attributes are apart
+            const char* const name = at;
+            while (at < end && ((*at >= 'a' && *at <= 'z') || (*at >= 'A' && *at <= 'Z')))
+                ++at;
+            const int field = FieldOf(std::string_view(name, size_t(at - name)));
+            if (field == FIELD_COUNT || starts[size_t(field)] >= 0 || !Take("=\""))
+                return false;
+            starts[size_t(field)] = values.size();
+            if (!Value(make != nullptr))
+                return false;
+        }
+        if (make) {
+            std::array<const char*, FIELD_COUNT> given{};
+            for (size_t i = 0; i < FIELD_COUNT; ++i)
+                given[i] = starts[i] < 0 ? nullptr : values.constData() + starts[i];
+            (*onItem)(make->Item(given, {}));
+        }
+        return true;
+    }
+
+    // A value up to its closing quote, its references replaced, added to `values` with a NUL
+    // after it when `keep`. No tab, CR or LF as they stand (a parser reads them as blanks),
+    // no '<', no other control and no byte that is not part of an XML character in UTF-8.
+    bool Value(bool keep)
+    {
+        for (;;) {
+            const char* const run = at;
+            while (at < end && PLAIN[uchar(*at)])
+                ++at;
+            qsizetype length = at - run;
+            if (at == end)
+                return false;
+            const uchar c = uchar(*at);
+            if (c >= 0x80) {
+                const int size = CharacterSize();
+                if (size == 0)
+                    return false;
+                at += size;
+                length += size;
+            }
+            if (keep)
+                values.append(run, length);
+            if (c >= 0x80)
+                continue;
+            if (c == '"') {
+                ++at;
+                if (keep)
+                    values.append('\0');
+                return true;
+            }
+            if (c != '&')
+                return false;
+            char character = 0;
+            for (const auto& [reference, meant] : REFERENCES) {
+                if (Take(reference)) {
+                    character = meant;
+                    break;
+                }
+            }
+            if (character == 0)
+                return false;
+            if (keep)
+                values.append(character);
+        }
+    }
+
+    // The bytes of the UTF-8 character at `at`, or 0 when they are none or one XML forbids
+    // (surrogates, U+FFFE, U+FFFF).
+    int CharacterSize() const
+    {
+        const auto byte = [this](qsizetype i) { return i < end - at ? uchar(at[i]) : 0; };
+        const auto follows = [&byte](qsizetype i) { return (byte(i) & 0xC0) == 0x80; };
+        const uchar lead = byte(0);
+        if (lead >= 0xC2 && lead <= 0xDF)
+            return follows(1) ? 2 : 0;
+        if (lead >= 0xE0 && lead <= 0xEF) {
+            const uchar second = byte(1);
+            if (!follows(1) || !follows(2) || (lead == 0xE0 && second < 0xA0)
+                || (lead == 0xED && second >= 0xA0)
+                || (lead == 0xEF && second == 0xBF && byte(2) >= 0xBE))
+                return 0;
+            return 3;
+        }
+        if (lead >= 0xF0 && lead <= 0xF4) {
+            const uchar second = byte(1);
+            if (!follows(1) || !follows(2) || !follows(3) || (lead == 0xF0 && second < 0x90)
+                || (lead == 0xF4 && second >= 0x90))
+                return 0;
+            return 4;
+        }
+        return 0;
+    }
+
+    // The bytes a value holds as they stand: ASCII but for controls, '"', '&' and '<'.
+    static constexpr std::array<bool, 256> PLAIN = [] {
+        std::array<bool, 256> plain{};
+        for (int c = 0x20; c < 0x80; ++c)
+            plain[size_t(c)] = c != '"' && c != '&' && c != '<';
+        return plain;
+    }();
+
+    // What the writer escapes (and the predefined entity it never writes).
+    static constexpr std::array<std::pair<std::string_view, char>, 8> REFERENCES = {{
+        {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''},
+        {"&#9;", '\t'}, {"&#10;", '\n'}, {"&#13;", '\r'},
+    }};
+
+    const char* at;
+    const char* const end;
+    QVarLengthArray<char, 512> values; // the item's values, one after another
+};
+
+
 } // namespace
 
 PlanReadResult ReadPlanDocument(const QString& path, const std::function<void(DDayItem&&)>& onItem)
@@ -428,7 +638,36 @@ PlanReadResult ReadPlanDocument(const QString& path, const std::function<void(DD
     return {PlanReadStatus::Unreadable, why};
 }
 
+bool ReadWrittenPlan(QByteArrayView document, const std::function<void(DDayItem&&)>& onItem)
+{
+    const std::string_view text(document.data(), size_t(document.size()));
+    // Walked once to know it is all in the layout, so that no record is handed on from a
+    // document that the parser is to read after all.
+    if (!LayoutScanner(text).Scan(nullptr, nullptr))
+        return false;
+    RecordMaker make;
+    return LayoutScanner(text).Scan(&make, &onItem);
+}
+
 PlanReadResult ReadPlanDocument(QFile& file, const std::function<void(DDayItem&&)>& onItem)
+{
+    // A file as written here (or by the Windows version) is read without the parser; beyond
+    // SCAN_UP_TO, the parser's pieces hold less of it at once.
+    const std::string_view declaration = LayoutScanner::DECLARATION;
+    const QByteArray start = file.peek(3 + qint64(declaration.size()));
+    const qsizetype mark = start.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (file.size() <= SCAN_UP_TO
+        && QByteArrayView(start).sliced(mark).startsWith(
+            QByteArrayView(declaration.data(), qsizetype(declaration.size())))) {
+        if (ReadWrittenPlan(file.readAll(), onItem))
+            return {PlanReadStatus::Complete, {}};
+        if (!file.seek(0))
+            return {PlanReadStatus::Incomplete, file.errorString()};
+    }
+    return ParsePlanDocument(file, onItem);
+}
+
+PlanReadResult ParsePlanDocument(QFile& file, const std::function<void(DDayItem&&)>& onItem)
 {
     if (file.size() == 0)
         return {PlanReadStatus::Complete, {}};

@@ -4,6 +4,7 @@
 
 #include "DDayItem.h"
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QFileDevice>
 #include <QString>
@@ -32,6 +33,12 @@ struct PlanReadResult
 PlanReadResult ReadPlanDocument(const QString& path, const std::function<void(DDayItem&&)>& onItem);
 // The same from `file`, open for reading at its start (whatever its path holds by now).
 PlanReadResult ReadPlanDocument(QFile& file, const std::function<void(DDayItem&&)>& onItem);
+// The same through the XML parser, whatever the layout of the document.
+PlanReadResult ParsePlanDocument(QFile& file, const std::function<void(DDayItem&&)>& onItem);
+// The records of `document` when it is laid out as WritePlanItems writes it, handed on
+// exactly as the parser would hand them; false, and nothing handed on, for any other
+// document (which the parser may still read).
+bool ReadWrittenPlan(QByteArrayView document, const std::function<void(DDayItem&&)>& onItem);
 
 // Which step of a save failed. The windows word it for the user; `detail` is the system's own
 // text (in English), for logs.

@@ -110,6 +110,8 @@ private slots:
     void writtenLayout();
     void writtenBytes_data();
     void writtenBytes();
+    void writtenLayoutReadWithoutParser_data();
+    void writtenLayoutReadWithoutParser();
     void reading_data();
     void reading();
     void encodings_data();
@@ -246,6 +248,98 @@ void TestPlanFile::writtenBytes()
     const QString again = dir->filePath(QStringLiteral("again.xml"));
     QVERIFY2(WritePlanDocument(again, read, &error), qPrintable(error.detail));
     QCOMPARE(FileBytes(again), expected);
+}
+
+void TestPlanFile::writtenLayoutReadWithoutParser_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<bool>("taken");
+
+    const QByteArray head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<WENDALY>\n    <DDAY/>\n    <anniversary>\n";
+    const QByteArray tail = "    </anniversary>\n</WENDALY>\n";
+    const auto item = [](const QByteArray& more) {
+        return "        <item title=\"a &amp; &lt;b&gt; &quot;c&quot; &apos;\" year=\"1960\" "
+               "month=\"3\" day=\"15\" type=\"생일\" LUNAR=\"1\" repeat=\"0\" memo=\"x&#9;&#10;&#13;y\" "
+               "alarm=\"1\" alarmdate=\"20270301\" alarmtime=\"1330\" count=\"milestone\" leap=\"1\" "
+               "uid=\"6f1c7a52-33a4-4c4b-9d0e-2b8c1f0e4a11\"" + more + "/>\n";
+    };
+    QTest::newRow("the golden records")
+        << FileBytes(QStringLiteral(WENDALY_FIXTURES_DIR "/plan-written.xml")) << true;
+    QTest::newRow("no records")
+        << FileBytes(QStringLiteral(WENDALY_FIXTURES_DIR "/plan-empty.xml")) << true;
+    QTest::newRow("every field, later values")
+        << head + item(" count=\"x\"").replace(" count=\"milestone\"", "") + tail << true;
+    QTest::newRow("byte-order mark, CRLF, no blanks")
+        << QByteArray("\xEF\xBB\xBF")
+               + QByteArray(head + item("") + item("") + tail).replace("\n", "\r\n")
+        << true;
+    QTest::newRow("no blanks at all")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><WENDALY><DDAY/><anniversary>"
+                      "<item title=\"a\"/><item/></anniversary></WENDALY>")
+        << true;
+
+    // Left to the parser: what the writer never writes, and what is no XML.
+    QTest::newRow("a kept attribute") << head + item(" colour=\"red\"") + tail << false;
+    QTest::newRow("an attribute twice") << head + item(" title=\"b\"") + tail << false;
+    QTest::newRow("a tab as it stands")
+        << head + QByteArray(item("")).replace("&#9;", "\t") + tail << false;
+    QTest::newRow("a reference the writer does not make")
+        << head + QByteArray(item("")).replace("&#9;", "&#x9;") + tail << false;
+    QTest::newRow("U+FFFE")
+        << head + QByteArray(item("")).replace("생일", "\xEF\xBF\xBE") + tail << false;
+    QTest::newRow("a lone surrogate")
+        << head + QByteArray(item("")).replace("생일", "\xED\xA0\x80") + tail << false;
+    QTest::newRow("an overlong form")
+        << head + QByteArray(item("")).replace("생일", "\xC0\xA0") + tail << false;
+    QTest::newRow("a comment") << head + "<!-- c -->" + item("") + tail << false;
+    QTest::newRow("a NUL byte") << head + item("") + QByteArray(1, '\0') + tail << false;
+    QTest::newRow("attributes not apart")
+        << head + QByteArray(item("")).replace("\" year", "\"year") + tail << false;
+    QTest::newRow("cut short") << head + item("") << false;
+    QTest::newRow("more after the end") << head + item("") + tail + "<x/>" << false;
+}
+
+// A file laid out as written here is read without the parser, to exactly what the parser
+// reads of it; any other gets nothing from the quick reader and is read by the parser.
+void TestPlanFile::writtenLayoutReadWithoutParser()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(bool, taken);
+    const auto everything = [](QStringList& into) {
+        return [&into](DDayItem&& i) {
+            QStringList extras;
+            for (const ExtraAttribute& e : std::as_const(i.extraAttributes))
+                extras << e.name + u'=' + e.value;
+            const std::unique_ptr<char[]> fields(toString(FieldsOf(i)));
+            into << QString::fromUtf8(fields.get())
+                        + QStringLiteral("|%1 %2 %3|")
+                              .arg(int(i.count))
+                              .arg(i.leap)
+                              .arg(i.uid.toString())
+                        + extras.join(u' ');
+        };
+    };
+    const QString path = WriteFixture(xml);
+
+    QStringList quick;
+    QCOMPARE(ReadWrittenPlan(xml, everything(quick)), taken);
+    QStringList parsed;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const PlanReadResult parser = ParsePlanDocument(file, everything(parsed));
+    if (taken) {
+        QCOMPARE(parser.status, PlanReadStatus::Complete);
+        QCOMPARE(quick, parsed);
+    } else {
+        QCOMPARE(quick, QStringList());
+    }
+
+    QStringList read;
+    const PlanReadResult result = ReadPlanDocument(path, everything(read));
+    QCOMPARE(read, parsed);
+    QCOMPARE(result.status, parser.status);
+    QCOMPARE(result.error, parser.error);
 }
 
 void TestPlanFile::reading_data()

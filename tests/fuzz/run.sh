@@ -13,7 +13,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 
 build=${WENDALY_FUZZ_DIR:-build-fuzz}
-targets=${WENDALY_FUZZ_TARGETS:-planfile lunartable panelsettings icalendar}
+targets=${WENDALY_FUZZ_TARGETS:-planfile planlayout lunartable panelsettings icalendar}
 cmake --preset fuzz -B "$build" >/dev/null
 # shellcheck disable=SC2046,SC2086 # the targets are words
 cmake --build "$build" --target $(printf 'fuzz_%s ' $targets)
