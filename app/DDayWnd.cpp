@@ -289,7 +289,9 @@ std::unique_ptr<QMenu> CDDayWnd::BuildCategoryMenu()
         action->setChecked(checked);
         connect(action, &QAction::triggered, this, [this, command] { ApplyMenuCommand(command); });
     };
-    addCommand(ALL_TYPES, MENU_ALL_COMMAND, current == ALL_TYPES);
+    // The stored "전체" means every category; it is shown in the user's language.
+    addCommand(tr("전체", "the filter showing every category"), MENU_ALL_COMMAND,
+               current == ALL_TYPES);
     int command = MENU_FIRST_TYPE_COMMAND;
     for (const QString& type : types)
         addCommand(type, command++, type == current);
@@ -402,7 +404,7 @@ bool CDDayWnd::event(QEvent* event)
         // The pin explains itself where it cannot work; nothing else of the caption has a tip.
         const auto* help = static_cast<QHelpEvent*>(event);
         if (!windowControl.keepsOnTop && buttons.HitTest(help->pos()) == PIN_BUTTON_ID)
-            QToolTip::showText(help->globalPos(), NO_TOP_TIP, this,
+            QToolTip::showText(help->globalPos(), tr(NO_TOP_TIP), this,
                                CaptionButtonRect(PIN_BUTTON_ID, width()));
         else
             QToolTip::hideText();

@@ -55,8 +55,8 @@ public:
     static inline const QString PINNED_TEXT = QStringLiteral("△");
     static inline const QString UNPINNED_TEXT = QStringLiteral("▽");
     // The pin's tip where the window system keeps no window on top (Wayland).
-    static inline const QString NO_TOP_TIP =
-        QStringLiteral("이 데스크톱에서는 항상 위에 둘 수 없습니다");
+    static inline const char* const NO_TOP_TIP =
+        QT_TRANSLATE_NOOP("CDDayWnd", "이 데스크톱에서는 항상 위에 둘 수 없습니다");
 
     enum MouseMode { MouseMove = 0, MouseResize = 1, MouseIdle = 2 };
 

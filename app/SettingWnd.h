@@ -32,6 +32,8 @@ public:
 
 class CSettingWnd : public QWidget
 {
+    Q_OBJECT
+
 public:
     static constexpr int TITLE_BUTTON_ID = 7;
     static constexpr int CREDIT_BUTTON_ID = 9;

@@ -4,6 +4,7 @@
 #include "DDayItem.h"
 #include "DataMgr.h"
 #include "Drawing.h"
+#include "Language.h"
 #include "MessageBox.h"
 #include "RectBtn.h"
 #include "DayText.h"
@@ -32,21 +33,22 @@
 
 namespace {
 
-const QString INPUT_REJECTED_TEXT = QStringLiteral("입력 데이터를 확인하시기 바랍니다.");
-const QString DELETE_QUESTION_TEXT = QStringLiteral("기념일을 삭제하시겠습니까?");
-const QString DELETE_CAPTION = QStringLiteral("삭제확인");
+const char* const INPUT_REJECTED_TEXT =
+    QT_TRANSLATE_NOOP("CDDayEditWnd", "입력 데이터를 확인하시기 바랍니다.");
+const char* const DELETE_QUESTION_TEXT = QT_TRANSLATE_NOOP("CDDayEditWnd", "기념일을 삭제하시겠습니까?");
+const char* const DELETE_CAPTION = QT_TRANSLATE_NOOP("CDDayEditWnd", "삭제확인");
 // Said when the record was changed or deleted elsewhere (another program, the other
 // machine) while it was open here: nothing of either is lost.
-const QString VANISHED_TEXT =
-    QStringLiteral("편집하던 기념일이 그사이 다른 곳에서 바뀌었거나 지워졌습니다. 입력한 내용은 "
-                   "새 기념일로 추가했습니다.");
-const QString VANISHED_DELETE_TEXT =
-    QStringLiteral("이 기념일은 그사이 다른 곳에서 바뀌었거나 지워져, 삭제하지 않았습니다.");
-const QString NO_ALARM_TIME_TEXT = QStringLiteral("오전 9:00");
-const QString ALARM_TIME_REJECTED_TEXT =
-    QStringLiteral("알림 시간을 알아볼 수 없습니다. \"오후 3:00\", \"15:00\" 또는 \"1530\"처럼 "
-                   "입력하시기 바랍니다.");
-const QString LUNAR_DAY_REJECTED_TEXT = QStringLiteral("음력 달에는 31일이 없습니다.");
+const char* const VANISHED_TEXT = QT_TRANSLATE_NOOP(
+    "CDDayEditWnd", "편집하던 기념일이 그사이 다른 곳에서 바뀌었거나 지워졌습니다. 입력한 내용은 "
+                    "새 기념일로 추가했습니다.");
+const char* const VANISHED_DELETE_TEXT = QT_TRANSLATE_NOOP(
+    "CDDayEditWnd", "이 기념일은 그사이 다른 곳에서 바뀌었거나 지워져, 삭제하지 않았습니다.");
+const char* const ALARM_TIME_REJECTED_TEXT = QT_TRANSLATE_NOOP(
+    "CDDayEditWnd", "알림 시간을 알아볼 수 없습니다. \"오후 3:00\", \"15:00\" 또는 \"1530\"처럼 "
+                    "입력하시기 바랍니다.");
+const char* const LUNAR_DAY_REJECTED_TEXT =
+    QT_TRANSLATE_NOOP("CDDayEditWnd", "음력 달에는 31일이 없습니다.");
 
 constexpr int MIN_YEAR = 1851;
 constexpr int MAX_YEAR = 2049;
@@ -110,9 +112,8 @@ CDDayEditWnd::CDDayEditWnd(QWidget* parent)
     : QWidget(parent), font(CreateUiFont(-12)), bkBrush(QColor::fromRgb(BACK_COLOR))
 {
     setObjectName(QStringLiteral("DDayEdit"));
-    // The calendar pop-up and the date box speak Korean with the rest of the form, whatever
-    // the system's language.
-    setLocale(QLocale(QLocale::Korean, QLocale::SouthKorea));
+    // The calendar pop-up and the date box speak the form's language, whatever the system's.
+    setLocale(InterfaceLocale());
 }
 
 CDDayEditWnd::~CDDayEditWnd()
@@ -158,25 +159,24 @@ void CDDayEditWnd::CreateControls()
     dayCombo = MakeDropDown(this);
     place(dayCombo, DAY_COMBO_ID);
 
-    solarRadio = new QRadioButton(QStringLiteral("양력"), this);
+    solarRadio = new QRadioButton(tr("양력"), this);
     place(solarRadio, SOLAR_RADIO_ID);
-    lunarRadio = new QRadioButton(QStringLiteral("음력"), this);
+    lunarRadio = new QRadioButton(tr("음력"), this);
     place(lunarRadio, LUNAR_RADIO_ID);
-    leapCheck = new QCheckBox(QStringLiteral("윤달"), this);
-    leapCheck->setToolTip(QStringLiteral("윤달의 날짜 (그 윤달이 없는 해는 평달의 같은 날)"));
+    leapCheck = new QCheckBox(tr("윤달"), this);
+    leapCheck->setToolTip(tr("윤달의 날짜 (그 윤달이 없는 해는 평달의 같은 날)"));
     leapCheck->setEnabled(false);
     place(leapCheck, LEAP_CHECK_ID);
-    repeatCheck = new QCheckBox(QStringLiteral("반복"), this);
+    repeatCheck = new QCheckBox(tr("반복"), this);
     place(repeatCheck, REPEAT_CHECK_ID);
 
     typeCombo = MakeDropDown(this);
     place(typeCombo, TYPE_COMBO_ID);
     countCombo = new QComboBox(this);
     // In the order of CountMode.
-    countCombo->addItems({QStringLiteral("남은 날"), QStringLiteral("지난 날 (D+N)"),
-                          QStringLiteral("기념일 (100일·주년)")});
-    countCombo->setToolTip(QStringLiteral("세는 방식"));
-    countCombo->setAccessibleName(QStringLiteral("세는 방식"));
+    countCombo->addItems({tr("남은 날"), tr("지난 날 (D+N)"), tr("기념일 (100일·주년)")});
+    countCombo->setToolTip(tr("세는 방식"));
+    countCombo->setAccessibleName(tr("세는 방식"));
     countCombo->view()->setMinimumWidth(countCombo->view()->sizeHintForColumn(0) + 8);
     place(countCombo, COUNT_COMBO_ID);
 
@@ -184,15 +184,15 @@ void CDDayEditWnd::CreateControls()
     memoEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
     place(memoEdit, MEMO_EDIT_ID);
 
-    okButton = new QPushButton(QStringLiteral("확인"), this);
+    okButton = new QPushButton(tr("확인"), this);
     okButton->setDefault(true);
     place(okButton, OK_BUTTON_ID);
-    cancelButton = new QPushButton(QStringLiteral("취소"), this);
+    cancelButton = new QPushButton(tr("취소"), this);
     place(cancelButton, CANCEL_BUTTON_ID);
-    deleteButton = new QPushButton(QStringLiteral("삭제"), this);
+    deleteButton = new QPushButton(tr("삭제"), this);
     place(deleteButton, DELETE_BUTTON_ID);
 
-    alarmCheck = new QCheckBox(QStringLiteral("알림"), this);
+    alarmCheck = new QCheckBox(tr("알림"), this);
     place(alarmCheck, ALARM_CHECK_ID);
     alarmDatePicker = new QDateEdit(store ? store->Today() : QDate::currentDate(), this);
     alarmDatePicker->setCalendarPopup(true);
@@ -205,11 +205,10 @@ void CDDayEditWnd::CreateControls()
     alarmOffsetLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     place(alarmOffsetLabel, ALARM_OFFSET_LABEL_ID);
     alarmOffsetCombo = new QComboBox(this);
-    alarmOffsetCombo->addItem(QStringLiteral("미리 알림"));
+    alarmOffsetCombo->addItem(tr("미리 알림"));
     for (int days : ALARM_OFFSET_CHOICES)
-        alarmOffsetCombo->addItem(days == 0 ? QStringLiteral("당일")
-                                            : QStringLiteral("%1일 전").arg(days));
-    alarmOffsetCombo->setToolTip(QStringLiteral("기념일 며칠 전에 알릴지 고르면 알림 날짜가 맞춰집니다"));
+        alarmOffsetCombo->addItem(days == 0 ? tr("당일") : tr("%n일 전", nullptr, days));
+    alarmOffsetCombo->setToolTip(tr("기념일 며칠 전에 알릴지 고르면 알림 날짜가 맞춰집니다"));
     place(alarmOffsetCombo, ALARM_OFFSET_COMBO_ID);
 
     // Only a lunar date can lie in a leap month.
@@ -248,7 +247,7 @@ void CDDayEditWnd::CreateControls()
 
     if (mode == ModeAdd) {
         deleteButton->hide();
-        okButton->setText(QStringLiteral("추가"));
+        okButton->setText(tr("추가"));
     }
 }
 
@@ -379,7 +378,7 @@ void CDDayEditWnd::OnAlarmOffsetChosen(int index)
     const QDate date = AlarmDateForOffset(Draft(), store->Counter(), store->Today(),
                                           ALARM_OFFSET_CHOICES[size_t(index - 1)]);
     if (!date.isValid()) {
-        alarmOffsetLabel->setText(QStringLiteral("날짜를 먼저 넣어 주세요"));
+        alarmOffsetLabel->setText(tr("날짜를 먼저 넣어 주세요"));
         return;
     }
     alarmDatePicker->setDate(date);
@@ -387,7 +386,7 @@ void CDDayEditWnd::OnAlarmOffsetChosen(int index)
 
 bool CDDayEditWnd::ReadInput(DDayItem& record, QString* problem)
 {
-    auto reject = [problem](QWidget* control, const QString& text = INPUT_REJECTED_TEXT) {
+    auto reject = [problem](QWidget* control, const QString& text = tr(INPUT_REJECTED_TEXT)) {
         if (problem)
             *problem = text;
         control->setFocus();
@@ -436,10 +435,13 @@ bool CDDayEditWnd::ReadInput(DDayItem& record, QString* problem)
     // that happens once (a first day counted from is one), in some year for a yearly one
     // (2/29 then comes round on 3/1 of a common year).
     if (item.lunar && day > 30)
-        return reject(dayCombo, LUNAR_DAY_REJECTED_TEXT);
+        return reject(dayCombo, tr(LUNAR_DAY_REJECTED_TEXT));
     if (!item.lunar && day > QDate(yearly ? LEAP_YEAR : item.year, month, 1).daysInMonth()) {
-        const QString text = QStringLiteral("%1월에는 %2일이 없습니다.").arg(month).arg(day);
-        return reject(dayCombo, yearly ? text : QStringLiteral("%1년 ").arg(item.year) + text);
+        return reject(dayCombo, yearly ? tr("%1월에는 %2일이 없습니다.").arg(month).arg(day)
+                                       : tr("%1년 %2월에는 %3일이 없습니다.")
+                                             .arg(item.year)
+                                             .arg(month)
+                                             .arg(day));
     }
     item.day = quint16(day);
 
@@ -448,7 +450,7 @@ bool CDDayEditWnd::ReadInput(DDayItem& record, QString* problem)
         item.alarmDate = date.year() * 10000 + date.month() * 100 + date.day();
         const std::optional<int> time = ParseAlarmTime(alarmTimeCombo->currentText());
         if (!time)
-            return reject(alarmTimeCombo, ALARM_TIME_REJECTED_TEXT);
+            return reject(alarmTimeCombo, tr(ALARM_TIME_REJECTED_TEXT));
         item.alarmTime = *time;
         item.alarm = true;
     } else {
@@ -501,7 +503,7 @@ void CDDayEditWnd::ConfirmInput()
             // The record went away while it was open: what was typed is kept as a new one,
             // never written over another record.
             store->AddItem(record);
-            ShowMessageBox(this, VANISHED_TEXT, QGuiApplication::applicationDisplayName(), QMessageBox::Ok);
+            ShowMessageBox(this, tr(VANISHED_TEXT), QGuiApplication::applicationDisplayName(), QMessageBox::Ok);
             editSink->OnEditClosed(EditAdded);
             return;
         }
@@ -521,7 +523,7 @@ void CDDayEditWnd::AskDelete()
     // changed elsewhere is not ours to delete unseen.
     if (!store->FindItem(editId)) {
         const QPointer<CDDayEditWnd> self(this);
-        ShowMessageBox(this, VANISHED_DELETE_TEXT, QGuiApplication::applicationDisplayName(),
+        ShowMessageBox(this, tr(VANISHED_DELETE_TEXT), QGuiApplication::applicationDisplayName(),
                        QMessageBox::Ok);
         if (self && editSink)
             editSink->OnEditClosed(EditCancelled);
@@ -529,7 +531,7 @@ void CDDayEditWnd::AskDelete()
     }
     const QPointer<CDDayEditWnd> self(this);
     const QMessageBox::StandardButton answer = ShowMessageBox(
-        this, DELETE_QUESTION_TEXT, DELETE_CAPTION, QMessageBox::Yes | QMessageBox::No);
+        this, tr(DELETE_QUESTION_TEXT), tr(DELETE_CAPTION), QMessageBox::Yes | QMessageBox::No);
     // The panel may have closed the editor while the question was open.
     // "아니요" goes back to the form as it was, with what was typed.
     if (!self || !editSink || answer != QMessageBox::Yes)
@@ -639,8 +641,7 @@ void CDDayEditWnd::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), bkBrush);
 
     CRectBtn caption;
-    caption.AddButton(CAPTION_BUTTON_ID, mode == ModeEdit ? QStringLiteral("기념일 편집")
-                                                          : QStringLiteral("기념일 추가"));
+    caption.AddButton(CAPTION_BUTTON_ID, mode == ModeEdit ? tr("기념일 편집") : tr("기념일 추가"));
     caption.SetButtonRect(CAPTION_BUTTON_ID, QRect(0, 0, width(), CAPTION_HEIGHT));
     caption.DrawAll(painter);
 
@@ -651,9 +652,9 @@ void CDDayEditWnd::paintEvent(QPaintEvent*)
         const QRect cell(20, top, metrics.horizontalAdvance(text), bottom - top);
         painter.drawText(cell, Qt::TextSingleLine | Qt::AlignCenter, text);
     };
-    label(QStringLiteral("타이틀"), 50, 50 + metrics.height());
-    label(QStringLiteral("기념일종류"), 160, 185);
-    label(QStringLiteral("메모"), 220, 245);
+    label(tr("타이틀"), 50, 50 + metrics.height());
+    label(tr("기념일종류"), 160, 185);
+    label(tr("메모"), 220, 245);
 
     if (!yearEdit || !monthCombo || !dayCombo || !solarRadio)
         return;
@@ -662,9 +663,9 @@ void CDDayEditWnd::paintEvent(QPaintEvent*)
         const QRect cell(at.x() + at.width() + 1, at.y(), SUFFIX_WIDTH, at.height());
         painter.drawText(cell, Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignVCenter, text);
     };
-    suffix(yearEdit, QStringLiteral("년"));
-    suffix(monthCombo, QStringLiteral("월"));
-    suffix(dayCombo, QStringLiteral("일"));
+    suffix(yearEdit, tr("년", "after the year field"));
+    suffix(monthCombo, tr("월", "after the month field"));
+    suffix(dayCombo, tr("일", "after the day field"));
 
     const QRect year = yearEdit->geometry();
     const QRect solar = solarRadio->geometry();

@@ -37,6 +37,8 @@ enum EditMode : int { ModeEdit = 0, ModeAdd = 1 };
 
 class CDDayEditWnd : public QWidget
 {
+    Q_OBJECT
+
 public:
     // Control ids. Every control's objectName is its id in decimal ("200" to "214").
     static constexpr int TITLE_EDIT_ID = 200;

@@ -17,7 +17,6 @@
 
 namespace {
 
-const QString NEW_HINT_TEXT = QStringLiteral("(클릭시 신규 추가)");
 constexpr int WHEEL_NOTCH = 120;
 
 // Text boxes of a row, relative to the slot's left and top (GDI boxes: right/bottom excluded).
@@ -54,7 +53,7 @@ CDDayList::CDDayList(QWidget* parent)
     setFocusPolicy(Qt::ClickFocus);
     // paintEvent covers every pixel itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    buttons.AddButton(EDIT_BUTTON_ID, QStringLiteral("편집"));
+    buttons.AddButton(EDIT_BUTTON_ID, tr("편집"));
 }
 
 CDDayList::~CDDayList() = default;
@@ -91,14 +90,13 @@ int CDDayList::HitTestRow(const QPoint& point) const
 RowTexts CDDayList::RowTextsFor(const DDayItem& item)
 {
     RowTexts texts;
-    texts.year = {QStringLiteral("%1년").arg(int(item.nextYear), 4), TEXT_COLOR};
+    texts.year = {tr("%1년", "the year line of a row").arg(int(item.nextYear), 4), TEXT_COLOR};
     const QString count = CountText(item);
     // One-pass arg() so a category containing "%1" is shown as typed.
     texts.headline.text =
-        item.lunar ? QStringLiteral("%1 (%2) (음 %3%4/%5)")
+        item.lunar ? QStringLiteral("%1 (%2) %3")
                          .arg(Shown(item.type), count,
-                              item.nextInLeap ? QStringLiteral("윤") : QString(),
-                              QString::number(item.month), QString::number(item.day))
+                              LunarDateText(item.month, item.day, item.nextInLeap))
                    : QStringLiteral("%1 (%2)").arg(Shown(item.type), count);
     texts.headline.color = TEXT_COLOR;
     texts.date = {QStringLiteral("%1/%2").arg(int(item.nextMonth)).arg(int(item.nextDay)),
@@ -143,7 +141,7 @@ void CDDayList::DrawRow(QPainter& painter, const QRect& slot, int index)
     }
     // An empty list says how to begin without waiting for the pointer to find out.
     if (!isItem && (highlighted || (Count() == 0 && index == 0)))
-        DrawCenteredText(painter, slot, NEW_HINT_TEXT, NEW_HINT_COLOR, NEW_HINT_POINTS);
+        DrawCenteredText(painter, slot, tr("(클릭시 신규 추가)"), NEW_HINT_COLOR, NEW_HINT_POINTS);
 
     if (isItem) {
         const DDayItem* item = store->GetItem(index);
