@@ -98,7 +98,7 @@ void CPlanKeeper::Start()
                           extent(settings.top, settings.bottom));
     lastSaved = {savedRect, QSize(settings.unfoldedWidth, settings.unfoldedHeight), settings.isTop,
                  settings.transparency, settings.isMini, settings.filter, settings.trayIcon,
-                 settings.startOn, settings.icalendarFeed};
+                 settings.startOn, settings.icalendarFeed, settings.language};
     store.LoadPlan();
     if (settings.filter.isEmpty())
         store.SetFilter(false, QString());
@@ -488,7 +488,7 @@ void CPlanKeeper::SaveSettings(const QRect& placement, const QSize& unfolded, Sa
         return;
     const SavedState now{placement, unfolded, settings.isTop, settings.transparency, settings.isMini,
                          store.FilterOn() ? store.FilterText() : QString(), settings.trayIcon,
-                         settings.startOn, settings.icalendarFeed};
+                         settings.startOn, settings.icalendarFeed, settings.language};
     if (when == SaveWhen::Changed && now == lastSaved)
         return;
     settings.left = now.placement.x();

@@ -6,6 +6,7 @@
 #include "PlanKeeper.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDesktopServices>
@@ -19,6 +20,8 @@
 #include <QSlider>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+
+#include <algorithm>
 
 namespace {
 
@@ -37,6 +40,7 @@ const QRect FEED_BOX_RECT(20, 140, 250, 30);
 const QRect CALENDAR_ROW(20, 172, 0, 28);
 constexpr int BUTTON_GAP = 6;
 const QRect CONFIRM_RECT(20, 205, 60, 30);
+const QRect LANGUAGE_RECT(90, 205, 170, 30);
 
 const char* const LABEL_TEXT = QT_TRANSLATE_NOOP("CSettingWnd", "불투명도 조정");
 const char* const TITLE_TEXT = QT_TRANSLATE_NOOP("CSettingWnd", "프로그램 설정");
@@ -50,6 +54,10 @@ const char* const AUTO_START_TEXT = QT_TRANSLATE_NOOP("CSettingWnd", "시스템 
 const char* const EXPORT_TEXT = QT_TRANSLATE_NOOP("CSettingWnd", "iCalendar로 내보내기…");
 const char* const IMPORT_TEXT = QT_TRANSLATE_NOOP("CSettingWnd", "iCalendar 가져오기…");
 const QString ICALENDAR_FILTER = QStringLiteral("iCalendar (*.ics)");
+const char* const AUTO_START_FAILED = QT_TRANSLATE_NOOP(
+    "CSettingWnd", "자동 실행을 등록하지 못했습니다. 시작 설정을 바꿀 수 있는지 확인하시기 바랍니다.");
+const char* const AUTO_START_REMOVE_FAILED = QT_TRANSLATE_NOOP(
+    "CSettingWnd", "자동 실행을 해제하지 못했습니다. 시작 설정을 바꿀 수 있는지 확인하시기 바랍니다.");
 
 } // namespace
 
@@ -81,6 +89,14 @@ CSettingWnd::CSettingWnd(CPlanKeeper& keeper, QWidget* parent)
     exportButton->setFont(font);
     importButton = new QPushButton(tr(IMPORT_TEXT), this);
     importButton->setFont(font);
+    // The language is read at the start: a change applies at the next one, as its tip says.
+    languageCombo = new QComboBox(this);
+    languageCombo->setFont(font);
+    languageCombo->addItem(tr("언어: 시스템 설정"), QStringLiteral("auto"));
+    languageCombo->addItem(tr("한국어", "the language's own name, as it stays"), QStringLiteral("ko"));
+    languageCombo->addItem(QStringLiteral("English"), QStringLiteral("en"));
+    languageCombo->setToolTip(tr("화면의 언어. 바꾸면 다음에 시작할 때 적용됩니다."));
+    languageCombo->setAccessibleName(tr("언어"));
     confirmButton = new QPushButton(tr("확인"), this);
     confirmButton->setFont(font);
     confirmButton->setDefault(true);
@@ -124,6 +140,7 @@ void CSettingWnd::Create(const QRect& rect)
                             : tr("이 데스크톱에는 트레이(알림 영역)가 없어 아이콘이 보이지 "
                                  "않습니다. 설정은 저장됩니다."));
     feedBox->setChecked(settings.icalendarFeed);
+    languageCombo->setCurrentIndex(std::max(0, languageCombo->findData(settings.language)));
     setGeometry(rect);
     show();
     // Keys reach the page (Escape closes it) rather than the list hidden behind it.
@@ -139,6 +156,12 @@ void CSettingWnd::ReportTransparency(int value)
 void CSettingWnd::OnConfirm()
 {
     settings.trayIcon = trayBox->isChecked();
+    // As Create showed it: an unknown value is shown as the system's and kept if not changed.
+    if (languageCombo->currentIndex() != std::max(0, languageCombo->findData(settings.language))) {
+        settings.language = languageCombo->currentData().toString();
+        ShowReport(this, tr("바꾼 언어는 다음에 시작할 때 적용됩니다."),
+                   QGuiApplication::applicationDisplayName());
+    }
     // Written at once when turned on, not with the next edit; one turned off is left as it
     // is (a calendar may still read it).
     const bool feedTurnedOn = feedBox->isChecked() && !settings.icalendarFeed;
@@ -151,14 +174,15 @@ void CSettingWnd::OnConfirm()
             settings.WriteAutoStartEntry(QCoreApplication::applicationFilePath());
         if (!settings.startOn) {
             checkBox->setChecked(false);
-            ShowReport(this, tr("자동 실행을 등록하지 못했습니다. 시작 설정을 바꿀 수 있는지 확인하시기 바랍니다."), QGuiApplication::applicationDisplayName());
+            ShowReport(this, tr(AUTO_START_FAILED), QGuiApplication::applicationDisplayName());
         }
     } else {
         // An entry that could not be removed still starts the program.
         settings.startOn = !settings.RemoveAutoStartEntry();
         if (settings.startOn) {
             checkBox->setChecked(true);
-            ShowReport(this, tr("자동 실행을 해제하지 못했습니다. 시작 설정을 바꿀 수 있는지 확인하시기 바랍니다."), QGuiApplication::applicationDisplayName());
+            ShowReport(this, tr(AUTO_START_REMOVE_FAILED),
+                       QGuiApplication::applicationDisplayName());
         }
     }
     PostClosed();
@@ -251,6 +275,7 @@ void CSettingWnd::resizeEvent(QResizeEvent* event)
         calendarButton.moveLeft(calendarButton.right() + 1 + BUTTON_GAP);
     }
     confirmButton->setGeometry(CONFIRM_RECT);
+    languageCombo->setGeometry(LANGUAGE_RECT);
     buttons.SetButtonRect(TITLE_BUTTON_ID, QRect(0, 0, width(), TITLE_HEIGHT));
     buttons.SetButtonRect(CREDIT_BUTTON_ID,
                           QRect(0, CREDIT_TOP, width(), CREDIT_BOTTOM - CREDIT_TOP));

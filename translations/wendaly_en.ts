@@ -410,6 +410,27 @@ github.com/wendaly/wendaly</translation>
         <source>이미 있거나 가져올 수 없는 일정 %n개는 건너뛰었습니다.</source>
         <translation><numerusform>%n event already present or not importable was skipped.</numerusform><numerusform>%n events already present or not importable were skipped.</numerusform></translation>
     </message>
+    <message>
+        <source>언어: 시스템 설정</source>
+        <translation>Language: as the system</translation>
+    </message>
+    <message>
+        <source>한국어</source>
+        <comment>the language's own name, as it stays</comment>
+        <translation>한국어</translation>
+    </message>
+    <message>
+        <source>화면의 언어. 바꾸면 다음에 시작할 때 적용됩니다.</source>
+        <translation>The language of the interface. A change applies at the next start.</translation>
+    </message>
+    <message>
+        <source>언어</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>바꾼 언어는 다음에 시작할 때 적용됩니다.</source>
+        <translation>The new language applies at the next start.</translation>
+    </message>
 </context>
 <context>
     <name>CTrayIcon</name>
@@ -510,6 +531,11 @@ github.com/wendaly/wendaly</translation>
         <source>%1 일</source>
         <comment>days left</comment>
         <translation><numerusform>%1 day</numerusform><numerusform>%1 days</numerusform></translation>
+    </message>
+    <message>
+        <source>0 일</source>
+        <comment>days left: the day itself</comment>
+        <translation>D-day</translation>
     </message>
 </context>
 </TS>

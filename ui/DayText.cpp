@@ -66,6 +66,8 @@ QString MilestoneText(CountKind kind, quint16 number)
 
 QString CountText(CountKind kind, quint16 number, qint32 days)
 {
+    if (days == 0 && kind == CountKind::DaysLeft)
+        return QCoreApplication::translate("DayText", "0 일", "days left: the day itself");
     if (days == DDAY_UNKNOWN || kind == CountKind::DaysLeft)
         // The plural follows the number of days, on either side of the day.
         return QCoreApplication::translate("DayText", "%1 일", "days left", qAbs(days)).arg(days);

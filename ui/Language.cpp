@@ -37,6 +37,9 @@ bool LoadTranslations(const QString& language)
     bool loaded = LoadToolkitTranslation(language);
     if (language != ENGLISH)
         return loaded;
+    // The toolkit's English translation is empty, its texts being English already: nothing
+    // to install is no failure.
+    loaded = true;
     const QLocale system = QLocale::system();
     ChosenLocale() = system.language() == QLocale::English
                          ? system
