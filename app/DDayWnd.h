@@ -10,6 +10,7 @@
 #include "SettingWnd.h"
 #include "TrayIcon.h"
 
+#include <QKeySequence>
 #include <QPoint>
 #include <QRect>
 #include <QTimer>
@@ -109,6 +110,10 @@ public:
 
     // What the caption would show: the rectangle of each button for a client width.
     static QRect CaptionButtonRect(int id, int clientWidth);
+    // The key of caption button `id` (Ctrl+N, Ctrl+, Ctrl+F, Ctrl+T, Ctrl+Q), and what the
+    // button is called, for its tip and a screen reader.
+    static QKeySequence CaptionButtonKey(int id);
+    QString CaptionButtonName(int id) const;
     bool InResizeGrip(const QPoint& point) const;
 
     bool IsTopmost() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
@@ -142,7 +147,12 @@ protected:
 
 private:
     void LayoutChildren();
-    void OnCloseButton();
+    // What a press on caption button `id` does, a menu opening at `menuAt`; false when the
+    // press may go on to drag the panel (or hit no button).
+    bool PressCaptionButton(int id, const QPoint& menuAt);
+    // "새 기념일 (Ctrl+N)"; empty for no button.
+    QString CaptionButtonTip(int id) const;
+        void OnCloseButton();
     void OnPinButton();
     void OpenSettingPage();
     void StartDrag(const QPoint& point, const QPoint& globalPoint);

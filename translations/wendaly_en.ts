@@ -200,6 +200,30 @@
         <source>이 데스크톱에서는 항상 위에 둘 수 없습니다</source>
         <translation>This desktop cannot keep a window on top</translation>
     </message>
+    <message>
+        <source>새 기념일</source>
+        <translation>New anniversary</translation>
+    </message>
+    <message>
+        <source>설정</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>분류 필터</source>
+        <translation>Category filter</translation>
+    </message>
+    <message>
+        <source>항상 위 (켜짐)</source>
+        <translation>Always on top (on)</translation>
+    </message>
+    <message>
+        <source>항상 위 (꺼짐)</source>
+        <translation>Always on top (off)</translation>
+    </message>
+    <message>
+        <source>닫기</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>CMainFrame</name>

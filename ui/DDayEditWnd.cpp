@@ -564,10 +564,13 @@ void CDDayEditWnd::OnMonthEdited(const QString& text)
     }
 }
 
-std::array<QWidget*, 12> CDDayEditWnd::FocusCycle() const
+std::array<QWidget*, 18> CDDayEditWnd::FocusCycle() const
 {
-    return {titleEdit, yearEdit,   monthCombo, dayCombo, solarRadio,   lunarRadio,
-            leapCheck, typeCombo,  countCombo, okButton, cancelButton, deleteButton};
+    // Every control, in reading order: by line, left to right.
+    return {titleEdit,        yearEdit,   monthCombo, dayCombo,     solarRadio,
+            lunarRadio,       leapCheck,  repeatCheck, typeCombo,   countCombo,
+            alarmCheck,       alarmDatePicker, alarmTimeCombo, alarmOffsetCombo,
+            memoEdit,         okButton,   cancelButton, deleteButton};
 }
 
 int CDDayEditWnd::CycleIndexOf(const QWidget* focus) const
@@ -609,6 +612,15 @@ bool CDDayEditWnd::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        // Tab leaves the date box from any of its parts and the memo without typing a tab:
+        // one step of the cycle from every control.
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            && !(key->modifiers() & Qt::ControlModifier)
+            && CycleIndexOf(QApplication::focusWidget()) >= 0) {
+            focusNextPrevChild(key->key() == Qt::Key_Tab
+                               && !(key->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
             // As "취소"; an open drop-down or calendar takes its own Escape before this.
             QMetaObject::invokeMethod(
@@ -623,7 +635,8 @@ bool CDDayEditWnd::eventFilter(QObject* watched, QEvent* event)
                     this, [this] { OnCommand(OK_BUTTON_ID); }, Qt::QueuedConnection);
                 return true;
             }
-            if (CycleIndexOf(focus) >= 0) {
+            // Enter moves on, but in the memo it starts a new line.
+            if (CycleIndexOf(focus) >= 0 && focus != memoEdit && !memoEdit->isAncestorOf(focus)) {
                 focusNextPrevChild(true);
                 return true;
             }

@@ -117,7 +117,7 @@ private:
     void OnAlarmOffsetChosen(int index);
     void OnMonthEdited(const QString& text);
     // The controls that Tab, Shift+Tab and Enter walk through, in both modes.
-    std::array<QWidget*, 12> FocusCycle() const;
+    std::array<QWidget*, 18> FocusCycle() const;
     // The cycle member that is or holds the focus widget, or -1.
     int CycleIndexOf(const QWidget* focus) const;
     void ConfirmInput();

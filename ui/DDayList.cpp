@@ -3,13 +3,16 @@
 #include "DataMgr.h"
 #include "DayText.h"
 #include "Drawing.h"
+#include "MessageBox.h"
 #include "TextRules.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -50,7 +53,8 @@ CDDayList::CDDayList(QWidget* parent)
     setObjectName(QStringLiteral("DDayList"));
     // Hover without polling: move events with no button down, and leaveEvent.
     setMouseTracking(true);
-    setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches the list: Up and Down select a row, Enter edits it, Delete deletes it.
+    setFocusPolicy(Qt::StrongFocus);
     // paintEvent covers every pixel itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
     buttons.AddButton(EDIT_BUTTON_ID, tr("편집"));
@@ -283,10 +287,15 @@ void CDDayList::keyPressEvent(QKeyEvent* event)
         ScrollBy(-Count());
         break;
     case Qt::Key_Up:
-        ScrollBy(-1);
-        break;
     case Qt::Key_Down:
-        ScrollBy(+1);
+        if (Count() > 0) {
+            // From no selection the first row shown is selected.
+            const bool none = hoverIndex < 0 || hoverIndex >= Count();
+            Select(none ? firstVisible : hoverIndex + (event->key() == Qt::Key_Down ? 1 : -1));
+        }
+        break;
+    case Qt::Key_Delete:
+        AskDelete(hoverIndex);
         break;
     case Qt::Key_PageUp:
         ScrollBy(-PageRows());
@@ -299,6 +308,39 @@ void CDDayList::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
+}
+
+void CDDayList::Select(int index)
+{
+    const int count = Count();
+    hoverIndex = std::clamp(index, 0, std::max(count - 1, 0));
+    // The selection stays in sight: the view follows it to the top or bottom whole slot.
+    if (hoverIndex < firstVisible)
+        firstVisible = hoverIndex;
+    else if (hoverIndex >= firstVisible + PageRows())
+        firstVisible = hoverIndex - PageRows() + 1;
+    PlaceEditButton();
+    update();
+    emit selectionChanged(hoverIndex);
+}
+
+void CDDayList::AskDelete(int index)
+{
+    if (editor || !store || index < 0 || index >= Count() || !sink)
+        return;
+    const quint32 id = store->IdAt(index);
+    const QPointer<CDDayList> self(this);
+    // The editor's own question, in its words.
+    const QMessageBox::StandardButton answer = ShowMessageBox(
+        this, QCoreApplication::translate("CDDayEditWnd", "기념일을 삭제하시겠습니까?"),
+        QCoreApplication::translate("CDDayEditWnd", "삭제확인"), QMessageBox::Yes | QMessageBox::No);
+    // A record changed elsewhere meanwhile may be gone: then nothing is deleted.
+    if (!self || answer != QMessageBox::Yes || !store->RemoveItem(id))
+        return;
+    store->SortByDays();
+    emit edited();
+    hoverIndex = std::min(index, Count() - 1);
+    ResetView();
 }
 
 void CDDayList::ScrollBy(int delta)
