@@ -1,6 +1,7 @@
 #include "DDayWnd.h"
 
 #include "AppSettings.h"
+#include "DDayWndAccessible.h"
 #include "Drawing.h"
 #include "MainFrame.h"
 
@@ -65,6 +66,7 @@ CDDayWnd::CDDayWnd(CPlanKeeper& keeper)
     , settingWnd(keeper, this)
 {
     setObjectName(QStringLiteral("DDayWnd"));
+    CDDayWndAccessible::Install();
     setWindowTitle(QGuiApplication::applicationDisplayName());
     setMouseTracking(true);
     list.setObjectName(QStringLiteral("DDayList"));

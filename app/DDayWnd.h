@@ -114,6 +114,9 @@ public:
     // button is called, for its tip and a screen reader.
     static QKeySequence CaptionButtonKey(int id);
     QString CaptionButtonName(int id) const;
+    // What a press on caption button `id` does (its key's, a screen reader's), a menu opening
+    // at `menuAt`; false when the press may go on to drag the panel (or hit no button).
+    bool PressCaptionButton(int id, const QPoint& menuAt);
     bool InResizeGrip(const QPoint& point) const;
 
     bool IsTopmost() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
@@ -147,9 +150,6 @@ protected:
 
 private:
     void LayoutChildren();
-    // What a press on caption button `id` does, a menu opening at `menuAt`; false when the
-    // press may go on to drag the panel (or hit no button).
-    bool PressCaptionButton(int id, const QPoint& menuAt);
     // "새 기념일 (Ctrl+N)"; empty for no button.
     QString CaptionButtonTip(int id) const;
         void OnCloseButton();

@@ -172,6 +172,14 @@
         <comment>after the day field</comment>
         <translation>D</translation>
     </message>
+    <message>
+        <source>알림 날짜</source>
+        <translation>Alarm date</translation>
+    </message>
+    <message>
+        <source>알림 시간</source>
+        <translation>Alarm time</translation>
+    </message>
 </context>
 <context>
     <name>CDDayList</name>
@@ -187,6 +195,11 @@
     <message>
         <source>(클릭시 신규 추가)</source>
         <translation>(click to add one)</translation>
+    </message>
+    <message>
+        <source>M월 d일</source>
+        <comment>a row's day, as a date format</comment>
+        <translation>MMMM d</translation>
     </message>
 </context>
 <context>

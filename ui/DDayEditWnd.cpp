@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <limits>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -176,7 +178,6 @@ void CDDayEditWnd::CreateControls()
     // In the order of CountMode.
     countCombo->addItems({tr("남은 날"), tr("지난 날 (D+N)"), tr("기념일 (100일·주년)")});
     countCombo->setToolTip(tr("세는 방식"));
-    countCombo->setAccessibleName(tr("세는 방식"));
     countCombo->view()->setMinimumWidth(countCombo->view()->sizeHintForColumn(0) + 8);
     place(countCombo, COUNT_COMBO_ID);
 
@@ -210,6 +211,43 @@ void CDDayEditWnd::CreateControls()
         alarmOffsetCombo->addItem(days == 0 ? tr("당일") : tr("%n일 전", nullptr, days));
     alarmOffsetCombo->setToolTip(tr("기념일 며칠 전에 알릴지 고르면 알림 날짜가 맞춰집니다"));
     place(alarmOffsetCombo, ALARM_OFFSET_COMBO_ID);
+
+    // The form's labels, each bound to its field: a screen reader names the field by it.
+    const QFontMetrics metrics(font);
+    const auto label = [this](const QString& text, QWidget* field, const QRect& cell,
+                              Qt::Alignment alignment) {
+        auto* shown = new QLabel(text, this);
+        shown->setFont(font);
+        QPalette black = shown->palette();
+        black.setColor(QPalette::WindowText, Qt::black);
+        shown->setPalette(black);
+        shown->setAlignment(alignment | Qt::AlignVCenter);
+        shown->setBuddy(field);
+        shown->setGeometry(cell);
+    };
+    const auto before = [&](const QString& text, QWidget* field, int top, int bottom) {
+        label(text, field, QRect(20, top, metrics.horizontalAdvance(text), bottom - top),
+              Qt::AlignHCenter);
+    };
+    before(tr("타이틀"), titleEdit, 50, 50 + metrics.height());
+    before(tr("기념일종류"), typeCombo, 160, 185);
+    before(tr("메모"), memoEdit, 220, 245);
+    const auto after = [&](const QString& text, QWidget* field, const QRect& at) {
+        label(text, field, QRect(at.x() + at.width() + 1, at.y(), SUFFIX_WIDTH, at.height()),
+              Qt::AlignLeft);
+    };
+    after(tr("년", "after the year field"), yearEdit, YEAR_RECT);
+    after(tr("월", "after the month field"), monthCombo, MONTH_RECT);
+    after(tr("일", "after the day field"), dayCombo, DAY_RECT);
+    // The boxes without a label of their own are named (and described, for the readers that
+    // give a drop-down's text as its name).
+    for (const auto& [field, name] : {std::pair<QWidget*, QString>(countCombo, tr("세는 방식")),
+                                      {alarmDatePicker, tr("알림 날짜")},
+                                      {alarmTimeCombo, tr("알림 시간")},
+                                      {alarmOffsetCombo, tr("미리 알림")}}) {
+        field->setAccessibleName(name);
+        field->setAccessibleDescription(name);
+    }
 
     // Only a lunar date can lie in a leap month.
     connect(lunarRadio, &QRadioButton::toggled, leapCheck, &QCheckBox::setEnabled);
@@ -658,27 +696,8 @@ void CDDayEditWnd::paintEvent(QPaintEvent*)
     caption.SetButtonRect(CAPTION_BUTTON_ID, QRect(0, 0, width(), CAPTION_HEIGHT));
     caption.DrawAll(painter);
 
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    const QFontMetrics metrics(font);
-    auto label = [&](const QString& text, int top, int bottom) {
-        const QRect cell(20, top, metrics.horizontalAdvance(text), bottom - top);
-        painter.drawText(cell, Qt::TextSingleLine | Qt::AlignCenter, text);
-    };
-    label(tr("타이틀"), 50, 50 + metrics.height());
-    label(tr("기념일종류"), 160, 185);
-    label(tr("메모"), 220, 245);
-
-    if (!yearEdit || !monthCombo || !dayCombo || !solarRadio)
+    if (!yearEdit || !solarRadio)
         return;
-    auto suffix = [&](const QWidget* control, const QString& text) {
-        const QRect at = control->geometry();
-        const QRect cell(at.x() + at.width() + 1, at.y(), SUFFIX_WIDTH, at.height());
-        painter.drawText(cell, Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignVCenter, text);
-    };
-    suffix(yearEdit, tr("년", "after the year field"));
-    suffix(monthCombo, tr("월", "after the month field"));
-    suffix(dayCombo, tr("일", "after the day field"));
 
     const QRect year = yearEdit->geometry();
     const QRect solar = solarRadio->geometry();

@@ -1,11 +1,14 @@
 #include "DDayList.h"
 
+#include "DDayListAccessible.h"
 #include "DataMgr.h"
 #include "DayText.h"
 #include "Drawing.h"
+#include "Language.h"
 #include "MessageBox.h"
 #include "TextRules.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -51,6 +54,7 @@ CDDayList::CDDayList(QWidget* parent)
     , innerRect(0, 0, 0, 0)
 {
     setObjectName(QStringLiteral("DDayList"));
+    CDDayListAccessible::Install();
     // Hover without polling: move events with no button down, and leaveEvent.
     setMouseTracking(true);
     // Tab reaches the list: Up and Down select a row, Enter edits it, Delete deletes it.
@@ -110,6 +114,14 @@ RowTexts CDDayList::RowTextsFor(const DDayItem& item)
                                                  : TITLE_COLOR;
     texts.title = {Shown(item.title), titleColor};
     return texts;
+}
+
+QString CDDayList::AccessibleRowName(const DDayItem& item)
+{
+    const QDate next(item.nextYear, item.nextMonth, item.nextDay);
+    return QStringLiteral("%1, %2, %3")
+        .arg(item.title, CountText(item),
+             InterfaceLocale().toString(next, tr("M월 d일", "a row's day, as a date format")));
 }
 
 QRect CDDayList::EditButtonRect(const QRect& slot)
@@ -321,6 +333,14 @@ void CDDayList::Select(int index)
         firstVisible = hoverIndex - PageRows() + 1;
     PlaceEditButton();
     update();
+    // A screen reader says the row that was selected.
+    if (QAccessible::isActive()) {
+        for (const QAccessible::Event type : {QAccessible::Focus, QAccessible::Selection}) {
+            QAccessibleEvent said(this, type);
+            said.setChild(hoverIndex);
+            QAccessible::updateAccessibility(&said);
+        }
+    }
     emit selectionChanged(hoverIndex);
 }
 

@@ -91,6 +91,8 @@ public:
     void DrawRow(QPainter& painter, const QRect& slot, int index);
     // What an anniversary's row shows.
     static RowTexts RowTextsFor(const DDayItem& item);
+    // What a screen reader calls a record's row: "엄마 생신, 12 일, 1월 17일".
+    static QString AccessibleRowName(const DDayItem& item);
 
     // The editor while an edit is open, else null.
     CDDayEditWnd* Editor() const { return editor.get(); }

@@ -7,6 +7,7 @@
 #include "Reminders.h"
 #include "StoreTitles.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -187,6 +188,7 @@ private slots:
     void closeButtonClosesEditorThenSettingsThenPanel();
     void captionButtonsHaveKeysAndTips_data();
     void captionButtonsHaveKeysAndTips();
+    void screenReaderSeesTheCaptionButtons();
     void settingButtonWhileOpenOnlyDrags();
 
     void pinStartsFromIsTop_data();
@@ -536,6 +538,32 @@ void TestDDayWnd::captionButtonsHaveKeysAndTips()
         QTRY_VERIFY(!panel.isVisible());
         break;
     }
+}
+
+void TestDDayWnd::screenReaderSeesTheCaptionButtons()
+{
+    Fixture f;
+    CDDayWnd& panel = f.Start();
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&panel);
+    QVERIFY(window);
+    QStringList names;
+    for (int i = 0; i < 5; ++i) {
+        QAccessibleInterface* button = window->child(i);
+        QVERIFY(button);
+        QCOMPARE(button->role(), QAccessible::Button);
+        names << button->text(QAccessible::Name);
+    }
+    QCOMPARE(names, QStringList({"새 기념일", "설정", "분류 필터", "항상 위 (켜짐)", "닫기"}));
+    // The list comes after them.
+    QCOMPARE(window->child(5), QAccessible::queryAccessibleInterface(&panel.List()));
+    QAccessibleInterface* pin = window->child(3);
+    QVERIFY(pin->state().checkable);
+    QVERIFY(pin->state().checked);
+    pin->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(!pin->state().checked);
+    QCOMPARE(pin->text(QAccessible::Name), QStringLiteral("항상 위 (꺼짐)"));
+    window->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(panel.List().Editor());
 }
 
 void TestDDayWnd::closeButtonClosesEditorThenSettingsThenPanel()

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QAccessible>
 #include <QtTest>
 
 #include <memory>
@@ -118,6 +119,7 @@ private slots:
     void focusSelectsAll();
     void focusCycle_data();
     void focusCycle();
+    void everyControlHasAName();
     void memoTakesEnterTabMovesOn_data();
     void memoTakesEnterTabMovesOn();
     void enterInCategoryBoxConfirms_data();
@@ -1121,6 +1123,36 @@ void TestDDayEditWnd::focusCycle()
         QCOMPARE(Focus(), Control<QWidget>(id));
     }
     QVERIFY(sink.results.empty());
+}
+
+void TestDDayEditWnd::everyControlHasAName()
+{
+    OpenEditor(ModeEdit, -1);
+    // By the label bound to it, by its own text, or (no label shown) by a name of its own.
+    const QMap<int, QString> labelled = {{200, "타이틀"}, {201, "년"},     {202, "월"},
+                                         {203, "일"},     {206, "기념일종류"}, {207, "메모"}};
+    const QMap<int, QString> named = {{216, "세는 방식"}, {210, "알림 날짜"}, {211, "알림 시간"},
+                                      {218, "미리 알림"}};
+    const QMap<int, QString> ownText = {{204, "양력"}, {205, "음력"}, {215, "윤달"},
+                                        {208, "반복"}, {209, "알림"}, {212, "확인"},
+                                        {213, "취소"}, {214, "삭제"}};
+    for (auto it = labelled.begin(); it != labelled.end(); ++it) {
+        QAccessibleInterface* field =
+            QAccessible::queryAccessibleInterface(Control<QWidget>(it.key()));
+        QVERIFY(field);
+        const auto labels = field->relations(QAccessible::Label);
+        QVERIFY2(!labels.isEmpty(), qPrintable(it.value()));
+        QCOMPARE(labels.first().first->text(QAccessible::Name), it.value());
+        // Shown where the label was painted, left of or after its field.
+        QVERIFY(labels.first().first->rect().isValid());
+    }
+    for (auto it = named.begin(); it != named.end(); ++it)
+        QCOMPARE(Control<QWidget>(it.key())->accessibleName(), it.value());
+    for (auto it = ownText.begin(); it != ownText.end(); ++it) {
+        QCOMPARE(QAccessible::queryAccessibleInterface(Control<QWidget>(it.key()))
+                     ->text(QAccessible::Name),
+                 it.value());
+    }
 }
 
 void TestDDayEditWnd::memoTakesEnterTabMovesOn_data()

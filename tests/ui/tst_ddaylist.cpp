@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextItem>
+#include <QAccessible>
 #include <QtTest>
 
 #include <climits>
@@ -318,6 +319,7 @@ private slots:
     void keySelection();
     void deleteKeyAsks_data();
     void deleteKeyAsks();
+    void screenReaderReadsTheRows();
 };
 
 void TestDDayList::initTestCase()
@@ -1165,6 +1167,45 @@ void TestDDayList::deleteKeyAsks()
     QCOMPARE(f.StoredTitles(), answer == QMessageBox::Yes ? titles : QStringList());
     QCOMPARE(f.list->hoverIndex, selected);
     QVERIFY(!f.list->Editor());
+}
+
+void TestDDayList::screenReaderReadsTheRows()
+{
+    Fixture f(3); // "기념 0" in 1 day (3/2), "기념 1" in 11 days, "기념 2" in 21 days
+    QVERIFY(f.Show());
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.list);
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(list->childCount(), 3);
+    QStringList names;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* row = list->child(i);
+        QVERIFY(row && row->isValid());
+        QCOMPARE(row->role(), QAccessible::ListItem);
+        QCOMPARE(row->parent(), list);
+        QCOMPARE(list->indexOfChild(row), i);
+        QCOMPARE(list->child(i), row); // the same one while the reader holds it
+        names << row->text(QAccessible::Name);
+    }
+    QCOMPARE(names, QStringList({"기념 0, 1 일, 3월 2일", "기념 1, 11 일, 3월 12일",
+                                 "기념 2, 21 일, 3월 22일"}));
+    // Where it is drawn, and the one the keys selected is selected.
+    QAccessibleInterface* second = list->child(1);
+    QCOMPARE(second->rect(), QRect(f.list->mapToGlobal(f.Slot(1).topLeft()), f.Slot(1).size()));
+    QCOMPARE(list->childAt(second->rect().center().x(), second->rect().center().y()), second);
+    QVERIFY(!second->state().selected);
+    f.list->setFocus();
+    QTest::keyClick(f.list, Qt::Key_Down);
+    QTest::keyClick(f.list, Qt::Key_Down);
+    QVERIFY(second->state().selected);
+    QVERIFY(second->state().focused);
+    QVERIFY(!list->child(0)->state().selected);
+    // Its press action edits it.
+    QAccessibleActionInterface* actions = second->actionInterface();
+    QVERIFY(actions);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(f.list->Editor());
+    QCOMPARE(f.list->Editor()->EditId(), f.store->IdAt(1));
 }
 
 QTEST_MAIN(TestDDayList)
