@@ -83,6 +83,7 @@ const QRect DELETE_RECT(160, 308, 60, 25);
 
 constexpr int DATE_FRAME_RIGHT = 280; // exclusive
 constexpr int SUFFIX_WIDTH = 20;
+constexpr int DATE_CHOICE_GAP = 2;
 
 // Shows `text` in the box: the entry with exactly that text when there is one, else the text
 // itself in the edit field. (A prefix or case-blind match would show, and later store,
@@ -295,10 +296,18 @@ void CDDayEditWnd::Layout()
     yearEdit->setGeometry(YEAR_RECT);
     monthCombo->setGeometry(MONTH_RECT);
     dayCombo->setGeometry(DAY_RECT);
-    solarRadio->setGeometry(SOLAR_RECT);
-    lunarRadio->setGeometry(LUNAR_RECT);
-    leapCheck->setGeometry(LEAP_RECT);
-    repeatCheck->setGeometry(REPEAT_RECT);
+    // The date line's choices keep their places unless their texts (English ones) need more
+    // room: then each is as wide as its text and moves right after the one before it.
+    int right = 0;
+    for (const auto& [control, place] :
+         {std::pair<QWidget*, QRect>(solarRadio, SOLAR_RECT), {lunarRadio, LUNAR_RECT},
+          {leapCheck, LEAP_RECT}, {repeatCheck, REPEAT_RECT}}) {
+        QRect at = place;
+        at.setWidth(std::max(place.width(), control->sizeHint().width()));
+        at.moveLeft(std::max(place.x(), right + DATE_CHOICE_GAP));
+        control->setGeometry(at);
+        right = at.x() + at.width();
+    }
     typeCombo->setGeometry(TYPE_RECT);
     countCombo->setGeometry(COUNT_RECT);
     alarmCheck->setGeometry(ALARM_RECT);
@@ -696,7 +705,7 @@ void CDDayEditWnd::paintEvent(QPaintEvent*)
     caption.SetButtonRect(CAPTION_BUTTON_ID, QRect(0, 0, width(), CAPTION_HEIGHT));
     caption.DrawAll(painter);
 
-    if (!yearEdit || !solarRadio)
+    if (!yearEdit || !solarRadio || !repeatCheck)
         return;
 
     const QRect year = yearEdit->geometry();
@@ -704,6 +713,8 @@ void CDDayEditWnd::paintEvent(QPaintEvent*)
     const int left = year.x() - 10;
     const int top = year.y() - 10;
     const int bottom = solar.y() + solar.height() + 5;
-    DrawFrameRect(painter, QRect(left, top, DATE_FRAME_RIGHT - left, bottom - top),
-                  DATE_FRAME_COLOR);
+    // Around the date line's choices also where longer texts took more room.
+    const QRect repeat = repeatCheck->geometry();
+    const int right = std::max(DATE_FRAME_RIGHT, repeat.x() + repeat.width() + 2);
+    DrawFrameRect(painter, QRect(left, top, right - left, bottom - top), DATE_FRAME_COLOR);
 }

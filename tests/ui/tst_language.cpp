@@ -86,6 +86,19 @@ void TestLanguage::englishInterface()
     repeat = after.findChild<QCheckBox*>(QString::number(CDDayEditWnd::REPEAT_CHECK_ID));
     QVERIFY(repeat);
     QCOMPARE(repeat->text(), QStringLiteral("Yearly"));
+    // The date line's longer English texts are shown whole, side by side in the form.
+    after.resize(300, 340);
+    QWidget* previous = nullptr;
+    for (const int id : {CDDayEditWnd::SOLAR_RADIO_ID, CDDayEditWnd::LUNAR_RADIO_ID,
+                         CDDayEditWnd::LEAP_CHECK_ID, CDDayEditWnd::REPEAT_CHECK_ID}) {
+        auto* choice = after.findChild<QWidget*>(QString::number(id));
+        QVERIFY(choice);
+        QVERIFY2(choice->sizeHint().width() <= choice->width(), qPrintable(QString::number(id)));
+        QVERIFY(choice->geometry().right() < after.width());
+        if (previous)
+            QVERIFY(previous->geometry().right() < choice->geometry().left());
+        previous = choice;
+    }
     // The form's dates are English ones, and the texts of the program around it English too.
     QCOMPARE(after.locale().language(), QLocale::English);
     QCOMPARE(QCoreApplication::translate("CTrayIcon", "종료"), QStringLiteral("Quit"));
