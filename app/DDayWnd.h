@@ -152,7 +152,7 @@ private:
     void LayoutChildren();
     // "새 기념일 (Ctrl+N)"; empty for no button.
     QString CaptionButtonTip(int id) const;
-        void OnCloseButton();
+    void OnCloseButton();
     void OnPinButton();
     void OpenSettingPage();
     void StartDrag(const QPoint& point, const QPoint& globalPoint);

@@ -31,16 +31,19 @@ QString SaveFailureReason(const PlanSaveError& error)
 {
     switch (error.step) {
     case PlanSaveStep::Backup:
-        return QCoreApplication::translate("CPlanKeeper", "읽지 못한 원래 파일의 사본을 만들 수 없었습니다.");
+        return QCoreApplication::translate("CPlanKeeper",
+                                           "읽지 못한 원래 파일의 사본을 만들 수 없었습니다.");
     case PlanSaveStep::Open:
-        return QCoreApplication::translate("CPlanKeeper", "데이터 폴더에 파일을 만들 수 없습니다. 폴더에 쓸 수 있는지 "
-                              "확인해 주세요.");
+        return QCoreApplication::translate("CPlanKeeper",
+                                           "데이터 폴더에 파일을 만들 수 없습니다. 폴더에 쓸 수 "
+                                           "있는지 확인해 주세요.");
     case PlanSaveStep::Write:
         if (error.device == QFileDevice::ResourceError)
             return QCoreApplication::translate("CPlanKeeper", "디스크 공간이 부족합니다.");
         return QCoreApplication::translate("CPlanKeeper", "파일을 쓰는 중에 오류가 났습니다.");
     case PlanSaveStep::Commit:
-        return QCoreApplication::translate("CPlanKeeper", "새 파일로 원래 파일을 바꿀 수 없었습니다.");
+        return QCoreApplication::translate("CPlanKeeper",
+                                           "새 파일로 원래 파일을 바꿀 수 없었습니다.");
     case PlanSaveStep::None:
         break;
     }
@@ -68,7 +71,7 @@ CPlanKeeper::CPlanKeeper(AppSettings& settings, CDataMgr::Clock clock, QObject* 
     reminderLog.SetSaveFailureReport([this](const QString&) {
         ShowReport(window,
                    tr("알림 기록 %1 을 저장할 수 없습니다. 이번 실행 동안 울린 알림은 "
-                                  "다시 울리지 않지만, 다시 시작하면 다시 울릴 수 있습니다.")
+                      "다시 울리지 않지만, 다시 시작하면 다시 울릴 수 있습니다.")
                        .arg(QDir::toNativeSeparators(reminderLog.FilePath())),
                    QGuiApplication::applicationDisplayName());
     });
@@ -232,7 +235,7 @@ void CPlanKeeper::ReportBrokenRead(bool atStart)
     const QString kept =
         backup.isEmpty()
             ? tr("원래 파일을 보관하지 못했습니다. 보관할 수 있을 때까지 그 위에 "
-                             "저장하지 않습니다.")
+                 "저장하지 않습니다.")
             : tr("원래 파일은 %1 에 보관했습니다.").arg(QDir::toNativeSeparators(backup));
     ShowReport(window, read + u'\n' + kept,
                QGuiApplication::applicationDisplayName());
@@ -313,7 +316,7 @@ bool CPlanKeeper::SaveAndReport()
     } else if (!std::exchange(saveFailureTold, true)) {
         ShowReport(window,
                    tr("기념일 파일을 저장하지 못했습니다. 다음 변경 때 다시 "
-                                  "저장합니다.\n%1")
+                      "저장합니다.\n%1")
                        .arg(SaveFailureReason(store.SaveError())),
                    QGuiApplication::applicationDisplayName());
     }
@@ -348,7 +351,7 @@ void CPlanKeeper::WriteFeed()
     } else if (!std::exchange(feedFailureTold, true)) {
         ShowReport(window,
                    tr("캘린더 피드 파일 %1 을 쓰지 못했습니다. 다음 저장 때 다시 "
-                                  "씁니다.\n%2")
+                      "씁니다.\n%2")
                        .arg(QDir::toNativeSeparators(FeedPath()), why),
                    QGuiApplication::applicationDisplayName());
     }
@@ -411,7 +414,7 @@ CPlanKeeper::ICalendarAdded CPlanKeeper::ImportICalendar(const QString& file)
         ReadICalendar(text, store.Counter(), store.AllItems(), store.Today());
     if (!read.error.isEmpty()) {
         result.error = tr("%1 은 읽을 수 있는 iCalendar 파일이 아니어서 아무것도 "
-                                      "가져오지 않았습니다.\n%2")
+                          "가져오지 않았습니다.\n%2")
                            .arg(QDir::toNativeSeparators(file), read.error);
         return result;
     }
@@ -448,10 +451,10 @@ void CPlanKeeper::SaveBeforeTheEnd(bool unattended)
     const QString text =
         kept.isEmpty()
             ? tr("기념일 파일 %1 을 저장하지 못했고, 따로 보관할 곳도 없어 마지막 "
-                             "변경을 저장하지 못한 채 끝납니다.")
+                 "변경을 저장하지 못한 채 끝납니다.")
                   .arg(QDir::toNativeSeparators(store.PlanPath()))
             : tr("기념일 파일 %1 을 저장하지 못해, 마지막 변경까지 모든 기념일을 "
-                             "%2 에 따로 보관했습니다.")
+                 "%2 에 따로 보관했습니다.")
                   .arg(QDir::toNativeSeparators(store.PlanPath()),
                        QDir::toNativeSeparators(kept));
     qWarning("%s (%s)", qUtf8Printable(text), qUtf8Printable(why));

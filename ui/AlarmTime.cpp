@@ -18,8 +18,9 @@ QString FormatAlarmTime(int value)
     // A value that is no time of day shows the time it rings at, not a made-up one.
     const QTime time = AlarmTimeOfDay(value);
     const int hour = time.hour() % 12;
-    const QString clock =
-        QStringLiteral("%1:%2").arg(hour == 0 ? 12 : hour).arg(time.minute(), 2, 10, QLatin1Char('0'));
+    const QString clock = QStringLiteral("%1:%2")
+                              .arg(hour == 0 ? 12 : hour)
+                              .arg(time.minute(), 2, 10, QLatin1Char('0'));
     return (time.hour() < 12 ? QCoreApplication::translate("AlarmTime", "오전 %1")
                              : QCoreApplication::translate("AlarmTime", "오후 %1"))
         .arg(clock);

@@ -550,7 +550,8 @@ void CDDayEditWnd::ConfirmInput()
             // The record went away while it was open: what was typed is kept as a new one,
             // never written over another record.
             store->AddItem(record);
-            ShowMessageBox(this, tr(VANISHED_TEXT), QGuiApplication::applicationDisplayName(), QMessageBox::Ok);
+            ShowMessageBox(this, tr(VANISHED_TEXT), QGuiApplication::applicationDisplayName(),
+                           QMessageBox::Ok);
             editSink->OnEditClosed(EditAdded);
             return;
         }

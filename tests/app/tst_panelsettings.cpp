@@ -232,7 +232,8 @@ void TestPanelSettings::languageKey_data()
     QTest::newRow("no file: auto, not written")
         << QByteArray() << "auto" << "auto" << QByteArray("ICalendarFeed=0\n");
     QTest::newRow("a Windows file: auto, not written")
-        << windowsFile << "auto" << "auto" << QByteArray("StartOn=0\nTrayIcon=1\nICalendarFeed=0\n");
+        << windowsFile << "auto" << "auto"
+        << QByteArray("StartOn=0\nTrayIcon=1\nICalendarFeed=0\n");
     QTest::newRow("chosen: written after every key")
         << windowsFile << "auto" << "en"
         << QByteArray("StartOn=0\nTrayIcon=1\nICalendarFeed=0\nLanguage=en\n");

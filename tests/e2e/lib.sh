@@ -301,7 +301,8 @@ fill_record_form() {
     type_text "5"
     xdotool key Return
     type_text "8"
-    xdotool key Return Return Return
+    # On through 양력, 음력 and 반복 to the category box.
+    xdotool key Return Return Return Return
     type_text "${2:-family}"
     [ "${3:-Return}" = - ] || xdotool key "${3:-Return}"
 }

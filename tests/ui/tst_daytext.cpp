@@ -237,9 +237,12 @@ void TestDayText::offsetText_data()
     QTest::newRow("one-off, 2 days after") << Alarmed(Solar(2026, 5, 8, false), 20260510)
                                            << QStringLiteral("2일 후")
         << QStringLiteral("2 days after");
-    QTest::newRow("date that is no date") << Alarmed(Solar(0, 2, 32), 20260101) << QString() << QString();
-    QTest::newRow("alarm date that is no date") << Alarmed(Solar(0, 1, 20), 20261340) << QString() << QString();
-    QTest::newRow("lunar 31st, which no month has") << Alarmed(Lunar(5, 31), 20260101) << QString() << QString();
+    QTest::newRow("date that is no date") << Alarmed(Solar(0, 2, 32), 20260101) << QString()
+        << QString();
+    QTest::newRow("alarm date that is no date") << Alarmed(Solar(0, 1, 20), 20261340) << QString()
+        << QString();
+    QTest::newRow("lunar 31st, which no month has") << Alarmed(Lunar(5, 31), 20260101) << QString()
+        << QString();
     DDayItem firstDay = Alarmed(Solar(2027, 1, 1), 20261229);
     firstDay.count = CountMode::Up;
     QTest::newRow("counting up: once, before the first day") << firstDay

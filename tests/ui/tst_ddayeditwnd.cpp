@@ -1096,7 +1096,8 @@ void TestDDayEditWnd::focusCycle_data()
                               << false << false;
     QTest::newRow("add, Shift+Tab")
         << int(ModeAdd) << int(Qt::Key_Backtab) << int(Qt::ShiftModifier)
-        << QList<int>{213, 212, 207, 211, 210, 209, 216, 206, 208, 205, 204, 203, 202, 201, 200, 213}
+        << QList<int>{213, 212, 207, 211, 210, 209, 216, 206, 208, 205, 204, 203, 202, 201, 200,
+                      213}
         << false << false;
     QTest::newRow("edit, Enter up to the category box")
         << int(ModeEdit) << int(Qt::Key_Return) << int(Qt::NoModifier)
