@@ -359,8 +359,10 @@ void CDDayList::AskDelete(int index)
         return;
     store->SortByDays();
     emit edited();
-    hoverIndex = std::min(index, Count() - 1);
     ResetView();
+    // The row that took its place is selected, in sight.
+    if (Count() > 0)
+        Select(std::min(index, Count() - 1));
 }
 
 void CDDayList::ScrollBy(int delta)

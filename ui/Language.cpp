@@ -34,24 +34,21 @@ QString ChooseLanguage(const QString& setting, const QStringList& uiLanguages)
 
 bool LoadTranslations(const QString& language)
 {
-    bool loaded = LoadToolkitTranslation(language);
+    const bool toolkit = LoadToolkitTranslation(language);
     if (language != ENGLISH)
-        return loaded;
-    // The toolkit's English translation is empty, its texts being English already: nothing
-    // to install is no failure.
-    loaded = true;
+        return toolkit;
+    // The toolkit's English translation is empty (its own texts are English): that it installs
+    // nothing is no failure.
     const QLocale system = QLocale::system();
     ChosenLocale() = system.language() == QLocale::English
                          ? system
                          : QLocale(QLocale::English, QLocale::UnitedStates);
     auto* own = new QTranslator(QCoreApplication::instance());
-    if (own->load(QStringLiteral(":/i18n/wendaly_en.qm")))
-        QCoreApplication::installTranslator(own);
-    else {
+    if (!own->load(QStringLiteral(":/i18n/wendaly_en.qm"))) {
         delete own;
-        loaded = false;
+        return false;
     }
-    return loaded;
+    return QCoreApplication::installTranslator(own);
 }
 
 QLocale InterfaceLocale()
