@@ -120,7 +120,7 @@ QString CDDayList::AccessibleRowName(const DDayItem& item)
 {
     const QDate next(item.nextYear, item.nextMonth, item.nextDay);
     return QStringLiteral("%1, %2, %3")
-        .arg(item.title, CountText(item),
+        .arg(Shown(item.title), CountText(item),
              InterfaceLocale().toString(next, tr("M월 d일", "a row's day, as a date format")));
 }
 

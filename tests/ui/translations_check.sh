@@ -7,10 +7,13 @@ set -euo pipefail
 lupdate=$1 lrelease=$2 src=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# A Korean text built as a plain string escapes the translation. What may: the Korean alarm-time
-# markers, read in every language, and the font's name.
-untranslated=$(grep -nP '(QStringLiteral\(|u)"[^"]*[\x{AC00}-\x{D7A3}]' "$src"/ui/*.{cpp,h} "$src"/app/*.{cpp,h} |
-    grep -vP ':\d+:\s*(//|\*)' | grep -vE 'AFTERNOON = |\(\?<before>|UI_FONT_FACE = ' || true)
+# A Korean text built as a plain string escapes the translation (and data/ makes no words).
+# What may: the Korean alarm-time markers, read in every language, the font's name and the
+# stored value of the filter of every category.
+untranslated=$(grep -nP '(QStringLiteral\(|u)"[^"]*[\x{AC00}-\x{D7A3}]' \
+    "$src"/ui/*.{cpp,h} "$src"/app/*.{cpp,h} "$src"/data/*.{cpp,h} |
+    grep -vP ':\d+:\s*(//|\*)' |
+    grep -vE 'AFTERNOON = |\(\?<before>|UI_FONT_FACE = |ALL_TYPES = ' || true)
 if [ -n "$untranslated" ]; then
     echo "FAIL: Korean texts outside tr():"
     echo "$untranslated"

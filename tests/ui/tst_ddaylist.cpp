@@ -1200,6 +1200,10 @@ void TestDDayList::screenReaderReadsTheRows()
     QVERIFY(second->state().selected);
     QVERIFY(second->state().focused);
     QVERIFY(!list->child(0)->state().selected);
+    // A title of any length is read as far as the row could show it.
+    f.store->GetItem(0)->title = QString(100000, QLatin1Char('x'));
+    QCOMPARE(list->child(0)->text(QAccessible::Name),
+             QString(512, QLatin1Char('x')) + QStringLiteral(", 1 일, 3월 2일"));
     // Its press action edits it.
     QAccessibleActionInterface* actions = second->actionInterface();
     QVERIFY(actions);
