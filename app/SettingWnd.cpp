@@ -93,7 +93,8 @@ CSettingWnd::CSettingWnd(CPlanKeeper& keeper, QWidget* parent)
     languageCombo = new QComboBox(this);
     languageCombo->setFont(font);
     languageCombo->addItem(tr("언어: 시스템 설정"), QStringLiteral("auto"));
-    languageCombo->addItem(tr("한국어", "the language's own name, as it stays"), QStringLiteral("ko"));
+    languageCombo->addItem(tr("한국어", "the language's own name, as it stays"),
+                           QStringLiteral("ko"));
     languageCombo->addItem(QStringLiteral("English"), QStringLiteral("en"));
     languageCombo->setToolTip(tr("화면의 언어. 바꾸면 다음에 시작할 때 적용됩니다."));
     languageCombo->setAccessibleName(tr("언어"));
