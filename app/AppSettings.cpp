@@ -21,6 +21,8 @@ QString WithSeparator(const QString& dir)
 }
 
 const QString SECTION = QStringLiteral("wendal");
+const QString LANGUAGE_KEY = QStringLiteral("Language");
+const QString AUTO_LANGUAGE = QStringLiteral("auto");
 const QString DATA_FILES[] = {QStringLiteral("wendal.xml"), QStringLiteral("wendal.ini")};
 // The profile read of Filter took at most 99 characters (a 100-character buffer).
 constexpr int FILTER_MAX = 99;
@@ -119,8 +121,9 @@ QString AppSettings::TakeMovedNotice()
     if (movedFrom.isEmpty())
         return {};
     const QString notice =
-        QStringLiteral("%1 에는 쓸 수 없어, 그곳의 기념일과 설정을 %2 에 복사해 씁니다. 앞으로의 "
-                       "변경은 이 복사본에 저장됩니다.")
+        QCoreApplication::translate("AppSettings",
+                                    "%1 에는 쓸 수 없어, 그곳의 기념일과 설정을 %2 에 복사해 "
+                                    "씁니다. 앞으로의 변경은 이 복사본에 저장됩니다.")
             .arg(QDir::toNativeSeparators(movedFrom), QDir::toNativeSeparators(dataDir));
     movedFrom.clear();
     return notice;
@@ -152,8 +155,10 @@ QString AppSettings::TakeIniNotice()
 {
     if (!iniUnread || std::exchange(iniToldOnce, true))
         return {};
-    return QStringLiteral("설정 파일 %1 을 읽을 수 없습니다. 그 안의 설정을 잃지 않도록, 읽을 수 "
-                          "있게 될 때까지 이 파일에는 아무것도 저장하지 않습니다.")
+    return QCoreApplication::translate("AppSettings",
+                                       "설정 파일 %1 을 읽을 수 없습니다. 그 안의 설정을 잃지 "
+                                       "않도록, 읽을 수 있게 될 때까지 이 파일에는 아무것도 "
+                                       "저장하지 않습니다.")
         .arg(QDir::toNativeSeparators(IniFilePath()));
 }
 
@@ -174,6 +179,15 @@ void AppSettings::LoadPanelSettings()
     icalendarFeed = ini.GetInt(SECTION, QStringLiteral("ICalendarFeed"), 0) != 0;
     unfoldedWidth = std::max(0, ini.GetInt(SECTION, QStringLiteral("UnfoldedWidth"), 0));
     unfoldedHeight = std::max(0, ini.GetInt(SECTION, QStringLiteral("UnfoldedHeight"), 0));
+    language = ini.GetString(SECTION, LANGUAGE_KEY, AUTO_LANGUAGE);
+}
+
+QString AppSettings::ReadLanguage()
+{
+    CPanelSettings ini;
+    if (!ini.Load(IniFilePath()))
+        return AUTO_LANGUAGE;
+    return ini.GetString(SECTION, LANGUAGE_KEY, AUTO_LANGUAGE);
 }
 
 bool AppSettings::SavePanelSettings()
@@ -203,6 +217,9 @@ bool AppSettings::SavePanelSettings()
         else
             ini.Remove(SECTION, key);
     }
+    // Written once chosen, after every other key; "auto" is what its absence means.
+    if (language != AUTO_LANGUAGE || !ini.GetString(SECTION, LANGUAGE_KEY, {}).isEmpty())
+        ini.SetString(SECTION, LANGUAGE_KEY, language);
     return ini.Save(IniFilePath());
 }
 

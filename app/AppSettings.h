@@ -42,6 +42,9 @@ public:
     // What the user is to be told after wendal.ini could not be read; empty otherwise and
     // after the first call of a run.
     QString TakeIniNotice();
+    // The Language key alone, for the translations that are loaded before the panel's
+    // settings are.
+    QString ReadLanguage();
 
     // The per-user start-with-system entry for the program at `path`; true when written.
     bool WriteAutoStartEntry(const QString& path);
@@ -70,6 +73,9 @@ public:
     // strip's size, as it writes them. 0 = not known.
     int unfoldedWidth = 0;
     int unfoldedHeight = 0;
+    // Also beyond them: the interface's language, "auto" (the system's), "ko" or "en" (files
+    // without the key: auto). Read at the start: a change applies at the next one.
+    QString language = QStringLiteral("auto");
 
 private:
     void CopyDataFrom(const QString& dir);

@@ -98,7 +98,8 @@ QByteArray CAutoStart::DesktopEntry(const QString& programPath)
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
                                         "Name=%1\n"
-                                        "Comment=기념일 D-day 위젯\n"
+                                        "Comment=Anniversary D-day widget\n"
+                                        "Comment[ko]=기념일 D-day 위젯\n"
                                         "Exec=%2\n"
                                         "Terminal=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")

@@ -1,6 +1,7 @@
 #include "DDayWnd.h"
 
 #include "AppSettings.h"
+#include "DDayWndAccessible.h"
 #include "Drawing.h"
 #include "MainFrame.h"
 
@@ -65,6 +66,7 @@ CDDayWnd::CDDayWnd(CPlanKeeper& keeper)
     , settingWnd(keeper, this)
 {
     setObjectName(QStringLiteral("DDayWnd"));
+    CDDayWndAccessible::Install();
     setWindowTitle(QGuiApplication::applicationDisplayName());
     setMouseTracking(true);
     list.setObjectName(QStringLiteral("DDayList"));
@@ -119,6 +121,17 @@ void CDDayWnd::Create()
     buttons.SetButtonChecked(PIN_BUTTON_ID, settings.isTop);
     buttons.AddButton(SETTING_BUTTON_ID, QStringLiteral("S"));
     buttons.AddButton(NEW_BUTTON_ID, QStringLiteral("N"));
+    // Every caption button has its key, the filter's menu opening below its button.
+    for (const int id :
+         {NEW_BUTTON_ID, SETTING_BUTTON_ID, FILTER_BUTTON_ID, PIN_BUTTON_ID, CLOSE_BUTTON_ID}) {
+        auto* key = new QAction(this);
+        key->setShortcut(CaptionButtonKey(id));
+        connect(key, &QAction::triggered, this, [this, id] {
+            const QRect button = CaptionButtonRect(id, width());
+            PressCaptionButton(id, mapToGlobal(button.bottomLeft() + QPoint(0, 1)));
+        });
+        addAction(key);
+    }
 
     OnTransparencyChanged(settings.transparency);
 
@@ -289,7 +302,9 @@ std::unique_ptr<QMenu> CDDayWnd::BuildCategoryMenu()
         action->setChecked(checked);
         connect(action, &QAction::triggered, this, [this, command] { ApplyMenuCommand(command); });
     };
-    addCommand(ALL_TYPES, MENU_ALL_COMMAND, current == ALL_TYPES);
+    // The stored "전체" means every category; it is shown in the user's language.
+    addCommand(tr("전체", "the filter showing every category"), MENU_ALL_COMMAND,
+               current == ALL_TYPES);
     int command = MENU_FIRST_TYPE_COMMAND;
     for (const QString& type : types)
         addCommand(type, command++, type == current);
@@ -399,11 +414,14 @@ bool CDDayWnd::event(QEvent* event)
         && event->spontaneous())
         OnOutsideGeometryChange();
     if (event->type() == QEvent::ToolTip) {
-        // The pin explains itself where it cannot work; nothing else of the caption has a tip.
+        // Each caption button says what it does and its key; the pin explains itself where it
+        // cannot work.
         const auto* help = static_cast<QHelpEvent*>(event);
-        if (!windowControl.keepsOnTop && buttons.HitTest(help->pos()) == PIN_BUTTON_ID)
-            QToolTip::showText(help->globalPos(), NO_TOP_TIP, this,
-                               CaptionButtonRect(PIN_BUTTON_ID, width()));
+        const int id = buttons.HitTest(help->pos());
+        const QString tip = id == PIN_BUTTON_ID && !windowControl.keepsOnTop ? tr(NO_TOP_TIP)
+                                                                             : CaptionButtonTip(id);
+        if (!tip.isEmpty())
+            QToolTip::showText(help->globalPos(), tip, this, CaptionButtonRect(id, width()));
         else
             QToolTip::hideText();
         return true;
@@ -520,34 +538,83 @@ void CDDayWnd::mousePressEvent(QMouseEvent* event)
         return;
     }
     ApplyZOrder();
-    if (!dragging) {
-        switch (buttons.HitTest(point)) {
-        case CLOSE_BUTTON_ID:
-            OnCloseButton();
-            return;
-        case PIN_BUTTON_ID:
-            OnPinButton();
-            return;
-        case SETTING_BUTTON_ID:
-            // The page needs the list's room: a folded panel unfolds for it, as for the editor.
-            if (settings.isMini)
-                ToggleMini();
-            if (!IsSettingOpen())
-                OpenSettingPage();
-            break;
-        case NEW_BUTTON_ID:
-            list.OpenEditor(-1);
-            return;
-        case FILTER_BUTTON_ID: {
-            const std::unique_ptr<QMenu> menu = BuildCategoryMenu();
-            menu->exec(QCursor::pos());
-            return;
-        }
-        default:
-            break;
-        }
-    }
+    if (!dragging && PressCaptionButton(buttons.HitTest(point), QCursor::pos()))
+        return;
     StartDrag(point, event->globalPosition().toPoint());
+}
+
+bool CDDayWnd::PressCaptionButton(int id, const QPoint& menuAt)
+{
+    switch (id) {
+    case CLOSE_BUTTON_ID:
+        OnCloseButton();
+        return true;
+    case PIN_BUTTON_ID:
+        OnPinButton();
+        return true;
+    case SETTING_BUTTON_ID:
+        // The page needs the list's room: a folded panel unfolds for it, as for the editor.
+        if (settings.isMini)
+            ToggleMini();
+        if (!IsSettingOpen())
+            OpenSettingPage();
+        return false;
+    case NEW_BUTTON_ID:
+        list.OpenEditor(-1);
+        return true;
+    case FILTER_BUTTON_ID: {
+        const std::unique_ptr<QMenu> menu = BuildCategoryMenu();
+        menu->exec(menuAt);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+QKeySequence CDDayWnd::CaptionButtonKey(int id)
+{
+    switch (id) {
+    case NEW_BUTTON_ID:
+        return QKeySequence::New;
+    case SETTING_BUTTON_ID:
+        return QKeySequence(Qt::CTRL | Qt::Key_Comma);
+    case FILTER_BUTTON_ID:
+        return QKeySequence(Qt::CTRL | Qt::Key_F);
+    case PIN_BUTTON_ID:
+        return QKeySequence(Qt::CTRL | Qt::Key_T);
+    case CLOSE_BUTTON_ID:
+        return QKeySequence(Qt::CTRL | Qt::Key_Q);
+    default:
+        return {};
+    }
+}
+
+QString CDDayWnd::CaptionButtonName(int id) const
+{
+    switch (id) {
+    case NEW_BUTTON_ID:
+        return tr("새 기념일");
+    case SETTING_BUTTON_ID:
+        return tr("설정");
+    case FILTER_BUTTON_ID:
+        return tr("분류 필터");
+    case PIN_BUTTON_ID:
+        return buttons.IsButtonChecked(PIN_BUTTON_ID) ? tr("항상 위 (켜짐)") : tr("항상 위 (꺼짐)");
+    case CLOSE_BUTTON_ID:
+        return tr("닫기");
+    default:
+        return {};
+    }
+}
+
+QString CDDayWnd::CaptionButtonTip(int id) const
+{
+    const QString name = CaptionButtonName(id);
+    if (name.isEmpty())
+        return {};
+    return QStringLiteral("%1 (%2)").arg(name,
+                                         CaptionButtonKey(id).toString(QKeySequence::NativeText));
 }
 
 void CDDayWnd::mouseReleaseEvent(QMouseEvent* event)

@@ -10,6 +10,7 @@
 #include "SettingWnd.h"
 #include "TrayIcon.h"
 
+#include <QKeySequence>
 #include <QPoint>
 #include <QRect>
 #include <QTimer>
@@ -55,8 +56,8 @@ public:
     static inline const QString PINNED_TEXT = QStringLiteral("△");
     static inline const QString UNPINNED_TEXT = QStringLiteral("▽");
     // The pin's tip where the window system keeps no window on top (Wayland).
-    static inline const QString NO_TOP_TIP =
-        QStringLiteral("이 데스크톱에서는 항상 위에 둘 수 없습니다");
+    static inline const char* const NO_TOP_TIP =
+        QT_TRANSLATE_NOOP("CDDayWnd", "이 데스크톱에서는 항상 위에 둘 수 없습니다");
 
     enum MouseMode { MouseMove = 0, MouseResize = 1, MouseIdle = 2 };
 
@@ -109,6 +110,13 @@ public:
 
     // What the caption would show: the rectangle of each button for a client width.
     static QRect CaptionButtonRect(int id, int clientWidth);
+    // The key of caption button `id` (Ctrl+N, Ctrl+, Ctrl+F, Ctrl+T, Ctrl+Q), and what the
+    // button is called, for its tip and a screen reader.
+    static QKeySequence CaptionButtonKey(int id);
+    QString CaptionButtonName(int id) const;
+    // What a press on caption button `id` does (its key's, a screen reader's), a menu opening
+    // at `menuAt`; false when the press may go on to drag the panel (or hit no button).
+    bool PressCaptionButton(int id, const QPoint& menuAt);
     bool InResizeGrip(const QPoint& point) const;
 
     bool IsTopmost() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
@@ -142,6 +150,8 @@ protected:
 
 private:
     void LayoutChildren();
+    // "새 기념일 (Ctrl+N)"; empty for no button.
+    QString CaptionButtonTip(int id) const;
     void OnCloseButton();
     void OnPinButton();
     void OpenSettingPage();

@@ -182,10 +182,12 @@ bool CMainFrame::ClaimDataFolder(const QString& dataDir)
             const QString folder = lock ? QFileInfo(lockPath).absolutePath()
                                         : qEnvironmentVariable("XDG_RUNTIME_DIR");
             claimError =
-                QStringLiteral("이 컴퓨터의 실행 폴더 %1 에 잠금 파일을 만들 수 없어 프로그램을 "
-                               "시작하지 않습니다. 잠금 없이는 다른 프로그램이 같은 데이터 폴더 "
-                               "%2 에 함께 써서 기념일을 잃을 수 있습니다. 그 실행 폴더에 쓸 수 "
-                               "있는지 확인하시기 바랍니다.")
+                QCoreApplication::translate(
+                    "CMainFrame",
+                    "이 컴퓨터의 실행 폴더 %1 에 잠금 파일을 만들 수 없어 프로그램을 "
+                    "시작하지 않습니다. 잠금 없이는 다른 프로그램이 같은 데이터 폴더 "
+                    "%2 에 함께 써서 기념일을 잃을 수 있습니다. 그 실행 폴더에 쓸 수 "
+                    "있는지 확인하시기 바랍니다.")
                     .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(dataDir));
         }
         return false;

@@ -26,8 +26,7 @@ const QString SERVICE = QStringLiteral("org.freedesktop.Notifications");
 const QString PATH = QStringLiteral("/org/freedesktop/Notifications");
 const QString INTERFACE = QStringLiteral("org.freedesktop.Notifications");
 const QString DEFAULT_ACTION = QStringLiteral("default");
-const QString OPEN_TEXT = QStringLiteral("열기");
-const QString CLOSE_TEXT = QStringLiteral("닫기");
+const char* const OPEN_TEXT = QT_TRANSLATE_NOOP("CNotifier", "열기");
 // The server picks how long a notification stays.
 constexpr int SERVER_DEFAULT_TIMEOUT = -1;
 constexpr uchar URGENCY_NORMAL = 1;
@@ -190,7 +189,7 @@ void CNotifier::SendToService(const ReminderNote& note)
     // Titles and memos are the user's text: a server that reads markup must not read theirs.
     const QString body = bodyMarkup ? note.body.toHtmlEscaped() : note.body;
     call << APP_NAME << uint(0) << ICON_NAME << note.summary << body
-         << QStringList{DEFAULT_ACTION, OPEN_TEXT} << hints << SERVER_DEFAULT_TIMEOUT;
+         << QStringList{DEFAULT_ACTION, tr(OPEN_TEXT)} << hints << SERVER_DEFAULT_TIMEOUT;
     auto* watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
@@ -267,8 +266,8 @@ void CNotifier::ShowWindow(const ReminderNote& note)
     box->setModal(false);
     box->setWindowModality(Qt::NonModal);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
-    QPushButton* open = box->addButton(OPEN_TEXT, QMessageBox::AcceptRole);
-    box->addButton(CLOSE_TEXT, QMessageBox::RejectRole);
+    QPushButton* open = box->addButton(tr(OPEN_TEXT), QMessageBox::AcceptRole);
+    box->addButton(tr("닫기"), QMessageBox::RejectRole);
     connect(open, &QPushButton::clicked, this,
             [this, note] { emit activated(note.key, note.record); });
     std::erase_if(windows, [](const QPointer<QWidget>& window) { return !window; });

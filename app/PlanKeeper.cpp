@@ -31,16 +31,19 @@ QString SaveFailureReason(const PlanSaveError& error)
 {
     switch (error.step) {
     case PlanSaveStep::Backup:
-        return QStringLiteral("읽지 못한 원래 파일의 사본을 만들 수 없었습니다.");
+        return QCoreApplication::translate("CPlanKeeper",
+                                           "읽지 못한 원래 파일의 사본을 만들 수 없었습니다.");
     case PlanSaveStep::Open:
-        return QStringLiteral("데이터 폴더에 파일을 만들 수 없습니다. 폴더에 쓸 수 있는지 "
-                              "확인해 주세요.");
+        return QCoreApplication::translate("CPlanKeeper",
+                                           "데이터 폴더에 파일을 만들 수 없습니다. 폴더에 쓸 수 "
+                                           "있는지 확인해 주세요.");
     case PlanSaveStep::Write:
         if (error.device == QFileDevice::ResourceError)
-            return QStringLiteral("디스크 공간이 부족합니다.");
-        return QStringLiteral("파일을 쓰는 중에 오류가 났습니다.");
+            return QCoreApplication::translate("CPlanKeeper", "디스크 공간이 부족합니다.");
+        return QCoreApplication::translate("CPlanKeeper", "파일을 쓰는 중에 오류가 났습니다.");
     case PlanSaveStep::Commit:
-        return QStringLiteral("새 파일로 원래 파일을 바꿀 수 없었습니다.");
+        return QCoreApplication::translate("CPlanKeeper",
+                                           "새 파일로 원래 파일을 바꿀 수 없었습니다.");
     case PlanSaveStep::None:
         break;
     }
@@ -67,8 +70,8 @@ CPlanKeeper::CPlanKeeper(AppSettings& settings, CDataMgr::Clock clock, QObject* 
             [this](const QString&, const DDayItem& record) { emit reminderClicked(record); });
     reminderLog.SetSaveFailureReport([this](const QString&) {
         ShowReport(window,
-                   QStringLiteral("알림 기록 %1 을 저장할 수 없습니다. 이번 실행 동안 울린 알림은 "
-                                  "다시 울리지 않지만, 다시 시작하면 다시 울릴 수 있습니다.")
+                   tr("알림 기록 %1 을 저장할 수 없습니다. 이번 실행 동안 울린 알림은 "
+                      "다시 울리지 않지만, 다시 시작하면 다시 울릴 수 있습니다.")
                        .arg(QDir::toNativeSeparators(reminderLog.FilePath())),
                    QGuiApplication::applicationDisplayName());
     });
@@ -98,7 +101,7 @@ void CPlanKeeper::Start()
                           extent(settings.top, settings.bottom));
     lastSaved = {savedRect, QSize(settings.unfoldedWidth, settings.unfoldedHeight), settings.isTop,
                  settings.transparency, settings.isMini, settings.filter, settings.trayIcon,
-                 settings.startOn, settings.icalendarFeed};
+                 settings.startOn, settings.icalendarFeed, settings.language};
     store.LoadPlan();
     if (settings.filter.isEmpty())
         store.SetFilter(false, QString());
@@ -187,10 +190,9 @@ void CPlanKeeper::OnPlanChanged()
     case CDataMgr::DiskChange::FolderRemade:
         WriteFeed();
         ShowReport(window,
-                   QStringLiteral("기념일 폴더가 없어져서 %1 에 다시 만들고 기념일 %2개를 "
-                                  "저장했습니다.")
-                       .arg(QDir::toNativeSeparators(QFileInfo(store.PlanPath()).absolutePath()))
-                       .arg(store.AllItems().size()),
+                   tr("기념일 폴더가 없어져서 %1 에 다시 만들고 기념일 %n개를 저장했습니다.",
+                      nullptr, int(store.AllItems().size()))
+                       .arg(QDir::toNativeSeparators(QFileInfo(store.PlanPath()).absolutePath())),
                    QGuiApplication::applicationDisplayName());
         break;
     case CDataMgr::DiskChange::Merged:
@@ -214,26 +216,28 @@ void CPlanKeeper::ReportBrokenRead(bool atStart)
     const QFileInfo plan(store.PlanPath());
     if (plan.exists() && !plan.isFile()) {
         ShowReport(window,
-                   QStringLiteral("%1 이(가) 보통 파일이 아니어서(장치, FIFO 또는 그런 것으로의 "
-                                  "링크) 읽지 않았습니다. 가지고 있는 기념일 %2개를 보여 주고, "
-                                  "다음에 저장할 때 그 자리에 기념일 파일을 씁니다.")
-                       .arg(QDir::toNativeSeparators(plan.filePath()))
-                       .arg(store.AllItems().size()),
+                   tr("%1 이(가) 보통 파일이 아니어서(장치, FIFO 또는 그런 것으로의 "
+                      "링크) 읽지 않았습니다. 가지고 있는 기념일 %n개를 보여 주고, "
+                      "다음에 저장할 때 그 자리에 기념일 파일을 씁니다.",
+                      nullptr, int(store.AllItems().size()))
+                       .arg(QDir::toNativeSeparators(plan.filePath())),
                    QGuiApplication::applicationDisplayName());
         return;
     }
     const QString backup = store.TakeBackupNotice();
+    const int shown = int(store.AllItems().size());
     const QString read =
-        atStart ? QStringLiteral("기념일 파일을 끝까지 읽지 못했습니다. 읽은 기념일 %1개를 보여 "
-                                 "줍니다.")
-                : QStringLiteral("바뀐 기념일 파일을 끝까지 읽지 못해, 가지고 있던 기념일 %1개를 "
-                                 "그대로 보여 줍니다.");
+        atStart ? tr("기념일 파일을 끝까지 읽지 못했습니다. 읽은 기념일 %n개를 보여 줍니다.",
+                     nullptr, shown)
+                : tr("바뀐 기념일 파일을 끝까지 읽지 못해, 가지고 있던 기념일 %n개를 "
+                     "그대로 보여 줍니다.",
+                     nullptr, shown);
     const QString kept =
         backup.isEmpty()
-            ? QStringLiteral("원래 파일을 보관하지 못했습니다. 보관할 수 있을 때까지 그 위에 "
-                             "저장하지 않습니다.")
-            : QStringLiteral("원래 파일은 %1 에 보관했습니다.").arg(QDir::toNativeSeparators(backup));
-    ShowReport(window, read.arg(store.AllItems().size()) + u'\n' + kept,
+            ? tr("원래 파일을 보관하지 못했습니다. 보관할 수 있을 때까지 그 위에 "
+                 "저장하지 않습니다.")
+            : tr("원래 파일은 %1 에 보관했습니다.").arg(QDir::toNativeSeparators(backup));
+    ShowReport(window, read + u'\n' + kept,
                QGuiApplication::applicationDisplayName());
 }
 
@@ -281,18 +285,19 @@ void CPlanKeeper::MergeConflictCopies()
     if (added == 0)
         return;
     const QString more = fromCopies > names.size()
-                             ? QStringLiteral(" 외 %1개").arg(fromCopies - names.size())
+                             ? tr(" 외 %n개", nullptr, int(fromCopies - names.size()))
                              : QString();
-    const QString moreTitles = added > titles.size()
-                                   ? QStringLiteral(" 외 %1개").arg(added - titles.size())
-                                   : QString();
+    const QString moreTitles =
+        added > titles.size() ? tr(" 외 %n개", nullptr, int(added - titles.size())) : QString();
     // One pass: a "%1" in a name or title is shown as it is.
-    QString text = QStringLiteral("동기화 충돌 사본 %1%2 에만 있던 기념일 %3개를 가져왔습니다:\n%4%5")
-                       .arg(names.join(QStringLiteral(", ")), more, QString::number(added),
+    QString text = tr("동기화 충돌 사본 %1%2 에만 있던 기념일 %n개를 가져왔습니다:\n%3%4", nullptr,
+                      int(added))
+                       .arg(names.join(QStringLiteral(", ")), more,
                             titles.join(QStringLiteral(", ")), moreTitles);
-    if (std::none_of(copies.cbegin(), copies.cend(), [](const QString& copy) { return QFileInfo::exists(copy); }))
-        text += QStringLiteral("\n가져온 사본은 이름 끝에 \"%1\"를 붙여 옆에 두었습니다.")
-                    .arg(CPlanWatcher::MERGED_SUFFIX);
+    const auto stays = [](const QString& copy) { return QFileInfo::exists(copy); };
+    if (std::none_of(copies.cbegin(), copies.cend(), stays))
+        text += u'\n' + tr("가져온 사본은 이름 끝에 \"%1\"를 붙여 옆에 두었습니다.")
+                             .arg(CPlanWatcher::MERGED_SUFFIX);
     ShowReport(window, text, QGuiApplication::applicationDisplayName());
 }
 
@@ -316,15 +321,15 @@ bool CPlanKeeper::SaveAndReport()
         WriteFeed();
     } else if (!std::exchange(saveFailureTold, true)) {
         ShowReport(window,
-                   QStringLiteral("기념일 파일을 저장하지 못했습니다. 다음 변경 때 다시 "
-                                  "저장합니다.\n%1")
+                   tr("기념일 파일을 저장하지 못했습니다. 다음 변경 때 다시 "
+                      "저장합니다.\n%1")
                        .arg(SaveFailureReason(store.SaveError())),
                    QGuiApplication::applicationDisplayName());
     }
     const QString backup = store.TakeBackupNotice();
     if (!backup.isEmpty()) {
         ShowReport(window,
-                   QStringLiteral("읽을 수 없던 원래 파일을 %1 에 보관했습니다.")
+                   tr("읽을 수 없던 원래 파일을 %1 에 보관했습니다.")
                        .arg(QDir::toNativeSeparators(backup)),
                    QGuiApplication::applicationDisplayName());
     }
@@ -351,8 +356,8 @@ void CPlanKeeper::WriteFeed()
         feedFailureTold = false;
     } else if (!std::exchange(feedFailureTold, true)) {
         ShowReport(window,
-                   QStringLiteral("캘린더 피드 파일 %1 을 쓰지 못했습니다. 다음 저장 때 다시 "
-                                  "씁니다.\n%2")
+                   tr("캘린더 피드 파일 %1 을 쓰지 못했습니다. 다음 저장 때 다시 "
+                      "씁니다.\n%2")
                        .arg(QDir::toNativeSeparators(FeedPath()), why),
                    QGuiApplication::applicationDisplayName());
     }
@@ -390,14 +395,14 @@ QString CPlanKeeper::ExportICalendar(const QString& file)
         return QDir::cleanPath(a.absoluteFilePath()) == QDir::cleanPath(b.absoluteFilePath());
     };
     if (same(store.PlanPath()) || same(settings.IniFilePath()))
-        return QStringLiteral("%1 은 프로그램이 쓰는 파일이라 그 위에 내보낼 수 없습니다.")
+        return tr("%1 은 프로그램이 쓰는 파일이라 그 위에 내보낼 수 없습니다.")
             .arg(QDir::toNativeSeparators(file));
     if (AnyWithoutUid() && !SaveAndReport())
-        return QStringLiteral("기념일을 저장하지 못해 내보내지 않았습니다.");
+        return tr("기념일을 저장하지 못해 내보내지 않았습니다.");
     QString why;
     if (WriteCalendar(file, &why))
         return {};
-    return QStringLiteral("%1 에 쓰지 못했습니다.\n%2").arg(QDir::toNativeSeparators(file), why);
+    return tr("%1 에 쓰지 못했습니다.\n%2").arg(QDir::toNativeSeparators(file), why);
 }
 
 CPlanKeeper::ICalendarAdded CPlanKeeper::ImportICalendar(const QString& file)
@@ -405,7 +410,7 @@ CPlanKeeper::ICalendarAdded CPlanKeeper::ImportICalendar(const QString& file)
     ICalendarAdded result;
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
-        result.error = QStringLiteral("%1 을 열 수 없습니다.\n%2")
+        result.error = tr("%1 을 열 수 없습니다.\n%2")
                            .arg(QDir::toNativeSeparators(file), in.errorString());
         return result;
     }
@@ -414,8 +419,8 @@ CPlanKeeper::ICalendarAdded CPlanKeeper::ImportICalendar(const QString& file)
     const ICalendarImport read =
         ReadICalendar(text, store.Counter(), store.AllItems(), store.Today());
     if (!read.error.isEmpty()) {
-        result.error = QStringLiteral("%1 은 읽을 수 있는 iCalendar 파일이 아니어서 아무것도 "
-                                      "가져오지 않았습니다.\n%2")
+        result.error = tr("%1 은 읽을 수 있는 iCalendar 파일이 아니어서 아무것도 "
+                          "가져오지 않았습니다.\n%2")
                            .arg(QDir::toNativeSeparators(file), read.error);
         return result;
     }
@@ -451,11 +456,11 @@ void CPlanKeeper::SaveBeforeTheEnd(bool unattended)
     const QString kept = KeepUnsavedRecords();
     const QString text =
         kept.isEmpty()
-            ? QStringLiteral("기념일 파일 %1 을 저장하지 못했고, 따로 보관할 곳도 없어 마지막 "
-                             "변경을 저장하지 못한 채 끝납니다.")
+            ? tr("기념일 파일 %1 을 저장하지 못했고, 따로 보관할 곳도 없어 마지막 "
+                 "변경을 저장하지 못한 채 끝납니다.")
                   .arg(QDir::toNativeSeparators(store.PlanPath()))
-            : QStringLiteral("기념일 파일 %1 을 저장하지 못해, 마지막 변경까지 모든 기념일을 "
-                             "%2 에 따로 보관했습니다.")
+            : tr("기념일 파일 %1 을 저장하지 못해, 마지막 변경까지 모든 기념일을 "
+                 "%2 에 따로 보관했습니다.")
                   .arg(QDir::toNativeSeparators(store.PlanPath()),
                        QDir::toNativeSeparators(kept));
     qWarning("%s (%s)", qUtf8Printable(text), qUtf8Printable(why));
@@ -492,7 +497,7 @@ void CPlanKeeper::SaveSettings(const QRect& placement, const QSize& unfolded, Sa
         return;
     const SavedState now{placement, unfolded, settings.isTop, settings.transparency, settings.isMini,
                          store.FilterOn() ? store.FilterText() : QString(), settings.trayIcon,
-                         settings.startOn, settings.icalendarFeed};
+                         settings.startOn, settings.icalendarFeed, settings.language};
     if (when == SaveWhen::Changed && now == lastSaved)
         return;
     settings.left = now.placement.x();

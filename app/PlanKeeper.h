@@ -171,6 +171,7 @@ private:
         bool trayIcon = true;
         bool startOn = false;
         bool icalendarFeed = false;
+        QString language;
         bool operator==(const SavedState&) const = default;
     };
     SavedState lastSaved;

@@ -145,7 +145,7 @@ void CReminderScheduler::RingDue(const QDateTime& now, const std::vector<DDayIte
     if (shownOne < due.size()) {
         ReminderNote rest;
         rest.summary = QGuiApplication::applicationDisplayName();
-        rest.body = QStringLiteral("알림이 %1개 더 있습니다.").arg(due.size() - shownOne);
+        rest.body = tr("알림이 %n개 더 있습니다.", nullptr, int(due.size() - shownOne));
         rest.missed = std::any_of(due.begin() + qsizetype(shownOne), due.end(),
                                   [](const Reminder& reminder) { return reminder.missed; });
         notifier.Show(rest);

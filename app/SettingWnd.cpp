@@ -6,6 +6,7 @@
 #include "PlanKeeper.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDesktopServices>
@@ -19,6 +20,8 @@
 #include <QSlider>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+
+#include <algorithm>
 
 namespace {
 
@@ -37,26 +40,24 @@ const QRect FEED_BOX_RECT(20, 140, 250, 30);
 const QRect CALENDAR_ROW(20, 172, 0, 28);
 constexpr int BUTTON_GAP = 6;
 const QRect CONFIRM_RECT(20, 205, 60, 30);
+const QRect LANGUAGE_RECT(90, 205, 170, 30);
 
-const QString LABEL_TEXT = QStringLiteral("불투명도 조정");
-const QString TITLE_TEXT = QStringLiteral("프로그램 설정");
-const QString CREDIT_TEXT = QStringLiteral("Wendaly 기념일 D-day 위젯\ngithub.com/wendaly/wendaly");
+const char* const LABEL_TEXT = QT_TRANSLATE_NOOP("CSettingWnd", "불투명도 조정");
+const char* const TITLE_TEXT = QT_TRANSLATE_NOOP("CSettingWnd", "프로그램 설정");
+const char* const CREDIT_TEXT =
+    QT_TRANSLATE_NOOP("CSettingWnd", "Wendaly 기념일 D-day 위젯\ngithub.com/wendaly/wendaly");
 #ifdef Q_OS_WIN
-const QString AUTO_START_TEXT = QStringLiteral("윈도우 시작 시 자동 실행");
+const char* const AUTO_START_TEXT = QT_TRANSLATE_NOOP("CSettingWnd", "윈도우 시작 시 자동 실행");
 #else
-const QString AUTO_START_TEXT = QStringLiteral("시스템 시작 시 자동 실행");
+const char* const AUTO_START_TEXT = QT_TRANSLATE_NOOP("CSettingWnd", "시스템 시작 시 자동 실행");
 #endif
-const QString TRAY_ICON_TEXT = QStringLiteral("트레이 아이콘 표시");
-const QString FEED_TEXT = QStringLiteral("캘린더 피드 파일 (wendaly.ics)");
-const QString EXPORT_TEXT = QStringLiteral("iCalendar로 내보내기…");
-const QString IMPORT_TEXT = QStringLiteral("iCalendar 가져오기…");
+const char* const EXPORT_TEXT = QT_TRANSLATE_NOOP("CSettingWnd", "iCalendar로 내보내기…");
+const char* const IMPORT_TEXT = QT_TRANSLATE_NOOP("CSettingWnd", "iCalendar 가져오기…");
 const QString ICALENDAR_FILTER = QStringLiteral("iCalendar (*.ics)");
-const QString NO_TRAY_TIP = QStringLiteral("이 데스크톱에는 트레이(알림 영역)가 없어 아이콘이 "
-                                           "보이지 않습니다. 설정은 저장됩니다.");
-const QString AUTO_START_FAILED =
-    QStringLiteral("자동 실행을 등록하지 못했습니다. 시작 설정을 바꿀 수 있는지 확인하시기 바랍니다.");
-const QString AUTO_START_REMOVE_FAILED =
-    QStringLiteral("자동 실행을 해제하지 못했습니다. 시작 설정을 바꿀 수 있는지 확인하시기 바랍니다.");
+const char* const AUTO_START_FAILED = QT_TRANSLATE_NOOP(
+    "CSettingWnd", "자동 실행을 등록하지 못했습니다. 시작 설정을 바꿀 수 있는지 확인하시기 바랍니다.");
+const char* const AUTO_START_REMOVE_FAILED = QT_TRANSLATE_NOOP(
+    "CSettingWnd", "자동 실행을 해제하지 못했습니다. 시작 설정을 바꿀 수 있는지 확인하시기 바랍니다.");
 
 } // namespace
 
@@ -76,24 +77,33 @@ CSettingWnd::CSettingWnd(CPlanKeeper& keeper, QWidget* parent)
     slider = new QSlider(Qt::Horizontal, this);
     slider->setRange(0, 100);
     slider->setFont(font);
-    checkBox = new QCheckBox(AUTO_START_TEXT, this);
+    checkBox = new QCheckBox(tr(AUTO_START_TEXT), this);
     checkBox->setFont(font);
-    trayBox = new QCheckBox(TRAY_ICON_TEXT, this);
+    trayBox = new QCheckBox(tr("트레이 아이콘 표시"), this);
     trayBox->setFont(font);
-    feedBox = new QCheckBox(FEED_TEXT, this);
+    feedBox = new QCheckBox(tr("캘린더 피드 파일 (wendaly.ics)"), this);
     feedBox->setFont(font);
-    feedBox->setToolTip(QStringLiteral("모든 기념일을 wendal.xml 옆의 wendaly.ics 에 저장할 때마다 "
-                                       "다시 씁니다. 캘린더 앱에서 이 파일을 구독할 수 있습니다."));
-    exportButton = new QPushButton(EXPORT_TEXT, this);
+    feedBox->setToolTip(tr("모든 기념일을 wendal.xml 옆의 wendaly.ics 에 저장할 때마다 "
+                           "다시 씁니다. 캘린더 앱에서 이 파일을 구독할 수 있습니다."));
+    exportButton = new QPushButton(tr(EXPORT_TEXT), this);
     exportButton->setFont(font);
-    importButton = new QPushButton(IMPORT_TEXT, this);
+    importButton = new QPushButton(tr(IMPORT_TEXT), this);
     importButton->setFont(font);
-    confirmButton = new QPushButton(QStringLiteral("확인"), this);
+    // The language is read at the start: a change applies at the next one, as its tip says.
+    languageCombo = new QComboBox(this);
+    languageCombo->setFont(font);
+    languageCombo->addItem(tr("언어: 시스템 설정"), QStringLiteral("auto"));
+    languageCombo->addItem(tr("한국어", "the language's own name, as it stays"),
+                           QStringLiteral("ko"));
+    languageCombo->addItem(QStringLiteral("English"), QStringLiteral("en"));
+    languageCombo->setToolTip(tr("화면의 언어. 바꾸면 다음에 시작할 때 적용됩니다."));
+    languageCombo->setAccessibleName(tr("언어"));
+    confirmButton = new QPushButton(tr("확인"), this);
     confirmButton->setFont(font);
     confirmButton->setDefault(true);
 
-    buttons.AddButton(TITLE_BUTTON_ID, TITLE_TEXT);
-    buttons.AddButton(CREDIT_BUTTON_ID, CREDIT_TEXT);
+    buttons.AddButton(TITLE_BUTTON_ID, tr(TITLE_TEXT));
+    buttons.AddButton(CREDIT_BUTTON_ID, tr(CREDIT_TEXT));
 
     // Every position the user gives reaches the owner at once, and the final one again when
     // the handle is let go.
@@ -126,8 +136,12 @@ void CSettingWnd::Create(const QRect& rect)
     // machine's choice.
     checkBox->setChecked(settings.AutoStartEntrySet(QCoreApplication::applicationFilePath()));
     trayBox->setChecked(settings.trayIcon);
-    trayBox->setToolTip(QSystemTrayIcon::isSystemTrayAvailable() ? QString() : NO_TRAY_TIP);
+    trayBox->setToolTip(QSystemTrayIcon::isSystemTrayAvailable()
+                            ? QString()
+                            : tr("이 데스크톱에는 트레이(알림 영역)가 없어 아이콘이 보이지 "
+                                 "않습니다. 설정은 저장됩니다."));
     feedBox->setChecked(settings.icalendarFeed);
+    languageCombo->setCurrentIndex(std::max(0, languageCombo->findData(settings.language)));
     setGeometry(rect);
     show();
     // Keys reach the page (Escape closes it) rather than the list hidden behind it.
@@ -143,6 +157,12 @@ void CSettingWnd::ReportTransparency(int value)
 void CSettingWnd::OnConfirm()
 {
     settings.trayIcon = trayBox->isChecked();
+    // As Create showed it: an unknown value is shown as the system's and kept if not changed.
+    if (languageCombo->currentIndex() != std::max(0, languageCombo->findData(settings.language))) {
+        settings.language = languageCombo->currentData().toString();
+        ShowReport(this, tr("바꾼 언어는 다음에 시작할 때 적용됩니다."),
+                   QGuiApplication::applicationDisplayName());
+    }
     // Written at once when turned on, not with the next edit; one turned off is left as it
     // is (a calendar may still read it).
     const bool feedTurnedOn = feedBox->isChecked() && !settings.icalendarFeed;
@@ -155,14 +175,15 @@ void CSettingWnd::OnConfirm()
             settings.WriteAutoStartEntry(QCoreApplication::applicationFilePath());
         if (!settings.startOn) {
             checkBox->setChecked(false);
-            ShowReport(this, AUTO_START_FAILED, QGuiApplication::applicationDisplayName());
+            ShowReport(this, tr(AUTO_START_FAILED), QGuiApplication::applicationDisplayName());
         }
     } else {
         // An entry that could not be removed still starts the program.
         settings.startOn = !settings.RemoveAutoStartEntry();
         if (settings.startOn) {
             checkBox->setChecked(true);
-            ShowReport(this, AUTO_START_REMOVE_FAILED, QGuiApplication::applicationDisplayName());
+            ShowReport(this, tr(AUTO_START_REMOVE_FAILED),
+                       QGuiApplication::applicationDisplayName());
         }
     }
     PostClosed();
@@ -184,7 +205,7 @@ QString CSettingWnd::ChooseFile(const QString& caption, bool save)
 
 void CSettingWnd::OnExport()
 {
-    const QString file = ChooseFile(EXPORT_TEXT.chopped(1), true);
+    const QString file = ChooseFile(tr(EXPORT_TEXT).chopped(1), true);
     if (file.isEmpty())
         return;
     const QString caption = QGuiApplication::applicationDisplayName();
@@ -193,15 +214,15 @@ void CSettingWnd::OnExport()
         return;
     }
     ShowMessageBox(this,
-                   QStringLiteral("기념일 %1개를 %2 에 내보냈습니다.")
-                       .arg(keeper.Store().AllItems().size())
+                   tr("기념일 %n개를 %1 에 내보냈습니다.", nullptr,
+                      int(keeper.Store().AllItems().size()))
                        .arg(QDir::toNativeSeparators(file)),
                    caption, QMessageBox::Ok, QMessageBox::Information);
 }
 
 void CSettingWnd::OnImport()
 {
-    const QString file = ChooseFile(IMPORT_TEXT.chopped(1), false);
+    const QString file = ChooseFile(tr(IMPORT_TEXT).chopped(1), false);
     if (file.isEmpty())
         return;
     const QString caption = QGuiApplication::applicationDisplayName();
@@ -211,10 +232,9 @@ void CSettingWnd::OnImport()
         return;
     }
     ShowMessageBox(this,
-                   QStringLiteral("기념일 %1개를 가져왔습니다. 이미 있거나 가져올 수 없는 일정 "
-                                  "%2개는 건너뛰었습니다.")
-                       .arg(added.added)
-                       .arg(added.skipped),
+                   tr("기념일 %n개를 가져왔습니다.", nullptr, added.added) + u' '
+                       + tr("이미 있거나 가져올 수 없는 일정 %n개는 건너뛰었습니다.", nullptr,
+                            added.skipped),
                    caption, QMessageBox::Ok, QMessageBox::Information);
 }
 
@@ -236,10 +256,10 @@ void CSettingWnd::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), QColor::fromRgb(BACKGROUND));
     buttons.DrawAll(painter);
     painter.setFont(font);
-    const QSize textSize = painter.fontMetrics().size(Qt::TextSingleLine, LABEL_TEXT);
+    const QSize textSize = painter.fontMetrics().size(Qt::TextSingleLine, tr(LABEL_TEXT));
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRect(LABEL_ORIGIN, textSize), Qt::AlignCenter | Qt::TextSingleLine,
-                     LABEL_TEXT);
+                     tr(LABEL_TEXT));
 }
 
 void CSettingWnd::resizeEvent(QResizeEvent* event)
@@ -256,6 +276,7 @@ void CSettingWnd::resizeEvent(QResizeEvent* event)
         calendarButton.moveLeft(calendarButton.right() + 1 + BUTTON_GAP);
     }
     confirmButton->setGeometry(CONFIRM_RECT);
+    languageCombo->setGeometry(LANGUAGE_RECT);
     buttons.SetButtonRect(TITLE_BUTTON_ID, QRect(0, 0, width(), TITLE_HEIGHT));
     buttons.SetButtonRect(CREDIT_BUTTON_ID,
                           QRect(0, CREDIT_TOP, width(), CREDIT_BOTTOM - CREDIT_TOP));

@@ -16,6 +16,7 @@
 class AppSettings;
 class CPlanKeeper;
 class QCheckBox;
+class QComboBox;
 class QPushButton;
 class QSlider;
 
@@ -32,6 +33,8 @@ public:
 
 class CSettingWnd : public QWidget
 {
+    Q_OBJECT
+
 public:
     static constexpr int TITLE_BUTTON_ID = 7;
     static constexpr int CREDIT_BUTTON_ID = 9;
@@ -61,7 +64,8 @@ public:
 
     // Opens the page at rect (parent coordinates): the slider at the initial transparency, the
     // start-with-system box as this machine's entry for the program says, the tray box as the
-    // settings' TrayIcon says, the feed box as their ICalendarFeed says, nothing reported yet.
+    // settings' TrayIcon says, the feed box as their ICalendarFeed says, the language as their
+    // Language says, nothing reported yet.
     void Create(const QRect& rect);
 
     QSlider* Slider() const { return slider; }
@@ -70,6 +74,7 @@ public:
     QCheckBox* FeedBox() const { return feedBox; }
     QPushButton* ExportButton() const { return exportButton; }
     QPushButton* ImportButton() const { return importButton; }
+    QComboBox* LanguageCombo() const { return languageCombo; }
     QPushButton* ConfirmButton() const { return confirmButton; }
     const CRectBtn& Buttons() const { return buttons; }
 
@@ -105,6 +110,7 @@ private:
     QCheckBox* feedBox = nullptr;
     QPushButton* exportButton = nullptr;
     QPushButton* importButton = nullptr;
+    QComboBox* languageCombo = nullptr;
     QPushButton* confirmButton = nullptr;
     CRectBtn buttons;
 };

@@ -13,22 +13,19 @@
 
 namespace {
 
-const QString NOTHING_AHEAD = QStringLiteral("다가오는 기념일이 없습니다");
-const QString NO_TOP_TIP = QStringLiteral("이 데스크톱에서는 항상 위에 둘 수 없습니다");
-
 struct CommandEntry
 {
     CTrayIcon::Command command;
-    const char16_t* text;
+    const char* text;
 };
 
 // In menu order.
 constexpr CommandEntry COMMANDS[] = {
-    {CTrayIcon::Command::Show, u"보이기"},
-    {CTrayIcon::Command::NewRecord, u"새 기념일"},
-    {CTrayIcon::Command::Settings, u"설정"},
-    {CTrayIcon::Command::StayOnTop, u"항상 위"},
-    {CTrayIcon::Command::Quit, u"종료"},
+    {CTrayIcon::Command::Show, QT_TRANSLATE_NOOP("CTrayIcon", "보이기")},
+    {CTrayIcon::Command::NewRecord, QT_TRANSLATE_NOOP("CTrayIcon", "새 기념일")},
+    {CTrayIcon::Command::Settings, QT_TRANSLATE_NOOP("CTrayIcon", "설정")},
+    {CTrayIcon::Command::StayOnTop, QT_TRANSLATE_NOOP("CTrayIcon", "항상 위")},
+    {CTrayIcon::Command::Quit, QT_TRANSLATE_NOOP("CTrayIcon", "종료")},
 };
 
 // A record that comes round: counting down to a date, a milestone, or a first day still to
@@ -51,7 +48,7 @@ CTrayIcon::CTrayIcon(ITraySink& sink, QObject* parent)
     // A disabled entry says why it is.
     menu->setToolTipsVisible(true);
     for (const CommandEntry& entry : COMMANDS) {
-        QAction* action = menu->addAction(QString::fromUtf16(entry.text));
+        QAction* action = menu->addAction(tr(entry.text));
         actions[int(entry.command)] = action;
         if (entry.command == Command::Quit)
             menu->insertSeparator(action);
@@ -105,7 +102,7 @@ void CTrayIcon::SetStayOnTop(bool checked, bool possible)
     QAction* top = Action(Command::StayOnTop);
     top->setChecked(checked);
     top->setEnabled(possible);
-    top->setToolTip(possible ? QString() : NO_TOP_TIP);
+    top->setToolTip(possible ? QString() : tr("이 데스크톱에서는 항상 위에 둘 수 없습니다"));
 }
 
 void CTrayIcon::SetRecords(const std::vector<DDayItem>& records)
@@ -136,7 +133,7 @@ QString CTrayIcon::ToolTipFor(const std::vector<DDayItem>& records, int count)
     for (auto at = ahead.begin(); at != shown; ++at)
         lines << LineFor(**at);
     if (lines.size() == 1)
-        lines << NOTHING_AHEAD;
+        lines << tr("다가오는 기념일이 없습니다");
     return lines.join(u'\n');
 }
 

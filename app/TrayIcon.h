@@ -32,6 +32,8 @@ public:
 
 class CTrayIcon : public QObject
 {
+    Q_OBJECT
+
 public:
     static constexpr int TOOLTIP_RECORDS = 3;
     enum class Command { Show, NewRecord, Settings, StayOnTop, Quit };

@@ -4,6 +4,7 @@
 #include "AppSettings.h"
 #include "DataMgr.h"
 #include "Drawing.h"
+#include "Language.h"
 #include "MessageBox.h"
 
 #include <QEvent>
@@ -147,7 +148,7 @@ bool CWendalyApp::InitInstance()
     CDataMgr::ReadAhead(settings.LunarTablePath(), settings.PlanFilePath());
     // The frame ends the program when the panel goes, whatever other windows are open.
     setQuitOnLastWindowClosed(false);
-    LoadToolkitTranslation();
+    LoadTranslations(ChooseLanguage(settings.ReadLanguage(), QLocale::system().uiLanguages()));
 
     frame = std::make_unique<CMainFrame>();
     // A logout, a shutdown or a plain `kill` end the program as its close button does.

@@ -54,7 +54,8 @@ XML
 shoot() {
     local scale=$1 out=$2 pid window X Y WIDTH HEIGHT SCREEN WINDOW
     rm -f "$work/prog/wendal.ini"
-    (cd "$work/prog" && QT_SCALE_FACTOR=$scale exec ./wendaly) 2>/dev/null &
+    # The pictures show the Korean panel whatever the language here.
+    (cd "$work/prog" && LANGUAGE= LC_ALL= LC_MESSAGES= LANG=C.UTF-8 QT_SCALE_FACTOR=$scale exec ./wendaly) 2>/dev/null &
     pid=$!
     pids+=("$pid")
     window=

@@ -2,12 +2,13 @@
 
 #include "Reminders.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTime>
 
 namespace {
 
-const QString MORNING = QStringLiteral("오전");
+// The Korean markers are read in every language, as AM and PM are.
 const QString AFTERNOON = QStringLiteral("오후");
 
 } // namespace
@@ -17,10 +18,12 @@ QString FormatAlarmTime(int value)
     // A value that is no time of day shows the time it rings at, not a made-up one.
     const QTime time = AlarmTimeOfDay(value);
     const int hour = time.hour() % 12;
-    return QStringLiteral("%1 %2:%3")
-        .arg(time.hour() < 12 ? MORNING : AFTERNOON)
-        .arg(hour == 0 ? 12 : hour)
-        .arg(time.minute(), 2, 10, QLatin1Char('0'));
+    const QString clock = QStringLiteral("%1:%2")
+                              .arg(hour == 0 ? 12 : hour)
+                              .arg(time.minute(), 2, 10, QLatin1Char('0'));
+    return (time.hour() < 12 ? QCoreApplication::translate("AlarmTime", "오전 %1")
+                             : QCoreApplication::translate("AlarmTime", "오후 %1"))
+        .arg(clock);
 }
 
 std::optional<int> ParseAlarmTime(const QString& text)

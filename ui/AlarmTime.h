@@ -6,7 +6,8 @@
 
 #include <optional>
 
-// The text of a stored alarm time value, in the drop-down's form ("오전 12:05", "오후 1:30").
+// The text of a stored alarm time value, in the drop-down's form ("오전 12:05", "오후 1:30";
+// "12:05 AM" in English).
 // A value that is no time of day is shown as the time it rings at (오전 9:00).
 QString FormatAlarmTime(int value);
 

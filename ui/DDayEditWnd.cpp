@@ -4,6 +4,7 @@
 #include "DDayItem.h"
 #include "DataMgr.h"
 #include "Drawing.h"
+#include "Language.h"
 #include "MessageBox.h"
 #include "RectBtn.h"
 #include "DayText.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -29,24 +31,26 @@
 #include <algorithm>
 #include <limits>
 #include <set>
+#include <utility>
 
 namespace {
 
-const QString INPUT_REJECTED_TEXT = QStringLiteral("입력 데이터를 확인하시기 바랍니다.");
-const QString DELETE_QUESTION_TEXT = QStringLiteral("기념일을 삭제하시겠습니까?");
-const QString DELETE_CAPTION = QStringLiteral("삭제확인");
+const char* const INPUT_REJECTED_TEXT =
+    QT_TRANSLATE_NOOP("CDDayEditWnd", "입력 데이터를 확인하시기 바랍니다.");
+const char* const DELETE_QUESTION_TEXT = QT_TRANSLATE_NOOP("CDDayEditWnd", "기념일을 삭제하시겠습니까?");
+const char* const DELETE_CAPTION = QT_TRANSLATE_NOOP("CDDayEditWnd", "삭제확인");
 // Said when the record was changed or deleted elsewhere (another program, the other
 // machine) while it was open here: nothing of either is lost.
-const QString VANISHED_TEXT =
-    QStringLiteral("편집하던 기념일이 그사이 다른 곳에서 바뀌었거나 지워졌습니다. 입력한 내용은 "
-                   "새 기념일로 추가했습니다.");
-const QString VANISHED_DELETE_TEXT =
-    QStringLiteral("이 기념일은 그사이 다른 곳에서 바뀌었거나 지워져, 삭제하지 않았습니다.");
-const QString NO_ALARM_TIME_TEXT = QStringLiteral("오전 9:00");
-const QString ALARM_TIME_REJECTED_TEXT =
-    QStringLiteral("알림 시간을 알아볼 수 없습니다. \"오후 3:00\", \"15:00\" 또는 \"1530\"처럼 "
-                   "입력하시기 바랍니다.");
-const QString LUNAR_DAY_REJECTED_TEXT = QStringLiteral("음력 달에는 31일이 없습니다.");
+const char* const VANISHED_TEXT = QT_TRANSLATE_NOOP(
+    "CDDayEditWnd", "편집하던 기념일이 그사이 다른 곳에서 바뀌었거나 지워졌습니다. 입력한 내용은 "
+                    "새 기념일로 추가했습니다.");
+const char* const VANISHED_DELETE_TEXT = QT_TRANSLATE_NOOP(
+    "CDDayEditWnd", "이 기념일은 그사이 다른 곳에서 바뀌었거나 지워져, 삭제하지 않았습니다.");
+const char* const ALARM_TIME_REJECTED_TEXT = QT_TRANSLATE_NOOP(
+    "CDDayEditWnd", "알림 시간을 알아볼 수 없습니다. \"오후 3:00\", \"15:00\" 또는 \"1530\"처럼 "
+                    "입력하시기 바랍니다.");
+const char* const LUNAR_DAY_REJECTED_TEXT =
+    QT_TRANSLATE_NOOP("CDDayEditWnd", "음력 달에는 31일이 없습니다.");
 
 constexpr int MIN_YEAR = 1851;
 constexpr int MAX_YEAR = 2049;
@@ -79,6 +83,7 @@ const QRect DELETE_RECT(160, 308, 60, 25);
 
 constexpr int DATE_FRAME_RIGHT = 280; // exclusive
 constexpr int SUFFIX_WIDTH = 20;
+constexpr int DATE_CHOICE_GAP = 2;
 
 // Shows `text` in the box: the entry with exactly that text when there is one, else the text
 // itself in the edit field. (A prefix or case-blind match would show, and later store,
@@ -110,9 +115,8 @@ CDDayEditWnd::CDDayEditWnd(QWidget* parent)
     : QWidget(parent), font(CreateUiFont(-12)), bkBrush(QColor::fromRgb(BACK_COLOR))
 {
     setObjectName(QStringLiteral("DDayEdit"));
-    // The calendar pop-up and the date box speak Korean with the rest of the form, whatever
-    // the system's language.
-    setLocale(QLocale(QLocale::Korean, QLocale::SouthKorea));
+    // The calendar pop-up and the date box speak the form's language, whatever the system's.
+    setLocale(InterfaceLocale());
 }
 
 CDDayEditWnd::~CDDayEditWnd()
@@ -158,25 +162,23 @@ void CDDayEditWnd::CreateControls()
     dayCombo = MakeDropDown(this);
     place(dayCombo, DAY_COMBO_ID);
 
-    solarRadio = new QRadioButton(QStringLiteral("양력"), this);
+    solarRadio = new QRadioButton(tr("양력"), this);
     place(solarRadio, SOLAR_RADIO_ID);
-    lunarRadio = new QRadioButton(QStringLiteral("음력"), this);
+    lunarRadio = new QRadioButton(tr("음력"), this);
     place(lunarRadio, LUNAR_RADIO_ID);
-    leapCheck = new QCheckBox(QStringLiteral("윤달"), this);
-    leapCheck->setToolTip(QStringLiteral("윤달의 날짜 (그 윤달이 없는 해는 평달의 같은 날)"));
+    leapCheck = new QCheckBox(tr("윤달"), this);
+    leapCheck->setToolTip(tr("윤달의 날짜 (그 윤달이 없는 해는 평달의 같은 날)"));
     leapCheck->setEnabled(false);
     place(leapCheck, LEAP_CHECK_ID);
-    repeatCheck = new QCheckBox(QStringLiteral("반복"), this);
+    repeatCheck = new QCheckBox(tr("반복"), this);
     place(repeatCheck, REPEAT_CHECK_ID);
 
     typeCombo = MakeDropDown(this);
     place(typeCombo, TYPE_COMBO_ID);
     countCombo = new QComboBox(this);
     // In the order of CountMode.
-    countCombo->addItems({QStringLiteral("남은 날"), QStringLiteral("지난 날 (D+N)"),
-                          QStringLiteral("기념일 (100일·주년)")});
-    countCombo->setToolTip(QStringLiteral("세는 방식"));
-    countCombo->setAccessibleName(QStringLiteral("세는 방식"));
+    countCombo->addItems({tr("남은 날"), tr("지난 날 (D+N)"), tr("기념일 (100일·주년)")});
+    countCombo->setToolTip(tr("세는 방식"));
     countCombo->view()->setMinimumWidth(countCombo->view()->sizeHintForColumn(0) + 8);
     place(countCombo, COUNT_COMBO_ID);
 
@@ -184,15 +186,15 @@ void CDDayEditWnd::CreateControls()
     memoEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
     place(memoEdit, MEMO_EDIT_ID);
 
-    okButton = new QPushButton(QStringLiteral("확인"), this);
+    okButton = new QPushButton(tr("확인"), this);
     okButton->setDefault(true);
     place(okButton, OK_BUTTON_ID);
-    cancelButton = new QPushButton(QStringLiteral("취소"), this);
+    cancelButton = new QPushButton(tr("취소"), this);
     place(cancelButton, CANCEL_BUTTON_ID);
-    deleteButton = new QPushButton(QStringLiteral("삭제"), this);
+    deleteButton = new QPushButton(tr("삭제"), this);
     place(deleteButton, DELETE_BUTTON_ID);
 
-    alarmCheck = new QCheckBox(QStringLiteral("알림"), this);
+    alarmCheck = new QCheckBox(tr("알림"), this);
     place(alarmCheck, ALARM_CHECK_ID);
     alarmDatePicker = new QDateEdit(store ? store->Today() : QDate::currentDate(), this);
     alarmDatePicker->setCalendarPopup(true);
@@ -205,12 +207,48 @@ void CDDayEditWnd::CreateControls()
     alarmOffsetLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     place(alarmOffsetLabel, ALARM_OFFSET_LABEL_ID);
     alarmOffsetCombo = new QComboBox(this);
-    alarmOffsetCombo->addItem(QStringLiteral("미리 알림"));
+    alarmOffsetCombo->addItem(tr("미리 알림"));
     for (int days : ALARM_OFFSET_CHOICES)
-        alarmOffsetCombo->addItem(days == 0 ? QStringLiteral("당일")
-                                            : QStringLiteral("%1일 전").arg(days));
-    alarmOffsetCombo->setToolTip(QStringLiteral("기념일 며칠 전에 알릴지 고르면 알림 날짜가 맞춰집니다"));
+        alarmOffsetCombo->addItem(days == 0 ? tr("당일") : tr("%n일 전", nullptr, days));
+    alarmOffsetCombo->setToolTip(tr("기념일 며칠 전에 알릴지 고르면 알림 날짜가 맞춰집니다"));
     place(alarmOffsetCombo, ALARM_OFFSET_COMBO_ID);
+
+    // The form's labels, each bound to its field: a screen reader names the field by it.
+    const QFontMetrics metrics(font);
+    const auto label = [this](const QString& text, QWidget* field, const QRect& cell,
+                              Qt::Alignment alignment) {
+        auto* shown = new QLabel(text, this);
+        shown->setFont(font);
+        QPalette black = shown->palette();
+        black.setColor(QPalette::WindowText, Qt::black);
+        shown->setPalette(black);
+        shown->setAlignment(alignment | Qt::AlignVCenter);
+        shown->setBuddy(field);
+        shown->setGeometry(cell);
+    };
+    const auto before = [&](const QString& text, QWidget* field, int top, int bottom) {
+        label(text, field, QRect(20, top, metrics.horizontalAdvance(text), bottom - top),
+              Qt::AlignHCenter);
+    };
+    before(tr("타이틀"), titleEdit, 50, 50 + metrics.height());
+    before(tr("기념일종류"), typeCombo, 160, 185);
+    before(tr("메모"), memoEdit, 220, 245);
+    const auto after = [&](const QString& text, QWidget* field, const QRect& at) {
+        label(text, field, QRect(at.x() + at.width() + 1, at.y(), SUFFIX_WIDTH, at.height()),
+              Qt::AlignLeft);
+    };
+    after(tr("년", "after the year field"), yearEdit, YEAR_RECT);
+    after(tr("월", "after the month field"), monthCombo, MONTH_RECT);
+    after(tr("일", "after the day field"), dayCombo, DAY_RECT);
+    // The boxes without a label of their own are named (and described, for the readers that
+    // give a drop-down's text as its name).
+    for (const auto& [field, name] : {std::pair<QWidget*, QString>(countCombo, tr("세는 방식")),
+                                      {alarmDatePicker, tr("알림 날짜")},
+                                      {alarmTimeCombo, tr("알림 시간")},
+                                      {alarmOffsetCombo, tr("미리 알림")}}) {
+        field->setAccessibleName(name);
+        field->setAccessibleDescription(name);
+    }
 
     // Only a lunar date can lie in a leap month.
     connect(lunarRadio, &QRadioButton::toggled, leapCheck, &QCheckBox::setEnabled);
@@ -248,7 +286,7 @@ void CDDayEditWnd::CreateControls()
 
     if (mode == ModeAdd) {
         deleteButton->hide();
-        okButton->setText(QStringLiteral("추가"));
+        okButton->setText(tr("추가"));
     }
 }
 
@@ -258,10 +296,18 @@ void CDDayEditWnd::Layout()
     yearEdit->setGeometry(YEAR_RECT);
     monthCombo->setGeometry(MONTH_RECT);
     dayCombo->setGeometry(DAY_RECT);
-    solarRadio->setGeometry(SOLAR_RECT);
-    lunarRadio->setGeometry(LUNAR_RECT);
-    leapCheck->setGeometry(LEAP_RECT);
-    repeatCheck->setGeometry(REPEAT_RECT);
+    // The date line's choices keep their places unless their texts (English ones) need more
+    // room: then each is as wide as its text and moves right after the one before it.
+    int right = 0;
+    for (const auto& [control, place] :
+         {std::pair<QWidget*, QRect>(solarRadio, SOLAR_RECT), {lunarRadio, LUNAR_RECT},
+          {leapCheck, LEAP_RECT}, {repeatCheck, REPEAT_RECT}}) {
+        QRect at = place;
+        at.setWidth(std::max(place.width(), control->sizeHint().width()));
+        at.moveLeft(std::max(place.x(), right + DATE_CHOICE_GAP));
+        control->setGeometry(at);
+        right = at.x() + at.width();
+    }
     typeCombo->setGeometry(TYPE_RECT);
     countCombo->setGeometry(COUNT_RECT);
     alarmCheck->setGeometry(ALARM_RECT);
@@ -379,7 +425,7 @@ void CDDayEditWnd::OnAlarmOffsetChosen(int index)
     const QDate date = AlarmDateForOffset(Draft(), store->Counter(), store->Today(),
                                           ALARM_OFFSET_CHOICES[size_t(index - 1)]);
     if (!date.isValid()) {
-        alarmOffsetLabel->setText(QStringLiteral("날짜를 먼저 넣어 주세요"));
+        alarmOffsetLabel->setText(tr("날짜를 먼저 넣어 주세요"));
         return;
     }
     alarmDatePicker->setDate(date);
@@ -387,7 +433,7 @@ void CDDayEditWnd::OnAlarmOffsetChosen(int index)
 
 bool CDDayEditWnd::ReadInput(DDayItem& record, QString* problem)
 {
-    auto reject = [problem](QWidget* control, const QString& text = INPUT_REJECTED_TEXT) {
+    auto reject = [problem](QWidget* control, const QString& text = tr(INPUT_REJECTED_TEXT)) {
         if (problem)
             *problem = text;
         control->setFocus();
@@ -436,10 +482,13 @@ bool CDDayEditWnd::ReadInput(DDayItem& record, QString* problem)
     // that happens once (a first day counted from is one), in some year for a yearly one
     // (2/29 then comes round on 3/1 of a common year).
     if (item.lunar && day > 30)
-        return reject(dayCombo, LUNAR_DAY_REJECTED_TEXT);
+        return reject(dayCombo, tr(LUNAR_DAY_REJECTED_TEXT));
     if (!item.lunar && day > QDate(yearly ? LEAP_YEAR : item.year, month, 1).daysInMonth()) {
-        const QString text = QStringLiteral("%1월에는 %2일이 없습니다.").arg(month).arg(day);
-        return reject(dayCombo, yearly ? text : QStringLiteral("%1년 ").arg(item.year) + text);
+        return reject(dayCombo, yearly ? tr("%1월에는 %2일이 없습니다.").arg(month).arg(day)
+                                       : tr("%1년 %2월에는 %3일이 없습니다.")
+                                             .arg(item.year)
+                                             .arg(month)
+                                             .arg(day));
     }
     item.day = quint16(day);
 
@@ -448,7 +497,7 @@ bool CDDayEditWnd::ReadInput(DDayItem& record, QString* problem)
         item.alarmDate = date.year() * 10000 + date.month() * 100 + date.day();
         const std::optional<int> time = ParseAlarmTime(alarmTimeCombo->currentText());
         if (!time)
-            return reject(alarmTimeCombo, ALARM_TIME_REJECTED_TEXT);
+            return reject(alarmTimeCombo, tr(ALARM_TIME_REJECTED_TEXT));
         item.alarmTime = *time;
         item.alarm = true;
     } else {
@@ -501,7 +550,8 @@ void CDDayEditWnd::ConfirmInput()
             // The record went away while it was open: what was typed is kept as a new one,
             // never written over another record.
             store->AddItem(record);
-            ShowMessageBox(this, VANISHED_TEXT, QGuiApplication::applicationDisplayName(), QMessageBox::Ok);
+            ShowMessageBox(this, tr(VANISHED_TEXT), QGuiApplication::applicationDisplayName(),
+                           QMessageBox::Ok);
             editSink->OnEditClosed(EditAdded);
             return;
         }
@@ -521,7 +571,7 @@ void CDDayEditWnd::AskDelete()
     // changed elsewhere is not ours to delete unseen.
     if (!store->FindItem(editId)) {
         const QPointer<CDDayEditWnd> self(this);
-        ShowMessageBox(this, VANISHED_DELETE_TEXT, QGuiApplication::applicationDisplayName(),
+        ShowMessageBox(this, tr(VANISHED_DELETE_TEXT), QGuiApplication::applicationDisplayName(),
                        QMessageBox::Ok);
         if (self && editSink)
             editSink->OnEditClosed(EditCancelled);
@@ -529,7 +579,7 @@ void CDDayEditWnd::AskDelete()
     }
     const QPointer<CDDayEditWnd> self(this);
     const QMessageBox::StandardButton answer = ShowMessageBox(
-        this, DELETE_QUESTION_TEXT, DELETE_CAPTION, QMessageBox::Yes | QMessageBox::No);
+        this, tr(DELETE_QUESTION_TEXT), tr(DELETE_CAPTION), QMessageBox::Yes | QMessageBox::No);
     // The panel may have closed the editor while the question was open.
     // "아니요" goes back to the form as it was, with what was typed.
     if (!self || !editSink || answer != QMessageBox::Yes)
@@ -562,10 +612,13 @@ void CDDayEditWnd::OnMonthEdited(const QString& text)
     }
 }
 
-std::array<QWidget*, 12> CDDayEditWnd::FocusCycle() const
+std::array<QWidget*, 18> CDDayEditWnd::FocusCycle() const
 {
-    return {titleEdit, yearEdit,   monthCombo, dayCombo, solarRadio,   lunarRadio,
-            leapCheck, typeCombo,  countCombo, okButton, cancelButton, deleteButton};
+    // Every control, in reading order: by line, left to right.
+    return {titleEdit,        yearEdit,   monthCombo, dayCombo,     solarRadio,
+            lunarRadio,       leapCheck,  repeatCheck, typeCombo,   countCombo,
+            alarmCheck,       alarmDatePicker, alarmTimeCombo, alarmOffsetCombo,
+            memoEdit,         okButton,   cancelButton, deleteButton};
 }
 
 int CDDayEditWnd::CycleIndexOf(const QWidget* focus) const
@@ -607,6 +660,15 @@ bool CDDayEditWnd::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        // Tab leaves the date box from any of its parts and the memo without typing a tab:
+        // one step of the cycle from every control.
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            && !(key->modifiers() & Qt::ControlModifier)
+            && CycleIndexOf(QApplication::focusWidget()) >= 0) {
+            focusNextPrevChild(key->key() == Qt::Key_Tab
+                               && !(key->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
             // As "취소"; an open drop-down or calendar takes its own Escape before this.
             QMetaObject::invokeMethod(
@@ -621,7 +683,8 @@ bool CDDayEditWnd::eventFilter(QObject* watched, QEvent* event)
                     this, [this] { OnCommand(OK_BUTTON_ID); }, Qt::QueuedConnection);
                 return true;
             }
-            if (CycleIndexOf(focus) >= 0) {
+            // Enter moves on, but in the memo it starts a new line.
+            if (CycleIndexOf(focus) >= 0 && focus != memoEdit && !memoEdit->isAncestorOf(focus)) {
                 focusNextPrevChild(true);
                 return true;
             }
@@ -639,38 +702,20 @@ void CDDayEditWnd::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), bkBrush);
 
     CRectBtn caption;
-    caption.AddButton(CAPTION_BUTTON_ID, mode == ModeEdit ? QStringLiteral("기념일 편집")
-                                                          : QStringLiteral("기념일 추가"));
+    caption.AddButton(CAPTION_BUTTON_ID, mode == ModeEdit ? tr("기념일 편집") : tr("기념일 추가"));
     caption.SetButtonRect(CAPTION_BUTTON_ID, QRect(0, 0, width(), CAPTION_HEIGHT));
     caption.DrawAll(painter);
 
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    const QFontMetrics metrics(font);
-    auto label = [&](const QString& text, int top, int bottom) {
-        const QRect cell(20, top, metrics.horizontalAdvance(text), bottom - top);
-        painter.drawText(cell, Qt::TextSingleLine | Qt::AlignCenter, text);
-    };
-    label(QStringLiteral("타이틀"), 50, 50 + metrics.height());
-    label(QStringLiteral("기념일종류"), 160, 185);
-    label(QStringLiteral("메모"), 220, 245);
-
-    if (!yearEdit || !monthCombo || !dayCombo || !solarRadio)
+    if (!yearEdit || !solarRadio || !repeatCheck)
         return;
-    auto suffix = [&](const QWidget* control, const QString& text) {
-        const QRect at = control->geometry();
-        const QRect cell(at.x() + at.width() + 1, at.y(), SUFFIX_WIDTH, at.height());
-        painter.drawText(cell, Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignVCenter, text);
-    };
-    suffix(yearEdit, QStringLiteral("년"));
-    suffix(monthCombo, QStringLiteral("월"));
-    suffix(dayCombo, QStringLiteral("일"));
 
     const QRect year = yearEdit->geometry();
     const QRect solar = solarRadio->geometry();
     const int left = year.x() - 10;
     const int top = year.y() - 10;
     const int bottom = solar.y() + solar.height() + 5;
-    DrawFrameRect(painter, QRect(left, top, DATE_FRAME_RIGHT - left, bottom - top),
-                  DATE_FRAME_COLOR);
+    // Around the date line's choices also where longer texts took more room.
+    const QRect repeat = repeatCheck->geometry();
+    const int right = std::max(DATE_FRAME_RIGHT, repeat.x() + repeat.width() + 2);
+    DrawFrameRect(painter, QRect(left, top, right - left, bottom - top), DATE_FRAME_COLOR);
 }

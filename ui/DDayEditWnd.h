@@ -37,6 +37,8 @@ enum EditMode : int { ModeEdit = 0, ModeAdd = 1 };
 
 class CDDayEditWnd : public QWidget
 {
+    Q_OBJECT
+
 public:
     // Control ids. Every control's objectName is its id in decimal ("200" to "214").
     static constexpr int TITLE_EDIT_ID = 200;
@@ -115,7 +117,7 @@ private:
     void OnAlarmOffsetChosen(int index);
     void OnMonthEdited(const QString& text);
     // The controls that Tab, Shift+Tab and Enter walk through, in both modes.
-    std::array<QWidget*, 12> FocusCycle() const;
+    std::array<QWidget*, 18> FocusCycle() const;
     // The cycle member that is or holds the focus widget, or -1.
     int CycleIndexOf(const QWidget* focus) const;
     void ConfirmInput();

@@ -1,15 +1,21 @@
 #include "DDayList.h"
 
+#include "DDayListAccessible.h"
 #include "DataMgr.h"
 #include "DayText.h"
 #include "Drawing.h"
+#include "Language.h"
+#include "MessageBox.h"
 #include "TextRules.h"
 
+#include <QAccessible>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -17,7 +23,6 @@
 
 namespace {
 
-const QString NEW_HINT_TEXT = QStringLiteral("(클릭시 신규 추가)");
 constexpr int WHEEL_NOTCH = 120;
 
 // Text boxes of a row, relative to the slot's left and top (GDI boxes: right/bottom excluded).
@@ -49,12 +54,14 @@ CDDayList::CDDayList(QWidget* parent)
     , innerRect(0, 0, 0, 0)
 {
     setObjectName(QStringLiteral("DDayList"));
+    CDDayListAccessible::Install();
     // Hover without polling: move events with no button down, and leaveEvent.
     setMouseTracking(true);
-    setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches the list: Up and Down select a row, Enter edits it, Delete deletes it.
+    setFocusPolicy(Qt::StrongFocus);
     // paintEvent covers every pixel itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    buttons.AddButton(EDIT_BUTTON_ID, QStringLiteral("편집"));
+    buttons.AddButton(EDIT_BUTTON_ID, tr("편집"));
 }
 
 CDDayList::~CDDayList() = default;
@@ -91,14 +98,13 @@ int CDDayList::HitTestRow(const QPoint& point) const
 RowTexts CDDayList::RowTextsFor(const DDayItem& item)
 {
     RowTexts texts;
-    texts.year = {QStringLiteral("%1년").arg(int(item.nextYear), 4), TEXT_COLOR};
+    texts.year = {tr("%1년", "the year line of a row").arg(int(item.nextYear), 4), TEXT_COLOR};
     const QString count = CountText(item);
     // One-pass arg() so a category containing "%1" is shown as typed.
     texts.headline.text =
-        item.lunar ? QStringLiteral("%1 (%2) (음 %3%4/%5)")
+        item.lunar ? QStringLiteral("%1 (%2) %3")
                          .arg(Shown(item.type), count,
-                              item.nextInLeap ? QStringLiteral("윤") : QString(),
-                              QString::number(item.month), QString::number(item.day))
+                              LunarDateText(item.month, item.day, item.nextInLeap))
                    : QStringLiteral("%1 (%2)").arg(Shown(item.type), count);
     texts.headline.color = TEXT_COLOR;
     texts.date = {QStringLiteral("%1/%2").arg(int(item.nextMonth)).arg(int(item.nextDay)),
@@ -108,6 +114,14 @@ RowTexts CDDayList::RowTextsFor(const DDayItem& item)
                                                  : TITLE_COLOR;
     texts.title = {Shown(item.title), titleColor};
     return texts;
+}
+
+QString CDDayList::AccessibleRowName(const DDayItem& item)
+{
+    const QDate next(item.nextYear, item.nextMonth, item.nextDay);
+    return QStringLiteral("%1, %2, %3")
+        .arg(Shown(item.title), CountText(item),
+             InterfaceLocale().toString(next, tr("M월 d일", "a row's day, as a date format")));
 }
 
 QRect CDDayList::EditButtonRect(const QRect& slot)
@@ -143,7 +157,7 @@ void CDDayList::DrawRow(QPainter& painter, const QRect& slot, int index)
     }
     // An empty list says how to begin without waiting for the pointer to find out.
     if (!isItem && (highlighted || (Count() == 0 && index == 0)))
-        DrawCenteredText(painter, slot, NEW_HINT_TEXT, NEW_HINT_COLOR, NEW_HINT_POINTS);
+        DrawCenteredText(painter, slot, tr("(클릭시 신규 추가)"), NEW_HINT_COLOR, NEW_HINT_POINTS);
 
     if (isItem) {
         const DDayItem* item = store->GetItem(index);
@@ -285,10 +299,15 @@ void CDDayList::keyPressEvent(QKeyEvent* event)
         ScrollBy(-Count());
         break;
     case Qt::Key_Up:
-        ScrollBy(-1);
-        break;
     case Qt::Key_Down:
-        ScrollBy(+1);
+        if (Count() > 0) {
+            // From no selection the first row shown is selected.
+            const bool none = hoverIndex < 0 || hoverIndex >= Count();
+            Select(none ? firstVisible : hoverIndex + (event->key() == Qt::Key_Down ? 1 : -1));
+        }
+        break;
+    case Qt::Key_Delete:
+        AskDelete(hoverIndex);
         break;
     case Qt::Key_PageUp:
         ScrollBy(-PageRows());
@@ -301,6 +320,49 @@ void CDDayList::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
+}
+
+void CDDayList::Select(int index)
+{
+    const int count = Count();
+    hoverIndex = std::clamp(index, 0, std::max(count - 1, 0));
+    // The selection stays in sight: the view follows it to the top or bottom whole slot.
+    if (hoverIndex < firstVisible)
+        firstVisible = hoverIndex;
+    else if (hoverIndex >= firstVisible + PageRows())
+        firstVisible = hoverIndex - PageRows() + 1;
+    PlaceEditButton();
+    update();
+    // A screen reader says the row that was selected.
+    if (QAccessible::isActive()) {
+        for (const QAccessible::Event type : {QAccessible::Focus, QAccessible::Selection}) {
+            QAccessibleEvent said(this, type);
+            said.setChild(hoverIndex);
+            QAccessible::updateAccessibility(&said);
+        }
+    }
+    emit selectionChanged(hoverIndex);
+}
+
+void CDDayList::AskDelete(int index)
+{
+    if (editor || !store || index < 0 || index >= Count() || !sink)
+        return;
+    const quint32 id = store->IdAt(index);
+    const QPointer<CDDayList> self(this);
+    // The editor's own question, in its words.
+    const QMessageBox::StandardButton answer = ShowMessageBox(
+        this, QCoreApplication::translate("CDDayEditWnd", "기념일을 삭제하시겠습니까?"),
+        QCoreApplication::translate("CDDayEditWnd", "삭제확인"), QMessageBox::Yes | QMessageBox::No);
+    // A record changed elsewhere meanwhile may be gone: then nothing is deleted.
+    if (!self || answer != QMessageBox::Yes || !store->RemoveItem(id))
+        return;
+    store->SortByDays();
+    emit edited();
+    ResetView();
+    // The row that took its place is selected, in sight.
+    if (Count() > 0)
+        Select(std::min(index, Count() - 1));
 }
 
 void CDDayList::ScrollBy(int delta)

@@ -91,6 +91,8 @@ public:
     void DrawRow(QPainter& painter, const QRect& slot, int index);
     // What an anniversary's row shows.
     static RowTexts RowTextsFor(const DDayItem& item);
+    // What a screen reader calls a record's row: "엄마 생신, 12 일, 1월 17일".
+    static QString AccessibleRowName(const DDayItem& item);
 
     // The editor while an edit is open, else null.
     CDDayEditWnd* Editor() const { return editor.get(); }
@@ -108,6 +110,8 @@ public:
 signals:
     // An edit changed the store's records: they are to be saved.
     void edited();
+    // Up or Down selected the row of view index `index`.
+    void selectionChanged(int index);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -121,6 +125,10 @@ protected:
 
 private:
     int Count() const;
+    // Highlights view index `index` (kept within the view) and scrolls it into sight.
+    void Select(int index);
+    // Asks whether to delete the record of view index `index`, and deletes it on a yes.
+    void AskDelete(int index);
     // How many whole slots the list shows: what PageUp/PageDown scroll by (at least one).
     int PageRows() const;
     // Re-evaluates the highlight under the cursor after a scroll; no hit leaves it as it was.

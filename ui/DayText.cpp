@@ -1,8 +1,30 @@
 #include "DayText.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace {
+
+// "3rd" in English; the number alone in Korean, whose "3주년" needs no ordinal ending.
+QString OrdinalText(int number)
+{
+    const int lastTwo = number % 100;
+    if (lastTwo < 11 || lastTwo > 13) {
+        switch (number % 10) {
+        case 1:
+            return QCoreApplication::translate("DayText", "%1", "ordinal ending in 1: 1st, 21st")
+                .arg(number);
+        case 2:
+            return QCoreApplication::translate("DayText", "%1", "ordinal ending in 2: 2nd, 22nd")
+                .arg(number);
+        case 3:
+            return QCoreApplication::translate("DayText", "%1", "ordinal ending in 3: 3rd, 23rd")
+                .arg(number);
+        }
+    }
+    return QCoreApplication::translate("DayText", "%1", "other ordinals: 4th, 11th, 12th")
+        .arg(number);
+}
 
 // How much of a title, category or memo line a notification carries.
 constexpr int MAX_TEXT = 200;
@@ -31,9 +53,10 @@ QString MilestoneText(CountKind kind, quint16 number)
     switch (kind) {
     case CountKind::FirstDay:
     case CountKind::Hundreds:
-        return QStringLiteral("%1일").arg(number);
+        return QCoreApplication::translate("DayText", "%n일", "milestone: 100 days", number);
     case CountKind::Years:
-        return QStringLiteral("%1주년").arg(number);
+        return QCoreApplication::translate("DayText", "%1주년", "milestone: 3rd anniversary")
+            .arg(OrdinalText(number));
     case CountKind::DaysLeft:
     case CountKind::CountUp:
         break;
@@ -43,13 +66,24 @@ QString MilestoneText(CountKind kind, quint16 number)
 
 QString CountText(CountKind kind, quint16 number, qint32 days)
 {
+    if (days == 0 && kind == CountKind::DaysLeft)
+        return QCoreApplication::translate("DayText", "0 일", "days left: the day itself");
     if (days == DDAY_UNKNOWN || kind == CountKind::DaysLeft)
-        return QStringLiteral("%1 일").arg(days);
+        // The plural follows the number of days, on either side of the day.
+        return QCoreApplication::translate("DayText", "%1 일", "days left", qAbs(days)).arg(days);
     if (kind == CountKind::CountUp) {
         return days > 0 ? QStringLiteral("D-%1").arg(days)
                         : QStringLiteral("D+%1").arg(DayNumberSince(days));
     }
     return MilestoneText(kind, number) + u' ' + DayMarkText(days);
+}
+
+QString LunarDateText(int month, int day, bool leap)
+{
+    return (leap ? QCoreApplication::translate("DayText", "(음 윤%1/%2)")
+                 : QCoreApplication::translate("DayText", "(음 %1/%2)"))
+        .arg(month)
+        .arg(day);
 }
 
 QString CountText(const DDayItem& counted)
@@ -62,7 +96,7 @@ QString ReminderBody(const Reminder& reminder, const QDate& today)
     const DDayItem& record = reminder.record;
     QStringList lines;
     if (reminder.missed) {
-        lines << QStringLiteral("놓친 알림 · %1 %2")
+        lines << QCoreApplication::translate("DayText", "놓친 알림 · %1 %2")
                      .arg(MonthDay(reminder.due.date()),
                           reminder.due.time().toString(QStringLiteral("HH:mm")));
     }
@@ -72,11 +106,8 @@ QString ReminderBody(const Reminder& reminder, const QDate& today)
     if (reminder.occurrence.isValid()) {
         // The day as the list shows it: the day counted to, with a lunar record's own date.
         const Occurrence& counted = reminder.counted;
-        parts << (record.lunar ? QStringLiteral("%1 (음 %2%3/%4)")
-                                     .arg(MonthDay(reminder.occurrence),
-                                          counted.inLeap ? QStringLiteral("윤") : QString(),
-                                          QString::number(record.month),
-                                          QString::number(record.day))
+        parts << (record.lunar ? MonthDay(reminder.occurrence) + u' '
+                                     + LunarDateText(record.month, record.day, counted.inLeap)
                                : MonthDay(reminder.occurrence));
         parts << CountText(counted.kind, counted.number,
                            qint32(today.daysTo(reminder.occurrence)));
@@ -94,10 +125,12 @@ QString AlarmOffsetText(const DDayItem& record, const DayCounter& counter)
     const std::optional<int> offset = AlarmOffsetDays(record, counter);
     if (!offset)
         return {};
-    const QString when = *offset == 0 ? QStringLiteral("당일")
-                         : *offset > 0 ? QStringLiteral("%1일 전").arg(*offset)
-                                       : QStringLiteral("%1일 후").arg(-*offset);
+    const QString when =
+        *offset == 0  ? QCoreApplication::translate("DayText", "당일")
+        : *offset > 0 ? QCoreApplication::translate("DayText", "%n일 전", nullptr, *offset)
+                      : QCoreApplication::translate("DayText", "%n일 후", nullptr, -*offset);
     if (record.count == CountMode::Milestone)
-        return QStringLiteral("기념일마다 ") + when;
-    return DayCounter::Recurs(record) ? QStringLiteral("매년 ") + when : when;
+        return QCoreApplication::translate("DayText", "기념일마다 %1").arg(when);
+    return DayCounter::Recurs(record) ? QCoreApplication::translate("DayText", "매년 %1").arg(when)
+                                      : when;
 }

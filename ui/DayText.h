@@ -21,6 +21,8 @@ QString MilestoneText(CountKind kind, quint16 number);
 QString CountText(CountKind kind, quint16 number, qint32 days);
 // The count of a record as the store counted it.
 QString CountText(const DDayItem& counted);
+// A lunar record's own date: "(음 6/10)", "(음 윤6/10)" for a day in the leap month.
+QString LunarDateText(int month, int day, bool leap);
 
 // The text of a notification under its title: "생일 · 12/30 · 12 일" (category, the day the
 // alarm is for, the count on `today`), "(음 m/d)" after a lunar record's date ("윤" only in a

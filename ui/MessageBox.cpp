@@ -27,10 +27,10 @@ void RestoreFocus(const QPointer<QWidget>& widget)
 
 } // namespace
 
-bool LoadToolkitTranslation()
+bool LoadToolkitTranslation(const QString& language)
 {
     auto* translator = new QTranslator(QCoreApplication::instance());
-    if (!translator->load(QLocale(QLocale::Korean, QLocale::SouthKorea), QStringLiteral("qtbase"),
+    if (!translator->load(QLocale(language), QStringLiteral("qtbase"),
                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;

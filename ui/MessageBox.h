@@ -17,10 +17,10 @@ using MessageAnswerer =
 // Installs the answerer (an empty one restores the real boxes).
 void SetMessageAnswererForTest(MessageAnswerer answerer);
 
-// Loads the toolkit's own Korean texts (the OK/Yes/No of message boxes, the calendar's
+// Loads the toolkit's own texts in `language` (the OK/Yes/No of message boxes, the calendar's
 // tooltips), so a Korean interface stays Korean whatever the system's language. False when
 // they are not installed.
-bool LoadToolkitTranslation();
+bool LoadToolkitTranslation(const QString& language = QStringLiteral("ko"));
 
 // Shows a modal message box and returns the button pressed (or the answerer's answer). The
 // keyboard focus goes back where it was (the control the message names) once it is closed:

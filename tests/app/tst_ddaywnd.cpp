@@ -7,6 +7,7 @@
 #include "Reminders.h"
 #include "StoreTitles.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -184,6 +186,9 @@ private slots:
     void slidingTransparencyIsSavedWhenLetGo();
 
     void closeButtonClosesEditorThenSettingsThenPanel();
+    void captionButtonsHaveKeysAndTips_data();
+    void captionButtonsHaveKeysAndTips();
+    void screenReaderSeesTheCaptionButtons();
     void settingButtonWhileOpenOnlyDrags();
 
     void pinStartsFromIsTop_data();
@@ -479,6 +484,86 @@ void TestDDayWnd::slidingTransparencyIsSavedWhenLetGo()
     QCOMPARE(f.Saved().transparency, 5);      // not written at every step
     slider->setSliderDown(false);
     QCOMPARE(f.Saved().transparency, 40);
+}
+
+void TestDDayWnd::captionButtonsHaveKeysAndTips_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("N") << CDDayWnd::NEW_BUTTON_ID << "새 기념일 (Ctrl+N)";
+    QTest::newRow("S") << CDDayWnd::SETTING_BUTTON_ID << "설정 (Ctrl+,)";
+    QTest::newRow("F") << CDDayWnd::FILTER_BUTTON_ID << "분류 필터 (Ctrl+F)";
+    QTest::newRow("pin") << CDDayWnd::PIN_BUTTON_ID << "항상 위 (켜짐) (Ctrl+T)";
+    QTest::newRow("X") << CDDayWnd::CLOSE_BUTTON_ID << "닫기 (Ctrl+Q)";
+}
+
+void TestDDayWnd::captionButtonsHaveKeysAndTips()
+{
+    QFETCH(int, id);
+    QFETCH(QString, tip);
+    Fixture f;
+    CDDayWnd& panel = f.Start();
+    f.AddItem(QStringLiteral("엄마 생신"), QStringLiteral("생일"), 3, 20);
+    // Pointing at the button shows its tip.
+    QHelpEvent help(QEvent::ToolTip, Centre(id, panel), panel.mapToGlobal(Centre(id, panel)));
+    QCoreApplication::sendEvent(&panel, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), tip);
+    QToolTip::hideText();
+
+    // Its key does what a click does.
+    const QKeySequence key = CDDayWnd::CaptionButtonKey(id);
+    if (id == CDDayWnd::FILTER_BUTTON_ID) {
+        // The menu opens below the button; Escape closes it.
+        QTimer::singleShot(0, [&panel] {
+            QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            QCOMPARE(menu->actions().size(), 2); // 전체 and 생일
+            QVERIFY(menu->geometry().top() >= panel.mapToGlobal(QPoint(0, 0)).y());
+            menu->close();
+        });
+    }
+    QTest::keySequence(&panel, key);
+    switch (id) {
+    case CDDayWnd::NEW_BUTTON_ID:
+        QVERIFY(panel.List().Editor());
+        break;
+    case CDDayWnd::SETTING_BUTTON_ID:
+        QVERIFY(panel.IsSettingOpen());
+        break;
+    case CDDayWnd::PIN_BUTTON_ID:
+        QVERIFY(!panel.Buttons().IsButtonChecked(CDDayWnd::PIN_BUTTON_ID));
+        break;
+    case CDDayWnd::CLOSE_BUTTON_ID:
+        QTRY_VERIFY(!panel.isVisible());
+        break;
+    }
+}
+
+void TestDDayWnd::screenReaderSeesTheCaptionButtons()
+{
+    Fixture f;
+    CDDayWnd& panel = f.Start();
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&panel);
+    QVERIFY(window);
+    QStringList names;
+    for (int i = 0; i < 5; ++i) {
+        QAccessibleInterface* button = window->child(i);
+        QVERIFY(button);
+        QCOMPARE(button->role(), QAccessible::Button);
+        names << button->text(QAccessible::Name);
+    }
+    QCOMPARE(names, QStringList({"새 기념일", "설정", "분류 필터", "항상 위 (켜짐)", "닫기"}));
+    // The list comes after them.
+    QCOMPARE(window->child(5), QAccessible::queryAccessibleInterface(&panel.List()));
+    QAccessibleInterface* pin = window->child(3);
+    QVERIFY(pin->state().checkable);
+    QVERIFY(pin->state().checked);
+    pin->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(!pin->state().checked);
+    QCOMPARE(pin->text(QAccessible::Name), QStringLiteral("항상 위 (꺼짐)"));
+    window->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(panel.List().Editor());
 }
 
 void TestDDayWnd::closeButtonClosesEditorThenSettingsThenPanel()

@@ -85,6 +85,8 @@ private slots:
     void firstRunFileLayout();
     void ownKeys_data();
     void ownKeys();
+    void languageKey_data();
+    void languageKey();
     void reading_data();
     void reading();
     void encodings_data();
@@ -216,6 +218,51 @@ void TestPanelSettings::ownKeys()
     AppSettings again(dir->path());
     again.LoadPanelSettings();
     QCOMPARE(again.*member, !on);
+}
+
+void TestPanelSettings::languageKey_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QByteArray>("written"); // the file's end after the save
+
+    const QByteArray windowsFile("[wendal]\nleft=1\ntop=2\nwidth=3\nheight=4\nIsTop=1\n"
+                                 "Transparency=5\nIsMini=0\nFilter=\nStartOn=0\n");
+    QTest::newRow("no file: auto, not written")
+        << QByteArray() << "auto" << "auto" << QByteArray("ICalendarFeed=0\n");
+    QTest::newRow("a Windows file: auto, not written")
+        << windowsFile << "auto" << "auto"
+        << QByteArray("StartOn=0\nTrayIcon=1\nICalendarFeed=0\n");
+    QTest::newRow("chosen: written after every key")
+        << windowsFile << "auto" << "en"
+        << QByteArray("StartOn=0\nTrayIcon=1\nICalendarFeed=0\nLanguage=en\n");
+    QTest::newRow("read as stored") << QByteArray("[wendal]\nLanguage=ko\n") << "ko" << "ko"
+                                    << QByteArray("ICalendarFeed=0\n");
+    QTest::newRow("auto stays where it was written")
+        << QByteArray("[wendal]\nLanguage=en\n") << "en" << "auto"
+        << QByteArray("[wendal]\nLanguage=auto\n");
+}
+
+void TestPanelSettings::languageKey()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, read);
+    QFETCH(QString, chosen);
+    QFETCH(QByteArray, written);
+    if (!file.isEmpty())
+        QVERIFY(WriteAll(IniPath(), file));
+    AppSettings s(dir->path());
+    QCOMPARE(s.ReadLanguage(), read);
+    s.LoadPanelSettings();
+    QCOMPARE(s.language, read);
+    s.language = chosen;
+    QVERIFY(s.SavePanelSettings());
+    const QByteArray text = ReadAll(IniPath());
+    QVERIFY2(text.endsWith(written) || text.startsWith(written), text.constData());
+    QCOMPARE(text.count("Language="), chosen == "auto" && !file.contains("Language") ? 0 : 1);
+    AppSettings again(dir->path());
+    QCOMPARE(again.ReadLanguage(), chosen);
 }
 
 void TestPanelSettings::reading_data()

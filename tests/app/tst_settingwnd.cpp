@@ -8,6 +8,7 @@
 #include "StoreTitles.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -107,6 +108,8 @@ private slots:
 
     void feedBoxAppliedByConfirm_data();
     void feedBoxAppliedByConfirm();
+    void languageAppliedByConfirm_data();
+    void languageAppliedByConfirm();
     void exportWritesEveryRecord_data();
     void exportWritesEveryRecord();
     void importAddsAndSaves();
@@ -226,7 +229,7 @@ void TestSettingWnd::openingShowsTheStoredState()
     // the credit; none overlaps another.
     const QList<QWidget*> controls{page->Slider(),       page->CheckBox(),     page->TrayBox(),
                                    page->FeedBox(),      page->ExportButton(), page->ImportButton(),
-                                   page->ConfirmButton()};
+                                   page->ConfirmButton(),   page->LanguageCombo()};
     for (qsizetype i = 0; i < controls.size(); ++i) {
         QVERIFY(controls[i]->isVisible());
         QVERIFY(CONTROLS_AREA.contains(controls[i]->geometry()));
@@ -520,6 +523,47 @@ void TestSettingWnd::feedBoxAppliedByConfirm()
         QCOMPARE(text, QByteArray("old"));
     }
     QVERIFY(messages.isEmpty());
+}
+
+void TestSettingWnd::languageAppliedByConfirm_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("shown"); // what the page shows it as
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("auto to English") << "auto" << "auto" << "en" << true << "en";
+    QTest::newRow("English to Korean") << "en" << "en" << "ko" << true << "ko";
+    QTest::newRow("Korean to auto") << "ko" << "ko" << "auto" << true << "auto";
+    QTest::newRow("changed, then Escape") << "auto" << "auto" << "en" << false << "auto";
+    QTest::newRow("unchanged") << "en" << "en" << "en" << true << "en";
+    QTest::newRow("an unknown value is kept unless changed") << "fr" << "auto" << "auto" << true
+                                                             << "fr";
+}
+
+void TestSettingWnd::languageAppliedByConfirm()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, shown);
+    QFETCH(QString, chosen);
+    QFETCH(bool, confirmed);
+    QFETCH(QString, after);
+    settings.language = before;
+    Open();
+    QComboBox* combo = page->LanguageCombo();
+    QCOMPARE(combo->currentData().toString(), shown);
+    combo->setCurrentIndex(combo->findData(chosen));
+    if (confirmed)
+        QTest::mouseClick(page->ConfirmButton(), Qt::LeftButton);
+    else
+        QTest::keyClick(page->Slider(), Qt::Key_Escape);
+    QTRY_COMPARE(sink.closed, 1);
+    QCOMPARE(settings.language, after);
+    // Read at the start: the page says when a change applies.
+    QCOMPARE(messages,
+             after == before ? QStringList()
+                             : QStringList{QStringLiteral("바꾼 언어는 다음에 시작할 때 적용됩니다.")});
 }
 
 void TestSettingWnd::exportWritesEveryRecord_data()

@@ -113,7 +113,9 @@ e2e_begin() {
     export XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/run"
     export TMPDIR="$work/tmp"
     export QT_QPA_PLATFORM=xcb
-    unset SESSION_MANAGER
+    # The texts the tests look for are the Korean ones: the system's language stays out.
+    export LANG=C.UTF-8
+    unset SESSION_MANAGER LANGUAGE LC_ALL LC_MESSAGES
     prog="$work/prog"
     # Where the program keeps its data when its own folder will not do.
     user_data="$XDG_DATA_HOME/Wendaly"
@@ -299,7 +301,8 @@ fill_record_form() {
     type_text "5"
     xdotool key Return
     type_text "8"
-    xdotool key Return Return Return
+    # On through 양력, 음력 and 반복 to the category box.
+    xdotool key Return Return Return Return
     type_text "${2:-family}"
     [ "${3:-Return}" = - ] || xdotool key "${3:-Return}"
 }

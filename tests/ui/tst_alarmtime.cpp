@@ -9,40 +9,55 @@ class TestAlarmTime : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void format_data();
     void format();
     void parse_data();
     void parse();
     void offeredList();
+    void roundTrip_data();
     void roundTrip();
+
+private:
+    QTranslator translator; // the English interface's
 };
+
+void TestAlarmTime::initTestCase()
+{
+    QVERIFY(translator.load(QStringLiteral(":/i18n/wendaly_en.qm")));
+}
 
 void TestAlarmTime::format_data()
 {
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("text");
-    QTest::newRow("midnight") << 0 << QStringLiteral("오전 12:00");
-    QTest::newRow("half past midnight") << 30 << QStringLiteral("오전 12:30");
-    QTest::newRow("other first-hour value is 12 too") << 46 << QStringLiteral("오전 12:46");
-    QTest::newRow("one") << 100 << QStringLiteral("오전 1:00");
-    QTest::newRow("minutes padded") << 905 << QStringLiteral("오전 9:05");
-    QTest::newRow("eleven thirty") << 1130 << QStringLiteral("오전 11:30");
-    QTest::newRow("noon") << 1200 << QStringLiteral("오후 12:00");
-    QTest::newRow("noon and three minutes") << 1203 << QStringLiteral("오후 12:03");
-    QTest::newRow("afternoon hours on a 12-hour clock") << 1330 << QStringLiteral("오후 1:30");
-    QTest::newRow("last minute") << 2359 << QStringLiteral("오후 11:59");
+    QTest::addColumn<QString>("english");
+    QTest::newRow("midnight") << 0 << "오전 12:00" << "12:00 AM";
+    QTest::newRow("half past midnight") << 30 << "오전 12:30" << "12:30 AM";
+    QTest::newRow("other first-hour value is 12 too") << 46 << "오전 12:46" << "12:46 AM";
+    QTest::newRow("one") << 100 << "오전 1:00" << "1:00 AM";
+    QTest::newRow("minutes padded") << 905 << "오전 9:05" << "9:05 AM";
+    QTest::newRow("eleven thirty") << 1130 << "오전 11:30" << "11:30 AM";
+    QTest::newRow("noon") << 1200 << "오후 12:00" << "12:00 PM";
+    QTest::newRow("noon and three minutes") << 1203 << "오후 12:03" << "12:03 PM";
+    QTest::newRow("afternoon hours on a 12-hour clock") << 1330 << "오후 1:30" << "1:30 PM";
+    QTest::newRow("last minute") << 2359 << "오후 11:59" << "11:59 PM";
     // Values no time of day: shown as they ring.
-    QTest::newRow("negative") << -1 << QStringLiteral("오전 9:00");
-    QTest::newRow("hour 24") << 2400 << QStringLiteral("오전 9:00");
-    QTest::newRow("minute 60") << 960 << QStringLiteral("오전 9:00");
-    QTest::newRow("far out") << 99999 << QStringLiteral("오전 9:00");
+    QTest::newRow("negative") << -1 << "오전 9:00" << "9:00 AM";
+    QTest::newRow("hour 24") << 2400 << "오전 9:00" << "9:00 AM";
+    QTest::newRow("minute 60") << 960 << "오전 9:00" << "9:00 AM";
+    QTest::newRow("far out") << 99999 << "오전 9:00" << "9:00 AM";
 }
 
 void TestAlarmTime::format()
 {
     QFETCH(int, value);
     QFETCH(QString, text);
+    QFETCH(QString, english);
     QCOMPARE(FormatAlarmTime(value), text);
+    QCoreApplication::installTranslator(&translator);
+    QCOMPARE(FormatAlarmTime(value), english);
+    QCoreApplication::removeTranslator(&translator);
 }
 
 void TestAlarmTime::parse_data()
@@ -110,8 +125,19 @@ void TestAlarmTime::offeredList()
         QCOMPARE(ParseAlarmTime(texts.at(i)), std::optional<int>(i / 2 * 100 + i % 2 * 30));
 }
 
+void TestAlarmTime::roundTrip_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::newRow("Korean") << false;
+    QTest::newRow("English") << true;
+}
+
 void TestAlarmTime::roundTrip()
 {
+    QFETCH(bool, english);
+    if (english)
+        QCoreApplication::installTranslator(&translator);
+    const auto done = qScopeGuard([this] { QCoreApplication::removeTranslator(&translator); });
     // Every time of day reads back from its text as itself.
     for (int hour = 0; hour < 24; ++hour) {
         for (int minute = 0; minute < 60; ++minute) {

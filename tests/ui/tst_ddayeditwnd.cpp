@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QAccessible>
 #include <QtTest>
 
 #include <memory>
@@ -118,8 +119,9 @@ private slots:
     void focusSelectsAll();
     void focusCycle_data();
     void focusCycle();
-    void keysOutsideCycleKeepFocus_data();
-    void keysOutsideCycleKeepFocus();
+    void everyControlHasAName();
+    void memoTakesEnterTabMovesOn_data();
+    void memoTakesEnterTabMovesOn();
     void enterInCategoryBoxConfirms_data();
     void enterInCategoryBoxConfirms();
 
@@ -1065,31 +1067,41 @@ void TestDDayEditWnd::focusCycle_data()
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<QList<int>>("order");
 
-    // The leap-month box joins after "음력" for a lunar date only; the counting choice
-    // after the category box.
-    const QList<int> forward = {201, 202, 203, 204, 205, 206, 216, 212, 213, 214, 200, 201};
-    const QList<int> backward = {214, 213, 212, 216, 206, 205, 204, 203, 202, 201, 200, 214};
+    // Every control in reading order. The leap-month box joins after "음력" for a lunar date
+    // only, the reminder choice with the alarm on.
+    const QList<int> forward = {201, 202, 203, 204, 205, 208, 206, 216, 209,
+                                210, 211, 207, 212, 213, 214, 200, 201};
+    const QList<int> backward = {214, 213, 212, 207, 211, 210, 209, 216, 206,
+                                 208, 205, 204, 203, 202, 201, 200, 214};
     QTest::addColumn<bool>("lunar");
+    QTest::addColumn<bool>("alarm");
     QTest::newRow("edit, Tab") << int(ModeEdit) << int(Qt::Key_Tab) << int(Qt::NoModifier)
-                               << forward << false;
-    QTest::newRow("edit, Shift+Tab")
-        << int(ModeEdit) << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << backward << false;
+                               << forward << false << false;
+    QTest::newRow("edit, Shift+Tab") << int(ModeEdit) << int(Qt::Key_Backtab)
+                                     << int(Qt::ShiftModifier) << backward << false << false;
     QTest::newRow("edit a lunar date, Tab")
         << int(ModeEdit) << int(Qt::Key_Tab) << int(Qt::NoModifier)
-        << QList<int>{201, 202, 203, 204, 205, 215, 206, 216, 212} << true;
+        << QList<int>{201, 202, 203, 204, 205, 215, 208, 206, 216} << true << false;
     QTest::newRow("edit a lunar date, Shift+Tab")
         << int(ModeEdit) << int(Qt::Key_Backtab) << int(Qt::ShiftModifier)
-        << QList<int>{214, 213, 212, 216, 206, 215, 205} << true;
+        << QList<int>{214, 213, 212, 207, 211, 210, 209, 216, 206, 208, 215, 205} << true << false;
+    QTest::newRow("alarm on, Tab")
+        << int(ModeEdit) << int(Qt::Key_Tab) << int(Qt::NoModifier)
+        << QList<int>{201, 202, 203, 204, 205, 208, 206, 216, 209, 210, 211, 218, 207, 212}
+        << false << true;
     // The hidden delete button is stepped over.
     QTest::newRow("add, Tab") << int(ModeAdd) << int(Qt::Key_Tab) << int(Qt::NoModifier)
-                              << QList<int>{201, 202, 203, 204, 205, 206, 216, 212, 213, 200, 201}
-                              << false;
-    QTest::newRow("add, Shift+Tab") << int(ModeAdd) << int(Qt::Key_Backtab) << int(Qt::ShiftModifier)
-                                    << QList<int>{213, 212, 216, 206, 205, 204, 203, 202, 201, 200, 213}
-                                    << false;
+                              << QList<int>{201, 202, 203, 204, 205, 208, 206, 216, 209, 210,
+                                            211, 207, 212, 213, 200, 201}
+                              << false << false;
+    QTest::newRow("add, Shift+Tab")
+        << int(ModeAdd) << int(Qt::Key_Backtab) << int(Qt::ShiftModifier)
+        << QList<int>{213, 212, 207, 211, 210, 209, 216, 206, 208, 205, 204, 203, 202, 201, 200,
+                      213}
+        << false << false;
     QTest::newRow("edit, Enter up to the category box")
         << int(ModeEdit) << int(Qt::Key_Return) << int(Qt::NoModifier)
-        << QList<int>{201, 202, 203, 204, 205, 206} << false;
+        << QList<int>{201, 202, 203, 204, 205, 208, 206} << false << false;
 }
 
 void TestDDayEditWnd::focusCycle()
@@ -1099,9 +1111,11 @@ void TestDDayEditWnd::focusCycle()
     QFETCH(int, modifiers);
     QFETCH(QList<int>, order);
     QFETCH(bool, lunar);
+    QFETCH(bool, alarm);
 
     DDayItem a = Record(QStringLiteral("a"), QStringLiteral("t"), 2000, 3, 20);
     a.lunar = lunar;
+    a.alarm = alarm;
     store->AddItem(a);
     OpenEditor(mode, mode == ModeEdit ? 0 : -1);
     QCOMPARE(Focus(), Control<QWidget>(200));
@@ -1112,28 +1126,58 @@ void TestDDayEditWnd::focusCycle()
     QVERIFY(sink.results.empty());
 }
 
-void TestDDayEditWnd::keysOutsideCycleKeepFocus_data()
+void TestDDayEditWnd::everyControlHasAName()
 {
-    QTest::addColumn<int>("id");
-    QTest::addColumn<int>("key");
-
-    for (int id : {207, 208, 209, 210, 211}) {
-        QTest::addRow("Tab in %d", id) << id << int(Qt::Key_Tab);
-        QTest::addRow("Enter in %d", id) << id << int(Qt::Key_Return);
+    OpenEditor(ModeEdit, -1);
+    // By the label bound to it, by its own text, or (no label shown) by a name of its own.
+    const QMap<int, QString> labelled = {{200, "타이틀"}, {201, "년"},     {202, "월"},
+                                         {203, "일"},     {206, "기념일종류"}, {207, "메모"}};
+    const QMap<int, QString> named = {{216, "세는 방식"}, {210, "알림 날짜"}, {211, "알림 시간"},
+                                      {218, "미리 알림"}};
+    const QMap<int, QString> ownText = {{204, "양력"}, {205, "음력"}, {215, "윤달"},
+                                        {208, "반복"}, {209, "알림"}, {212, "확인"},
+                                        {213, "취소"}, {214, "삭제"}};
+    for (auto it = labelled.begin(); it != labelled.end(); ++it) {
+        QAccessibleInterface* field =
+            QAccessible::queryAccessibleInterface(Control<QWidget>(it.key()));
+        QVERIFY(field);
+        const auto labels = field->relations(QAccessible::Label);
+        QVERIFY2(!labels.isEmpty(), qPrintable(it.value()));
+        QCOMPARE(labels.first().first->text(QAccessible::Name), it.value());
+        // Shown where the label was painted, left of or after its field.
+        QVERIFY(labels.first().first->rect().isValid());
+    }
+    for (auto it = named.begin(); it != named.end(); ++it)
+        QCOMPARE(Control<QWidget>(it.key())->accessibleName(), it.value());
+    for (auto it = ownText.begin(); it != ownText.end(); ++it) {
+        QCOMPARE(QAccessible::queryAccessibleInterface(Control<QWidget>(it.key()))
+                     ->text(QAccessible::Name),
+                 it.value());
     }
 }
 
-void TestDDayEditWnd::keysOutsideCycleKeepFocus()
+void TestDDayEditWnd::memoTakesEnterTabMovesOn_data()
 {
-    QFETCH(int, id);
-    QFETCH(int, key);
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("focusAfter");
+    QTest::addColumn<QString>("memo");
+    QTest::newRow("Enter starts a new line") << int(Qt::Key_Return) << 207 << QStringLiteral("a\n");
+    QTest::newRow("Tab moves on, typing nothing") << int(Qt::Key_Tab) << 212 << QStringLiteral("a");
+}
 
+void TestDDayEditWnd::memoTakesEnterTabMovesOn()
+{
+    QFETCH(int, key);
+    QFETCH(int, focusAfter);
+    QFETCH(QString, memo);
     OpenEditor(ModeAdd, -1);
-    Control<QWidget>(id)->setFocus();
-    QCOMPARE(Focus(), Control<QWidget>(id));
+    auto* memoEdit = Control<QPlainTextEdit>(207);
+    memoEdit->setFocus();
+    QTest::keyClick(Focus(), Qt::Key_A);
     QTest::keyClick(Focus(), Qt::Key(key));
     QCoreApplication::processEvents();
-    QCOMPARE(Focus(), Control<QWidget>(id));
+    QCOMPARE(Focus(), Control<QWidget>(focusAfter));
+    QCOMPARE(memoEdit->toPlainText(), memo);
     QVERIFY(sink.results.empty());
 }
 

@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextItem>
+#include <QAccessible>
 #include <QtTest>
 
 #include <climits>
@@ -313,6 +314,12 @@ private slots:
     void deleteAsked();
     void editorKeepsItsRecord_data();
     void editorKeepsItsRecord();
+
+    void keySelection_data();
+    void keySelection();
+    void deleteKeyAsks_data();
+    void deleteKeyAsks();
+    void screenReaderReadsTheRows();
 };
 
 void TestDDayList::initTestCase()
@@ -711,8 +718,9 @@ void TestDDayList::scrolling_data()
     QTest::newRow("PageUp from the end") << 5 << QStringList{"End", "PgUp"} << 2;
     QTest::newRow("End from the top") << 3 << QStringList{"End"} << 2;
     QTest::newRow("Home after End") << 3 << QStringList{"End", "Home"} << 0;
-    QTest::newRow("Down, Down, Up") << 3 << QStringList{"Down", "Down", "Up"} << 1;
-    QTest::newRow("Down past the end") << 3 << QStringList{"Down", "Down", "Down", "Down"} << 2;
+    // Up and Down move the selection; the view follows it (two whole slots here).
+    QTest::newRow("Down, Down, Up") << 3 << QStringList{"Down", "Down", "Up"} << 0;
+    QTest::newRow("Down past the end") << 3 << QStringList{"Down", "Down", "Down", "Down"} << 1;
     QTest::newRow("Up at the top") << 3 << QStringList{"Up"} << 0;
     QTest::newRow("other keys do nothing") << 3 << QStringList{"Space", "Left"} << 0;
     QTest::newRow("empty view stays at 0")
@@ -1074,6 +1082,134 @@ void TestDDayList::editorKeepsItsRecord()
     QVERIFY(!f.list->Editor());
     QCOMPARE(f.StoredTitles(), stored);
     QCOMPARE(asked, messages);
+}
+
+void TestDDayList::keySelection_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("firstVisible");
+
+    // Four records, two whole slots.
+    QTest::newRow("Down from none selects the top row") << QStringList{"Down"} << 0 << 0;
+    QTest::newRow("Up from none too") << QStringList{"Up"} << 0 << 0;
+    QTest::newRow("Down, Down") << QStringList{"Down", "Down"} << 1 << 0;
+    QTest::newRow("below the last whole slot the view follows")
+        << QStringList{"Down", "Down", "Down"} << 2 << 1;
+    QTest::newRow("stops at the last") << QStringList{"Down", "Down", "Down", "Down", "Down"} << 3
+                                       << 2;
+    QTest::newRow("and back up, the view with it")
+        << QStringList{"Down", "Down", "Down", "Down", "Up", "Up", "Up"} << 0 << 0;
+    QTest::newRow("from the top row shown after PageDown") << QStringList{"PgDown", "Down"} << 2
+                                                            << 2;
+}
+
+void TestDDayList::keySelection()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(int, selected);
+    QFETCH(int, firstVisible);
+
+    Fixture f(4);
+    QVERIFY(f.Show());
+    QSignalSpy said(f.list, &CDDayList::selectionChanged);
+    // Tab reaches the list.
+    QVERIFY(f.list->focusPolicy() & Qt::TabFocus);
+    f.list->setFocus(Qt::TabFocusReason);
+    const QMap<QString, Qt::Key> named = {
+        {"Up", Qt::Key_Up}, {"Down", Qt::Key_Down}, {"PgDown", Qt::Key_PageDown}};
+    for (const QString& key : keys)
+        QTest::keyClick(f.list, named[key]);
+    QCOMPARE(f.list->hoverIndex, selected);
+    QCOMPARE(f.list->firstVisible, firstVisible);
+    QCOMPARE(said.last().at(0).toInt(), selected);
+    // Drawn highlighted, with its edit button; Enter edits it.
+    QCOMPARE(f.list->Buttons().FindButton(CDDayList::EDIT_BUTTON_ID)->rect.y(),
+             f.Slot(selected).y() + 5);
+    QTest::keyClick(f.list, Qt::Key_Return);
+    QVERIFY(f.list->Editor());
+    QCOMPARE(f.list->Editor()->EditId(), f.store->IdAt(selected));
+}
+
+void TestDDayList::deleteKeyAsks_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<int>("selected");
+
+    QTest::newRow("No keeps it") << int(QMessageBox::No)
+                                 << QStringList{"기념 0", "기념 1", "기념 2"} << 1;
+    QTest::newRow("Yes deletes and saves it, the next one selected")
+        << int(QMessageBox::Yes) << QStringList{"기념 0", "기념 2"} << 1;
+}
+
+void TestDDayList::deleteKeyAsks()
+{
+    QFETCH(int, answer);
+    QFETCH(QStringList, titles);
+    QFETCH(int, selected);
+
+    Fixture f(3);
+    QVERIFY(f.Show());
+    QStringList asked;
+    SetMessageAnswererForTest([&](const QString& text, const QString&) {
+        asked << text;
+        return QMessageBox::StandardButton(answer);
+    });
+    // Nothing selected: nothing asked.
+    QTest::keyClick(f.list, Qt::Key_Delete);
+    QVERIFY(asked.isEmpty());
+    QTest::keyClick(f.list, Qt::Key_Down);
+    QTest::keyClick(f.list, Qt::Key_Down);
+    QTest::keyClick(f.list, Qt::Key_Delete);
+    QCOMPARE(asked, QStringList{QStringLiteral("기념일을 삭제하시겠습니까?")});
+    QCOMPARE(Titles(*f.store), titles);
+    QCOMPARE(f.StoredTitles(), answer == QMessageBox::Yes ? titles : QStringList());
+    QCOMPARE(f.list->hoverIndex, selected);
+    QVERIFY(!f.list->Editor());
+}
+
+void TestDDayList::screenReaderReadsTheRows()
+{
+    Fixture f(3); // "기념 0" in 1 day (3/2), "기념 1" in 11 days, "기념 2" in 21 days
+    QVERIFY(f.Show());
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.list);
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(list->childCount(), 3);
+    QStringList names;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* row = list->child(i);
+        QVERIFY(row && row->isValid());
+        QCOMPARE(row->role(), QAccessible::ListItem);
+        QCOMPARE(row->parent(), list);
+        QCOMPARE(list->indexOfChild(row), i);
+        QCOMPARE(list->child(i), row); // the same one while the reader holds it
+        names << row->text(QAccessible::Name);
+    }
+    QCOMPARE(names, QStringList({"기념 0, 1 일, 3월 2일", "기념 1, 11 일, 3월 12일",
+                                 "기념 2, 21 일, 3월 22일"}));
+    // Where it is drawn, and the one the keys selected is selected.
+    QAccessibleInterface* second = list->child(1);
+    QCOMPARE(second->rect(), QRect(f.list->mapToGlobal(f.Slot(1).topLeft()), f.Slot(1).size()));
+    QCOMPARE(list->childAt(second->rect().center().x(), second->rect().center().y()), second);
+    QVERIFY(!second->state().selected);
+    f.list->setFocus();
+    QTest::keyClick(f.list, Qt::Key_Down);
+    QTest::keyClick(f.list, Qt::Key_Down);
+    QVERIFY(second->state().selected);
+    QVERIFY(second->state().focused);
+    QVERIFY(!list->child(0)->state().selected);
+    // A title of any length is read as far as the row could show it.
+    f.store->GetItem(0)->title = QString(100000, QLatin1Char('x'));
+    QCOMPARE(list->child(0)->text(QAccessible::Name),
+             QString(512, QLatin1Char('x')) + QStringLiteral(", 1 일, 3월 2일"));
+    // Its press action edits it.
+    QAccessibleActionInterface* actions = second->actionInterface();
+    QVERIFY(actions);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(f.list->Editor());
+    QCOMPARE(f.list->Editor()->EditId(), f.store->IdAt(1));
 }
 
 QTEST_MAIN(TestDDayList)

@@ -1,0 +1,582 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ko_KR">
+<context>
+    <name>AlarmTime</name>
+    <message>
+        <source>오전 %1</source>
+        <translation>%1 AM</translation>
+    </message>
+    <message>
+        <source>오후 %1</source>
+        <translation>%1 PM</translation>
+    </message>
+</context>
+<context>
+    <name>AppSettings</name>
+    <message>
+        <source>%1 에는 쓸 수 없어, 그곳의 기념일과 설정을 %2 에 복사해 씁니다. 앞으로의 변경은 이 복사본에 저장됩니다.</source>
+        <translation>%1 cannot be written to, so its anniversaries and settings were copied to %2 and are used from there. From now on, changes are saved in this copy.</translation>
+    </message>
+    <message>
+        <source>설정 파일 %1 을 읽을 수 없습니다. 그 안의 설정을 잃지 않도록, 읽을 수 있게 될 때까지 이 파일에는 아무것도 저장하지 않습니다.</source>
+        <translation>The settings file %1 cannot be read. So that the settings in it are not lost, nothing is saved to this file until it can be read again.</translation>
+    </message>
+</context>
+<context>
+    <name>CDDayEditWnd</name>
+    <message>
+        <source>입력 데이터를 확인하시기 바랍니다.</source>
+        <translation>Please check what you entered.</translation>
+    </message>
+    <message>
+        <source>기념일을 삭제하시겠습니까?</source>
+        <translation>Delete this anniversary?</translation>
+    </message>
+    <message>
+        <source>삭제확인</source>
+        <translation>Confirm deletion</translation>
+    </message>
+    <message>
+        <source>편집하던 기념일이 그사이 다른 곳에서 바뀌었거나 지워졌습니다. 입력한 내용은 새 기념일로 추가했습니다.</source>
+        <translation>The anniversary you were editing was changed or deleted elsewhere in the meantime. What you entered was added as a new anniversary.</translation>
+    </message>
+    <message>
+        <source>이 기념일은 그사이 다른 곳에서 바뀌었거나 지워져, 삭제하지 않았습니다.</source>
+        <translation>This anniversary was changed or deleted elsewhere in the meantime, so it was not deleted.</translation>
+    </message>
+    <message>
+        <source>알림 시간을 알아볼 수 없습니다. "오후 3:00", "15:00" 또는 "1530"처럼 입력하시기 바랍니다.</source>
+        <translation>The alarm time cannot be read. Please enter it like "3:00 PM", "15:00" or "1530".</translation>
+    </message>
+    <message>
+        <source>음력 달에는 31일이 없습니다.</source>
+        <translation>A lunar month has no 31st day.</translation>
+    </message>
+    <message>
+        <source>양력</source>
+        <translation>Solar</translation>
+    </message>
+    <message>
+        <source>음력</source>
+        <translation>Lunar</translation>
+    </message>
+    <message>
+        <source>윤달</source>
+        <translation>Leap month</translation>
+    </message>
+    <message>
+        <source>윤달의 날짜 (그 윤달이 없는 해는 평달의 같은 날)</source>
+        <translation>A day of the leap month (in years without that leap month, the same day of the ordinary month)</translation>
+    </message>
+    <message>
+        <source>반복</source>
+        <translation>Yearly</translation>
+    </message>
+    <message>
+        <source>남은 날</source>
+        <translation>Days left</translation>
+    </message>
+    <message>
+        <source>지난 날 (D+N)</source>
+        <translation>Days since (D+N)</translation>
+    </message>
+    <message>
+        <source>기념일 (100일·주년)</source>
+        <translation>Milestones (100 days, years)</translation>
+    </message>
+    <message>
+        <source>세는 방식</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>확인</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>취소</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>삭제</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>알림</source>
+        <translation>Alarm</translation>
+    </message>
+    <message>
+        <source>미리 알림</source>
+        <translation>Remind</translation>
+    </message>
+    <message>
+        <source>당일</source>
+        <translation>On the day</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n일 전</source>
+        <translation><numerusform>%n day before</numerusform><numerusform>%n days before</numerusform></translation>
+    </message>
+    <message>
+        <source>기념일 며칠 전에 알릴지 고르면 알림 날짜가 맞춰집니다</source>
+        <translation>Choose how many days before the anniversary to be reminded, and the alarm date is set to match</translation>
+    </message>
+    <message>
+        <source>추가</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>날짜를 먼저 넣어 주세요</source>
+        <translation>Enter the date first</translation>
+    </message>
+    <message>
+        <source>%1월에는 %2일이 없습니다.</source>
+        <translation>Month %1 has no day %2.</translation>
+    </message>
+    <message>
+        <source>%1년 %2월에는 %3일이 없습니다.</source>
+        <translation>Month %2 of %1 has no day %3.</translation>
+    </message>
+    <message>
+        <source>기념일 편집</source>
+        <translation>Edit anniversary</translation>
+    </message>
+    <message>
+        <source>기념일 추가</source>
+        <translation>New anniversary</translation>
+    </message>
+    <message>
+        <source>타이틀</source>
+        <translation>Title</translation>
+    </message>
+    <message>
+        <source>기념일종류</source>
+        <translation>Category</translation>
+    </message>
+    <message>
+        <source>메모</source>
+        <translation>Memo</translation>
+    </message>
+    <message>
+        <source>년</source>
+        <comment>after the year field</comment>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>월</source>
+        <comment>after the month field</comment>
+        <translation>M</translation>
+    </message>
+    <message>
+        <source>일</source>
+        <comment>after the day field</comment>
+        <translation>D</translation>
+    </message>
+    <message>
+        <source>알림 날짜</source>
+        <translation>Alarm date</translation>
+    </message>
+    <message>
+        <source>알림 시간</source>
+        <translation>Alarm time</translation>
+    </message>
+</context>
+<context>
+    <name>CDDayList</name>
+    <message>
+        <source>편집</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>%1년</source>
+        <comment>the year line of a row</comment>
+        <translation>%1</translation>
+    </message>
+    <message>
+        <source>(클릭시 신규 추가)</source>
+        <translation>(click to add one)</translation>
+    </message>
+    <message>
+        <source>M월 d일</source>
+        <comment>a row's day, as a date format</comment>
+        <translation>MMMM d</translation>
+    </message>
+</context>
+<context>
+    <name>CDDayWnd</name>
+    <message>
+        <source>전체</source>
+        <comment>the filter showing every category</comment>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>이 데스크톱에서는 항상 위에 둘 수 없습니다</source>
+        <translation>This desktop cannot keep a window on top</translation>
+    </message>
+    <message>
+        <source>새 기념일</source>
+        <translation>New anniversary</translation>
+    </message>
+    <message>
+        <source>설정</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>분류 필터</source>
+        <translation>Category filter</translation>
+    </message>
+    <message>
+        <source>항상 위 (켜짐)</source>
+        <translation>Always on top (on)</translation>
+    </message>
+    <message>
+        <source>항상 위 (꺼짐)</source>
+        <translation>Always on top (off)</translation>
+    </message>
+    <message>
+        <source>닫기</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>CMainFrame</name>
+    <message>
+        <source>이 컴퓨터의 실행 폴더 %1 에 잠금 파일을 만들 수 없어 프로그램을 시작하지 않습니다. 잠금 없이는 다른 프로그램이 같은 데이터 폴더 %2 에 함께 써서 기념일을 잃을 수 있습니다. 그 실행 폴더에 쓸 수 있는지 확인하시기 바랍니다.</source>
+        <translation>The program does not start: it cannot create a lock file in this computer's runtime folder %1. Without the lock, another program could write to the same data folder %2 at the same time, and anniversaries could be lost. Please check that the runtime folder can be written to.</translation>
+    </message>
+</context>
+<context>
+    <name>CNotifier</name>
+    <message>
+        <source>열기</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>닫기</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>CPlanKeeper</name>
+    <message>
+        <source>읽지 못한 원래 파일의 사본을 만들 수 없었습니다.</source>
+        <translation>No copy could be made of the original file that could not be read.</translation>
+    </message>
+    <message>
+        <source>데이터 폴더에 파일을 만들 수 없습니다. 폴더에 쓸 수 있는지 확인해 주세요.</source>
+        <translation>No file can be created in the data folder. Please check that the folder can be written to.</translation>
+    </message>
+    <message>
+        <source>디스크 공간이 부족합니다.</source>
+        <translation>The disk is full.</translation>
+    </message>
+    <message>
+        <source>파일을 쓰는 중에 오류가 났습니다.</source>
+        <translation>An error occurred while writing the file.</translation>
+    </message>
+    <message>
+        <source>새 파일로 원래 파일을 바꿀 수 없었습니다.</source>
+        <translation>The original file could not be replaced with the new one.</translation>
+    </message>
+    <message>
+        <source>알림 기록 %1 을 저장할 수 없습니다. 이번 실행 동안 울린 알림은 다시 울리지 않지만, 다시 시작하면 다시 울릴 수 있습니다.</source>
+        <translation>The reminder record %1 cannot be saved. Reminders that rang during this run will not ring again, but they may ring again after a restart.</translation>
+    </message>
+    <message numerus="yes">
+        <source>기념일 폴더가 없어져서 %1 에 다시 만들고 기념일 %n개를 저장했습니다.</source>
+        <translation><numerusform>The anniversary folder was gone, so it was made again at %1 and %n anniversary was saved.</numerusform><numerusform>The anniversary folder was gone, so it was made again at %1 and %n anniversaries were saved.</numerusform></translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 이(가) 보통 파일이 아니어서(장치, FIFO 또는 그런 것으로의 링크) 읽지 않았습니다. 가지고 있는 기념일 %n개를 보여 주고, 다음에 저장할 때 그 자리에 기념일 파일을 씁니다.</source>
+        <translation><numerusform>%1 is not a regular file (a device, a FIFO or a link to one), so it was not read. The %n anniversary already held is shown, and the next save writes the anniversary file in its place.</numerusform><numerusform>%1 is not a regular file (a device, a FIFO or a link to one), so it was not read. The %n anniversaries already held are shown, and the next save writes the anniversary file in its place.</numerusform></translation>
+    </message>
+    <message numerus="yes">
+        <source>기념일 파일을 끝까지 읽지 못했습니다. 읽은 기념일 %n개를 보여 줍니다.</source>
+        <translation><numerusform>The anniversary file could not be read to the end. The %n anniversary read is shown.</numerusform><numerusform>The anniversary file could not be read to the end. The %n anniversaries read are shown.</numerusform></translation>
+    </message>
+    <message numerus="yes">
+        <source>바뀐 기념일 파일을 끝까지 읽지 못해, 가지고 있던 기념일 %n개를 그대로 보여 줍니다.</source>
+        <translation><numerusform>The changed anniversary file could not be read to the end, so the %n anniversary held before is still shown.</numerusform><numerusform>The changed anniversary file could not be read to the end, so the %n anniversaries held before are still shown.</numerusform></translation>
+    </message>
+    <message>
+        <source>원래 파일을 보관하지 못했습니다. 보관할 수 있을 때까지 그 위에 저장하지 않습니다.</source>
+        <translation>The original file could not be kept. Nothing is saved over it until it can be.</translation>
+    </message>
+    <message>
+        <source>원래 파일은 %1 에 보관했습니다.</source>
+        <translation>The original file was kept as %1.</translation>
+    </message>
+    <message numerus="yes">
+        <source> 외 %n개</source>
+        <translation><numerusform> and %n more</numerusform><numerusform> and %n more</numerusform></translation>
+    </message>
+    <message numerus="yes">
+        <source>동기화 충돌 사본 %1%2 에만 있던 기념일 %n개를 가져왔습니다:
+%3%4</source>
+        <translation><numerusform>%n anniversary found only in the sync conflict copy %1%2 was brought in:
+%3%4</numerusform><numerusform>%n anniversaries found only in the sync conflict copies %1%2 were brought in:
+%3%4</numerusform></translation>
+    </message>
+    <message>
+        <source>가져온 사본은 이름 끝에 "%1"를 붙여 옆에 두었습니다.</source>
+        <translation>The copies brought in were moved aside, with "%1" added to their names.</translation>
+    </message>
+    <message>
+        <source>기념일 파일을 저장하지 못했습니다. 다음 변경 때 다시 저장합니다.
+%1</source>
+        <translation>The anniversary file could not be saved. It is saved again with the next change.
+%1</translation>
+    </message>
+    <message>
+        <source>읽을 수 없던 원래 파일을 %1 에 보관했습니다.</source>
+        <translation>The original file that could not be read was kept as %1.</translation>
+    </message>
+    <message>
+        <source>캘린더 피드 파일 %1 을 쓰지 못했습니다. 다음 저장 때 다시 씁니다.
+%2</source>
+        <translation>The calendar feed file %1 could not be written. It is written again with the next save.
+%2</translation>
+    </message>
+    <message>
+        <source>%1 은 프로그램이 쓰는 파일이라 그 위에 내보낼 수 없습니다.</source>
+        <translation>%1 is a file the program uses itself; nothing can be exported over it.</translation>
+    </message>
+    <message>
+        <source>기념일을 저장하지 못해 내보내지 않았습니다.</source>
+        <translation>The anniversaries could not be saved, so nothing was exported.</translation>
+    </message>
+    <message>
+        <source>%1 에 쓰지 못했습니다.
+%2</source>
+        <translation>%1 could not be written.
+%2</translation>
+    </message>
+    <message>
+        <source>%1 을 열 수 없습니다.
+%2</source>
+        <translation>%1 cannot be opened.
+%2</translation>
+    </message>
+    <message>
+        <source>%1 은 읽을 수 있는 iCalendar 파일이 아니어서 아무것도 가져오지 않았습니다.
+%2</source>
+        <translation>%1 is not an iCalendar file that can be read, so nothing was imported.
+%2</translation>
+    </message>
+    <message>
+        <source>기념일 파일 %1 을 저장하지 못했고, 따로 보관할 곳도 없어 마지막 변경을 저장하지 못한 채 끝납니다.</source>
+        <translation>The anniversary file %1 could not be saved, and there was nowhere else to keep it: the program ends without the last changes.</translation>
+    </message>
+    <message>
+        <source>기념일 파일 %1 을 저장하지 못해, 마지막 변경까지 모든 기념일을 %2 에 따로 보관했습니다.</source>
+        <translation>The anniversary file %1 could not be saved, so all anniversaries, with the last changes, were kept separately as %2.</translation>
+    </message>
+</context>
+<context>
+    <name>CReminderScheduler</name>
+    <message numerus="yes">
+        <source>알림이 %n개 더 있습니다.</source>
+        <translation><numerusform>There is %n more reminder.</numerusform><numerusform>There are %n more reminders.</numerusform></translation>
+    </message>
+</context>
+<context>
+    <name>CSettingWnd</name>
+    <message>
+        <source>불투명도 조정</source>
+        <translation>Opacity</translation>
+    </message>
+    <message>
+        <source>프로그램 설정</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Wendaly 기념일 D-day 위젯
+github.com/wendaly/wendaly</source>
+        <translation>Wendaly anniversary D-day widget
+github.com/wendaly/wendaly</translation>
+    </message>
+    <message>
+        <source>윈도우 시작 시 자동 실행</source>
+        <translation>Start with Windows</translation>
+    </message>
+    <message>
+        <source>시스템 시작 시 자동 실행</source>
+        <translation>Start with the system</translation>
+    </message>
+    <message>
+        <source>iCalendar로 내보내기…</source>
+        <translation>Export to iCalendar…</translation>
+    </message>
+    <message>
+        <source>iCalendar 가져오기…</source>
+        <translation>Import iCalendar…</translation>
+    </message>
+    <message>
+        <source>트레이 아이콘 표시</source>
+        <translation>Show tray icon</translation>
+    </message>
+    <message>
+        <source>캘린더 피드 파일 (wendaly.ics)</source>
+        <translation>Calendar feed file (wendaly.ics)</translation>
+    </message>
+    <message>
+        <source>모든 기념일을 wendal.xml 옆의 wendaly.ics 에 저장할 때마다 다시 씁니다. 캘린더 앱에서 이 파일을 구독할 수 있습니다.</source>
+        <translation>Every save rewrites all anniversaries into wendaly.ics beside wendal.xml. A calendar app can subscribe to this file.</translation>
+    </message>
+    <message>
+        <source>확인</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>이 데스크톱에는 트레이(알림 영역)가 없어 아이콘이 보이지 않습니다. 설정은 저장됩니다.</source>
+        <translation>This desktop has no tray (notification area), so the icon is not shown. The setting is saved.</translation>
+    </message>
+    <message>
+        <source>자동 실행을 등록하지 못했습니다. 시작 설정을 바꿀 수 있는지 확인하시기 바랍니다.</source>
+        <translation>Starting with the system could not be set up. Please check that the startup settings can be changed.</translation>
+    </message>
+    <message>
+        <source>자동 실행을 해제하지 못했습니다. 시작 설정을 바꿀 수 있는지 확인하시기 바랍니다.</source>
+        <translation>Starting with the system could not be turned off. Please check that the startup settings can be changed.</translation>
+    </message>
+    <message numerus="yes">
+        <source>기념일 %n개를 %1 에 내보냈습니다.</source>
+        <translation><numerusform>%n anniversary was exported to %1.</numerusform><numerusform>%n anniversaries were exported to %1.</numerusform></translation>
+    </message>
+    <message numerus="yes">
+        <source>기념일 %n개를 가져왔습니다.</source>
+        <translation><numerusform>%n anniversary was imported.</numerusform><numerusform>%n anniversaries were imported.</numerusform></translation>
+    </message>
+    <message numerus="yes">
+        <source>이미 있거나 가져올 수 없는 일정 %n개는 건너뛰었습니다.</source>
+        <translation><numerusform>%n event already present or not importable was skipped.</numerusform><numerusform>%n events already present or not importable were skipped.</numerusform></translation>
+    </message>
+    <message>
+        <source>언어: 시스템 설정</source>
+        <translation>Language: as the system</translation>
+    </message>
+    <message>
+        <source>한국어</source>
+        <comment>the language's own name, as it stays</comment>
+        <translation>한국어</translation>
+    </message>
+    <message>
+        <source>화면의 언어. 바꾸면 다음에 시작할 때 적용됩니다.</source>
+        <translation>The language of the interface. A change applies at the next start.</translation>
+    </message>
+    <message>
+        <source>언어</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>바꾼 언어는 다음에 시작할 때 적용됩니다.</source>
+        <translation>The new language applies at the next start.</translation>
+    </message>
+</context>
+<context>
+    <name>CTrayIcon</name>
+    <message>
+        <source>보이기</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>새 기념일</source>
+        <translation>New anniversary</translation>
+    </message>
+    <message>
+        <source>설정</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>항상 위</source>
+        <translation>Always on top</translation>
+    </message>
+    <message>
+        <source>종료</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>이 데스크톱에서는 항상 위에 둘 수 없습니다</source>
+        <translation>This desktop cannot keep a window on top</translation>
+    </message>
+    <message>
+        <source>다가오는 기념일이 없습니다</source>
+        <translation>No anniversaries coming up</translation>
+    </message>
+</context>
+<context>
+    <name>DayText</name>
+    <message>
+        <source>%1</source>
+        <comment>ordinal ending in 1: 1st, 21st</comment>
+        <translation>%1st</translation>
+    </message>
+    <message>
+        <source>%1</source>
+        <comment>ordinal ending in 2: 2nd, 22nd</comment>
+        <translation>%1nd</translation>
+    </message>
+    <message>
+        <source>%1</source>
+        <comment>ordinal ending in 3: 3rd, 23rd</comment>
+        <translation>%1rd</translation>
+    </message>
+    <message>
+        <source>%1</source>
+        <comment>other ordinals: 4th, 11th, 12th</comment>
+        <translation>%1th</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n일</source>
+        <comment>milestone: 100 days</comment>
+        <translation><numerusform>%n day</numerusform><numerusform>%n days</numerusform></translation>
+    </message>
+    <message>
+        <source>%1주년</source>
+        <comment>milestone: 3rd anniversary</comment>
+        <translation>%1 anniversary</translation>
+    </message>
+    <message>
+        <source>(음 윤%1/%2)</source>
+        <translation>(lunar leap %1/%2)</translation>
+    </message>
+    <message>
+        <source>(음 %1/%2)</source>
+        <translation>(lunar %1/%2)</translation>
+    </message>
+    <message>
+        <source>놓친 알림 · %1 %2</source>
+        <translation>Missed reminder · %1 %2</translation>
+    </message>
+    <message>
+        <source>당일</source>
+        <translation>On the day</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n일 전</source>
+        <translation><numerusform>%n day before</numerusform><numerusform>%n days before</numerusform></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n일 후</source>
+        <translation><numerusform>%n day after</numerusform><numerusform>%n days after</numerusform></translation>
+    </message>
+    <message>
+        <source>기념일마다 %1</source>
+        <translation>%1, at every milestone</translation>
+    </message>
+    <message>
+        <source>매년 %1</source>
+        <translation>%1, every year</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 일</source>
+        <comment>days left</comment>
+        <translation><numerusform>%1 day</numerusform><numerusform>%1 days</numerusform></translation>
+    </message>
+    <message>
+        <source>0 일</source>
+        <comment>days left: the day itself</comment>
+        <translation>D-day</translation>
+    </message>
+</context>
+</TS>

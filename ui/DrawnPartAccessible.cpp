@@ -1,0 +1,66 @@
+#include "DrawnPartAccessible.h"
+
+#include "DrawnPartsAccessible.h"
+
+#include <QWidget>
+
+CDrawnPartAccessible::CDrawnPartAccessible(CDrawnPartsAccessible* owner, int part)
+    : owner(owner), part(part)
+{
+}
+
+bool CDrawnPartAccessible::isValid() const
+{
+    // A row past the end of a list that got shorter is gone until the list grows again.
+    return owner->isValid() && part < owner->PartCount();
+}
+
+QWindow* CDrawnPartAccessible::window() const
+{
+    return owner->window();
+}
+
+QAccessibleInterface* CDrawnPartAccessible::parent() const
+{
+    return owner;
+}
+
+QString CDrawnPartAccessible::text(QAccessible::Text type) const
+{
+    return type == QAccessible::Name && isValid() ? owner->PartName(part) : QString();
+}
+
+QRect CDrawnPartAccessible::rect() const
+{
+    if (!isValid())
+        return {};
+    const QRect local = owner->PartRect(part);
+    return QRect(owner->Widget()->mapToGlobal(local.topLeft()), local.size());
+}
+
+QAccessible::Role CDrawnPartAccessible::role() const
+{
+    return owner->PartRole();
+}
+
+QAccessible::State CDrawnPartAccessible::state() const
+{
+    return isValid() ? owner->PartState(part) : QAccessible::State();
+}
+
+void* CDrawnPartAccessible::interface_cast(QAccessible::InterfaceType type)
+{
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                : nullptr;
+}
+
+QStringList CDrawnPartAccessible::actionNames() const
+{
+    return {pressAction()};
+}
+
+void CDrawnPartAccessible::doAction(const QString& actionName)
+{
+    if (actionName == pressAction() && isValid())
+        owner->PressPart(part);
+}
