@@ -13,14 +13,7 @@ CDDayWndAccessible::CDDayWndAccessible(CDDayWnd* panel)
 
 void CDDayWndAccessible::Install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
-            auto* panel = qobject_cast<CDDayWnd*>(object);
-            return panel ? new CDDayWndAccessible(panel) : nullptr;
-        });
-        return true;
-    }();
-    Q_UNUSED(installed);
+    InstallAccessibleFactory<CDDayWnd, CDDayWndAccessible>();
 }
 
 CDDayWnd* CDDayWndAccessible::Panel() const

@@ -10,14 +10,7 @@ CDDayListAccessible::CDDayListAccessible(CDDayList* list)
 
 void CDDayListAccessible::Install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
-            auto* list = qobject_cast<CDDayList*>(object);
-            return list ? new CDDayListAccessible(list) : nullptr;
-        });
-        return true;
-    }();
-    Q_UNUSED(installed);
+    InstallAccessibleFactory<CDDayList, CDDayListAccessible>();
 }
 
 CDDayList* CDDayListAccessible::List() const

@@ -36,3 +36,17 @@ private:
     // a part keeps its identity while the reader holds it.
     mutable std::vector<QAccessible::Id> parts;
 };
+
+// Has the toolkit make an `Interface` for every `Widget` it is asked about; once a program.
+template <typename Widget, typename Interface>
+void InstallAccessibleFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
+            auto* widget = qobject_cast<Widget*>(object);
+            return widget ? new Interface(widget) : nullptr;
+        });
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
