@@ -5,6 +5,7 @@
 #include "MainFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFontMetrics>
@@ -57,7 +58,8 @@ constexpr int CAPTION_BUTTON_IDS[] = {CDDayWnd::CLOSE_BUTTON_ID, CDDayWnd::PIN_B
 } // namespace
 
 CDDayWnd::CDDayWnd(CPlanKeeper& keeper)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
+    : QWidget(nullptr,
+              (CPlatform::Current().toolWindow ? Qt::Tool : Qt::Window) | Qt::FramelessWindowHint)
     , keeper(keeper)
     , settings(keeper.Settings())
     , store(keeper.Store())
@@ -71,6 +73,7 @@ CDDayWnd::CDDayWnd(CPlanKeeper& keeper)
     list.store = &store;
     list.sink = this;
     keeper.SetWindow(this);
+    keeper.Notifier().SetWindow(this);
     connect(&list, &CDDayList::edited, &keeper, &CPlanKeeper::SaveAndReport);
     connect(&keeper, &CPlanKeeper::recordsChanged, this, &CDDayWnd::AfterRecordsChanged);
     connect(&keeper, &CPlanKeeper::recounted, &list, &CDDayList::ResetView);
@@ -409,6 +412,14 @@ bool CDDayWnd::event(QEvent* event)
         return true;
     }
     if (event->type() == QEvent::WindowActivate) {
+        // A window manager that raises the panel for a click while a modal box of ours is
+        // open (sway does) would bury the box under it, and the panel takes no click then:
+        // the box comes back in front and takes the keyboard.
+        if (QWidget* modal = QApplication::activeModalWidget();
+            modal && modal != this && modal->isVisible()) {
+            modal->raise();
+            modal->activateWindow();
+        }
         keeper.CheckDate();
         // Keys go to the list unless something inside it (the editor) had the focus.
         if (!focusWidget() && !list.isHidden())

@@ -61,16 +61,24 @@ CPlatform::Choice CPlatform::Apply(int argc, char** argv)
     return choice;
 }
 
-CPlatform::WindowControl CPlatform::WindowControlOf(const QString& platformName)
+CPlatform::WindowControl CPlatform::WindowControlOf(const QString& platformName,
+                                                    bool waylandSession)
 {
+    WindowControl control;
     // Every Wayland plugin ("wayland", "wayland-egl", ...) speaks xdg-shell, which gives a
-    // client neither its window's position nor a stacking layer.
-    if (platformName.startsWith(QLatin1String("wayland")))
-        return {false, false};
-    return {};
+    // client neither its window's position nor a stacking layer; nor can Qt's plugin make a
+    // window translucent as a whole.
+    if (platformName.startsWith(QLatin1String("wayland"))) {
+        control.placesWindows = false;
+        control.keepsOnTop = false;
+        control.setsOpacity = false;
+    } else if (platformName == QLatin1String("xcb") && waylandSession) {
+        control.toolWindow = false;
+    }
+    return control;
 }
 
 CPlatform::WindowControl CPlatform::Current()
 {
-    return WindowControlOf(QGuiApplication::platformName());
+    return WindowControlOf(QGuiApplication::platformName(), HasWayland(FromProcess(0, nullptr)));
 }

@@ -44,9 +44,14 @@ public:
     {
         bool placesWindows = true; // move(), a position it can read back and save
         bool keepsOnTop = true;    // Qt::WindowStaysOnTopHint is honoured
+        // A Qt::Tool panel gets the keyboard and its message boxes. Not on XWayland: Qt makes
+        // an unowned tool window transient for its hidden leader window, and weston's X window
+        // manager then gives it no focus, maps it late and dies on its first message box.
+        bool toolWindow = true;
+        bool setsOpacity = true; // setWindowOpacity() shows
     };
-    // For a Qt platform name (QGuiApplication::platformName()).
-    static WindowControl WindowControlOf(const QString& platformName);
+    // For a Qt platform name (QGuiApplication::platformName()), in a Wayland session or not.
+    static WindowControl WindowControlOf(const QString& platformName, bool waylandSession = false);
     // For the platform this application runs on.
     static WindowControl Current();
 };

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -222,6 +223,7 @@ private slots:
     void transparencyFromFileIsCappedAndSaved();
 
     void activationAfterADateChangeRecounts();
+    void activatingThePanelBringsItsModalBoxBack();
     void aNewDayWaitsForTheOpenEditor();
 
     void anEditArmsItsAlarm();
@@ -1009,6 +1011,24 @@ void TestDDayWnd::activationAfterADateChangeRecounts()
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(&panel, &activate);
     QCOMPARE(f.keeper->Store().GetItem(0)->daysLeft, 0);
+}
+
+// A window manager that raises the panel for a click on it while a modal box is open: the box
+// comes back in front with the keyboard, or nothing could be clicked any more.
+void TestDDayWnd::activatingThePanelBringsItsModalBoxBack()
+{
+    Fixture f;
+    CDDayWnd& panel = f.Start();
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Wendaly"), QStringLiteral("?"),
+                    QMessageBox::Ok, &panel);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    QCOMPARE(QApplication::activeModalWidget(), &box);
+    QEvent activate(QEvent::WindowActivate);
+    panel.windowHandle()->requestActivate();
+    QApplication::sendEvent(&panel, &activate);
+    QTRY_COMPARE(QApplication::activeWindow(), &box);
 }
 
 void TestDDayWnd::aNewDayWaitsForTheOpenEditor()

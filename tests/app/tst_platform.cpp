@@ -128,24 +128,34 @@ void TestPlatform::applySetsOnlyWhatItChooses()
 void TestPlatform::windowControl_data()
 {
     QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("waylandSession");
     QTest::addColumn<bool>("places");
     QTest::addColumn<bool>("onTop");
+    QTest::addColumn<bool>("tool");
+    QTest::addColumn<bool>("opacity");
 
-    QTest::newRow("xcb") << "xcb" << true << true;
-    QTest::newRow("wayland") << "wayland" << false << false;
-    QTest::newRow("wayland-egl") << "wayland-egl" << false << false;
-    QTest::newRow("windows") << "windows" << true << true;
-    QTest::newRow("offscreen") << "offscreen" << true << true;
+    QTest::newRow("xcb") << "xcb" << false << true << true << true << true;
+    QTest::newRow("xcb on XWayland") << "xcb" << true << true << true << false << true;
+    QTest::newRow("wayland") << "wayland" << true << false << false << true << false;
+    QTest::newRow("wayland-egl") << "wayland-egl" << true << false << false << true << false;
+    QTest::newRow("windows") << "windows" << false << true << true << true << true;
+    QTest::newRow("offscreen") << "offscreen" << false << true << true << true << true;
+    QTest::newRow("offscreen, Wayland session") << "offscreen" << true << true << true << true << true;
 }
 
 void TestPlatform::windowControl()
 {
     QFETCH(QString, platform);
+    QFETCH(bool, waylandSession);
     QFETCH(bool, places);
     QFETCH(bool, onTop);
-    const CPlatform::WindowControl control = CPlatform::WindowControlOf(platform);
+    QFETCH(bool, tool);
+    QFETCH(bool, opacity);
+    const CPlatform::WindowControl control = CPlatform::WindowControlOf(platform, waylandSession);
     QCOMPARE(control.placesWindows, places);
     QCOMPARE(control.keepsOnTop, onTop);
+    QCOMPARE(control.toolWindow, tool);
+    QCOMPARE(control.setsOpacity, opacity);
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)

@@ -10,6 +10,9 @@
 #            X server): the compositor moves the panel by its caption and resizes it from the
 #            grip (also while the editor has grown it); an anniversary typed in the editor,
 #            fold and unfold, the pin that is not offered, and "X" keeping the saved place.
+#   xwayland weston with its own XWayland, the program choosing by itself (X): the panel comes
+#            up without the pointer moving, takes typed keys, and a message box opened from
+#            the editor shows above it, the compositor still running.
 # Usage: wayland_e2e.sh <wendaly binary> <lunartosolar.txt> <case>
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -302,6 +305,66 @@ input)
     click_caption 15
     wait_until 15 exited "$pid" || fail "the program did not end after X"
     expect_ini 'left=420' 'top=600' "width=${size%x*}" "height=${size#*x}" 'IsMini=0'
+    ;;
+xwayland)
+    compgen -G "/usr/lib/*/libweston-*/xwayland.so" >/dev/null ||
+        { echo "SKIP: weston's XWayland module is not installed"; exit "$SKIP"; }
+    require_tools Xwayland
+    weston_size=1200x760
+    xdotool mousemove 1279 799
+    start_weston x11-backend.so --use-pixman --output-count=1 --xwayland
+    xwayland_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | tail -n1)
+    [ -n "$xwayland_display" ] || fail "weston named no display for its XWayland"
+    start_in_session DISPLAY="$xwayland_display"
+    pid=$started
+    # The program's X windows "X,Y,WIDTHxHEIGHT" as weston shows them, the front one first
+    # (an X window's view holds a margin around it; its opaque part is the window and its
+    # one-pixel border).
+    x_views() {
+        scene_graph || return 0
+        awk '
+            /top-level window .Wendaly./ { mine = 1; next }
+            mine && /opaque:/ {
+                gsub(/[(),>:-]/, " ")
+                printf "%d,%d,%dx%d\n", $2 + 1, $3 + 1, $4 - $2 - 2, $5 - $3 - 2
+                mine = 0
+            }' "$work/scene.txt"
+    }
+    has_x_views() {
+        [ "$(x_views | wc -l)" -ge "${1:-1}" ]
+    }
+    # Nothing of ours touches the pointer until the panel is there.
+    wait_until 15 has_x_views || fail "the panel did not come up on XWayland: $(cat "$work/scene.txt")"
+    has_toplevel "$pid" && fail "the panel went to native Wayland although XWayland is there"
+    IFS=', x' read -r px py pw ph <<<"$(x_views | head -n1)"
+    [ "${pw}x$ph" = 300x340 ] || fail "the panel came up as $(x_views | head -n1)"
+    # In, then a step, then the click on "N": the compositor's pointer must enter the panel.
+    click_at() {
+        xdotool mousemove $(($1 - 1)) "$2"
+        sleep 0.3
+        xdotool mousemove "$1" "$2" click 1
+    }
+    click_at $((px + NEW_X)) $((py + 11))
+    wait_until 5 eval '[ "$(x_views | head -n1 | cut -d, -f3)" != 300x340 ]' ||
+        fail "the editor did not open: $(x_views)"
+    fill_record_form "xwayland"
+    wait_until 10 grep -q 'title="xwayland"' "$prog/wendal.xml" 2>/dev/null ||
+        fail "the keys typed into the editor on XWayland did not arrive"
+
+    # "추가" on an empty form: the program's message box, in front of the panel.
+    click_at $((px + NEW_X)) $((py + 11))
+    sleep 1
+    click_at $((px + 55)) $((py + 342))
+    wait_until 5 has_x_views 2 || fail "no message box came up: $(x_views)"
+    sleep 1
+    exited "$weston_process" && fail "weston ended when the message box opened"
+    box_view=$(x_views | head -n1)
+    [ "$(cut -d, -f3 <<<"$box_view")" != "$(x_views | tail -n1 | cut -d, -f3)" ] ||
+        fail "the message box is not in front of the panel: $(x_views)"
+    xdotool key Return
+    wait_until 5 eval '! has_x_views 2' || fail "the message box did not close with Enter"
+    exited "$weston_process" && fail "weston ended"
+    end_program "$pid"
     ;;
 *)
     fail "unknown case '$case'"
