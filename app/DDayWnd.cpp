@@ -129,11 +129,14 @@ void CDDayWnd::Create()
                     qint64(settings.bottom) - settings.top)) {
         ApplySavedPlace(QRect(settings.left, settings.top, settings.right - settings.left,
                               settings.bottom - settings.top));
+        if (windowControl.placesWindows)
+            startPlace = geometry().topLeft();
     }
     // Started folded: it unfolds to the size it had, not to the strip's.
     if (settings.isMini)
         savedPlacement = QRect(geometry().topLeft(),
                                QSize(settings.unfoldedWidth, settings.unfoldedHeight));
+    keptSize = settings.isMini ? savedPlacement.size() : geometry().size();
     LayoutChildren();
     created = true;
     // A place that is not used counts as the one the panel takes: starting and closing again
@@ -399,8 +402,20 @@ bool CDDayWnd::event(QEvent* event)
     // The window system's own moves and resizes (a window manager's keyboard move, a
     // screen that changed) are ours to keep as well.
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize)
-        && event->spontaneous())
+        && event->spontaneous()) {
+        if (event->type() == QEvent::Resize && systemResizing && !settings.isMini)
+            keptSize = size();
+        // The window manager has put the panel where it was asked to start, or moves it
+        // itself long after the start (a keyboard move): where it is now is the place.
+        if (event->type() == QEvent::Move && startPlace
+            && (pos() == *startPlace
+                || (exposedFor.isValid() && exposedFor.elapsed() >= OUTSIDE_MOVE_SAVE_MS)))
+            startPlace.reset();
         OnOutsideGeometryChange();
+    } else if (event->type() == QEvent::Move && startPlace && pos() != *startPlace) {
+        // Moved by the program itself (a fold, the editor's room): a new place of its own.
+        startPlace.reset();
+    }
     if (event->type() == QEvent::ToolTip) {
         // The pin explains itself where it cannot work; nothing else of the caption has a tip.
         const auto* help = static_cast<QHelpEvent*>(event);
@@ -506,6 +521,7 @@ bool CDDayWnd::eventFilter(QObject* watched, QEvent* event)
     if (watched == windowHandle() && event->type() == QEvent::Expose && shownAt
         && windowHandle()->isExposed()) {
         const QRect intended = *std::exchange(shownAt, std::nullopt);
+        exposedFor.start();
         if (geometry() != intended)
             setGeometry(intended);
     }
@@ -565,6 +581,8 @@ void CDDayWnd::mouseReleaseEvent(QMouseEvent* event)
 {
     if (dragging) {
         dragging = false;
+        if (mouseMode == MouseResize)
+            keptSize = size();
         mouseMode = MouseIdle;
         UpdateCursor();
         // The place is written when the user lets go, so a logout or a kill keeps it.
@@ -587,6 +605,9 @@ void CDDayWnd::mouseDoubleClickEvent(QMouseEvent* event)
 void CDDayWnd::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();
+    // The pointer is ours again with no button held: a resize the window system drove is over.
+    if (event->buttons() == Qt::NoButton)
+        systemResizing = false;
     if (dragging) {
         // Measured from the press, in client geometry throughout (pos() would include a
         // frame the window manager may report), so the grip stays under the pointer after
@@ -662,17 +683,15 @@ void CDDayWnd::StartDrag(const QPoint& point, const QPoint& globalPoint)
     // A size the user picks while the editor is open is the panel's own size from then on.
     if (resize)
         grownFrom.reset();
-    if (!windowControl.placesWindows && windowHandle()) {
-        // Only the compositor can move or resize a Wayland window: it is asked to, for the
-        // press in hand, and drives the rest itself.
-        const bool started = resize
-                                 ? windowHandle()->startSystemResize(Qt::BottomEdge | Qt::RightEdge)
-                                 : windowHandle()->startSystemMove();
-        if (started) {
-            mouseMode = MouseIdle;
-            UpdateCursor();
-            return;
-        }
+    // Wherever the panel lands from here is the user's choice, read back as it comes.
+    startPlace.reset();
+    systemResizing = false;
+    // The grip is always handed over where the window system takes it. A caption drag only
+    // where the program's own moves are not obeyed: an X window manager that took the pointer
+    // at the press would take the second click of a double-click (the fold) as well.
+    if ((resize || !windowControl.ownMovesObeyed) && StartSystemDrag(resize)) {
+        UpdateCursor();
+        return;
     }
     dragAnchor = globalPoint;
     dragStartRect = geometry();
@@ -681,12 +700,31 @@ void CDDayWnd::StartDrag(const QPoint& point, const QPoint& globalPoint)
     UpdateCursor();
 }
 
+bool CDDayWnd::StartSystemDrag(bool resize)
+{
+    // A Wayland compositor or an X window manager (EWMH) moves and resizes the window itself
+    // when asked, for the press in hand: it knows the screen edges, its other windows and its
+    // own rules, and it tells where the panel ended up. Only bare X has nobody to ask.
+    QWindow* window = windowHandle();
+    const bool started = window
+                         && (resize ? window->startSystemResize(Qt::BottomEdge | Qt::RightEdge)
+                                    : window->startSystemMove());
+    if (started) {
+        systemResizing = resize;
+        dragging = false;
+        mouseMode = MouseIdle;
+    }
+    return started;
+}
+
 void CDDayWnd::ToggleMini()
 {
     settings.isMini = !settings.isMini;
     if (settings.isMini) {
         // The panel's own rectangle, not the one grown for an open editor.
         savedPlacement = Placement();
+        if (!windowControl.placesWindows)
+            savedPlacement.setSize(keptSize);
         grownFrom.reset();
         UpdateMinimumSize();
         setGeometry(QRect(savedPlacement.topLeft(), MINI_SIZE));
@@ -791,9 +829,11 @@ void CDDayWnd::SaveSettings(SaveWhen when)
     outsideMoveSave.stop();
     QRect placement = Placement();
     // A position the window system does not tell (Wayland) is never written: the saved one
-    // stays, and the size is the panel's own.
+    // stays, and the size is the one the user chose, not the compositor's.
     if (!windowControl.placesWindows)
-        placement.moveTopLeft(keptPosition);
+        placement = QRect(keptPosition, settings.isMini ? MINI_SIZE : keptSize);
+    else if (startPlace)
+        placement.moveTopLeft(*startPlace);
     // Folded, the size it unfolds to is kept too: the strip's own is the Windows version's.
     keeper.SaveSettings(placement, settings.isMini ? savedPlacement.size() : QSize(0, 0), when);
 }

@@ -4,6 +4,12 @@
 
 namespace {
 
+std::optional<CPlatform::WindowControl>& ControlForTest()
+{
+    static std::optional<CPlatform::WindowControl> control;
+    return control;
+}
+
 bool HasWayland(const CPlatform::Environment& environment)
 {
     // The same signs Qt itself takes for a Wayland session when it picks its platform.
@@ -72,13 +78,22 @@ CPlatform::WindowControl CPlatform::WindowControlOf(const QString& platformName,
         control.placesWindows = false;
         control.keepsOnTop = false;
         control.setsOpacity = false;
+        control.ownMovesObeyed = false;
     } else if (platformName == QLatin1String("xcb") && waylandSession) {
         control.toolWindow = false;
+        control.ownMovesObeyed = false;
     }
     return control;
 }
 
+void CPlatform::SetCurrentForTest(std::optional<WindowControl> control)
+{
+    ControlForTest() = control;
+}
+
 CPlatform::WindowControl CPlatform::Current()
 {
+    if (ControlForTest())
+        return *ControlForTest();
     return WindowControlOf(QGuiApplication::platformName(), HasWayland(FromProcess(0, nullptr)));
 }

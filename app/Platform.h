@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class CPlatform
 {
 public:
@@ -48,10 +50,15 @@ public:
         // an unowned tool window transient for its hidden leader window, and weston's X window
         // manager then gives it no focus, maps it late and dies on its first message box.
         bool toolWindow = true;
+        // The window manager obeys the program's own moves and resizes and reports them back
+        // (X). Sway's XWayland ignores them; a Wayland compositor takes none.
+        bool ownMovesObeyed = true;
         bool setsOpacity = true; // setWindowOpacity() shows
     };
     // For a Qt platform name (QGuiApplication::platformName()), in a Wayland session or not.
     static WindowControl WindowControlOf(const QString& platformName, bool waylandSession = false);
-    // For the platform this application runs on.
+    // For the platform this application runs on, or what a test set.
     static WindowControl Current();
+    // Makes Current() answer `control` (a test's window system); nullopt ends it.
+    static void SetCurrentForTest(std::optional<WindowControl> control);
 };

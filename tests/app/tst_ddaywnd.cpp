@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSlider>
 #include <QCheckBox>
@@ -206,6 +207,7 @@ private slots:
     void gripDragResizes_data();
     void gripDragResizes();
     void savedSizeBelowTheStripStartsAsTheStrip();
+    void onWaylandOnlyTheUsersSizeIsSaved();
 
     void editorFitsAtAnyPanelSize_data();
     void editorFitsAtAnyPanelSize();
@@ -811,6 +813,30 @@ void TestDDayWnd::savedSizeBelowTheStripStartsAsTheStrip()
 {
     Fixture f({"left=40", "top=30", "width=10", "height=5"});
     QCOMPARE(f.Start().geometry(), QRect(40, 30, 200, 22));
+}
+
+// A compositor that lays the panel out (sway tiles it over the screen, a maximised state) does
+// not choose its size for the next start; the grip and the fold are the user's.
+void TestDDayWnd::onWaylandOnlyTheUsersSizeIsSaved()
+{
+    CPlatform::SetCurrentForTest(CPlatform::WindowControlOf(QStringLiteral("wayland"), true));
+    const auto restore = qScopeGuard([] { CPlatform::SetCurrentForTest(std::nullopt); });
+    Fixture f({"left=420", "top=160", "width=320", "height=360"});
+    CDDayWnd& panel = f.Start();
+    panel.resize(1276, 691);
+    panel.SaveSettings(CDDayWnd::SaveWhen::Always);
+    QCOMPARE(SavedRect(f.Saved()), QRect(420, 160, 320, 360));
+
+    // Folded and unfolded: to the user's size, which the folded panel keeps saved.
+    DoubleClick(panel, QPoint(20, 10));
+    QCOMPARE(f.Saved().unfoldedWidth, 320);
+    QCOMPARE(f.Saved().unfoldedHeight, 360);
+    DoubleClick(panel, QPoint(20, 10));
+    QCOMPARE(panel.size(), QSize(320, 360));
+
+    Drag(panel, QPoint(panel.width() - 2, panel.height() - 2), QPoint(30, 20));
+    QVERIFY(panel.close());
+    QCOMPARE(SavedRect(f.Saved()), QRect(420, 160, 350, 380));
 }
 
 void TestDDayWnd::editorFitsAtAnyPanelSize_data()

@@ -133,14 +133,15 @@ void TestPlatform::windowControl_data()
     QTest::addColumn<bool>("onTop");
     QTest::addColumn<bool>("tool");
     QTest::addColumn<bool>("opacity");
+    QTest::addColumn<bool>("ownMoves");
 
-    QTest::newRow("xcb") << "xcb" << false << true << true << true << true;
-    QTest::newRow("xcb on XWayland") << "xcb" << true << true << true << false << true;
-    QTest::newRow("wayland") << "wayland" << true << false << false << true << false;
-    QTest::newRow("wayland-egl") << "wayland-egl" << true << false << false << true << false;
-    QTest::newRow("windows") << "windows" << false << true << true << true << true;
-    QTest::newRow("offscreen") << "offscreen" << false << true << true << true << true;
-    QTest::newRow("offscreen, Wayland session") << "offscreen" << true << true << true << true << true;
+    QTest::newRow("xcb") << "xcb" << false << true << true << true << true << true;
+    QTest::newRow("xcb on XWayland") << "xcb" << true << true << true << false << true << false;
+    QTest::newRow("wayland") << "wayland" << true << false << false << true << false << false;
+    QTest::newRow("wayland-egl") << "wayland-egl" << true << false << false << true << false << false;
+    QTest::newRow("windows") << "windows" << false << true << true << true << true << true;
+    QTest::newRow("offscreen") << "offscreen" << false << true << true << true << true << true;
+    QTest::newRow("offscreen, Wayland session") << "offscreen" << true << true << true << true << true << true;
 }
 
 void TestPlatform::windowControl()
@@ -151,11 +152,13 @@ void TestPlatform::windowControl()
     QFETCH(bool, onTop);
     QFETCH(bool, tool);
     QFETCH(bool, opacity);
+    QFETCH(bool, ownMoves);
     const CPlatform::WindowControl control = CPlatform::WindowControlOf(platform, waylandSession);
     QCOMPARE(control.placesWindows, places);
     QCOMPARE(control.keepsOnTop, onTop);
     QCOMPARE(control.toolWindow, tool);
     QCOMPARE(control.setsOpacity, opacity);
+    QCOMPARE(control.ownMovesObeyed, ownMoves);
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)

@@ -174,10 +174,12 @@ beside-x)
     [ "$(window_geometry)" = "420,160,300x340" ] ||
         fail "the panel is not at its saved place on X: $(window_geometry)"
     has_toplevel "$pid" && fail "the panel went to Wayland although X is there"
-    # Placed and dragged by the program itself, as on X.
+    # Placed by the program itself and dragged by the window manager where one runs, as on X.
     xdotool mousemove --window "$window" 60 10 mousedown 1
     xdotool mousemove_relative -- 25 20
+    sleep 0.2
     xdotool mousemove_relative -- 25 20
+    sleep 0.2
     xdotool mouseup 1
     wait_until 5 grep -qxF 'left=470' "$ini" || fail "the drag's end wrote no place: $(cat "$ini")"
     close_program "$pid"
