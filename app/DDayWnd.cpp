@@ -37,6 +37,8 @@ constexpr int CAPTION_TEXT_GAP = 5;
 constexpr int CAPTION_DRAG_MIN = 20;
 // A window manager's move comes as a stream of steps; save once it has stood still this long.
 constexpr int OUTSIDE_MOVE_SAVE_MS = 1000;
+// How long a desktop may take to activate the panel before it is marked urgent instead.
+constexpr int ACTIVATION_WAIT_MS = 500;
 
 // Distance of each caption button's left edge from the client's right edge.
 int CaptionButtonOffset(int id)
@@ -218,7 +220,14 @@ void CDDayWnd::BringForward()
         ToggleMini();
     show();
     raise();
+    // _NET_ACTIVE_WINDOW on X, xdg-activation on Wayland (with the launcher's token where
+    // one came). A desktop that refuses (no token, focus stealing prevention) is at least
+    // asked to mark the panel as wanting attention.
     activateWindow();
+    QTimer::singleShot(ACTIVATION_WAIT_MS, this, [this] {
+        if (!isActiveWindow())
+            QApplication::alert(this);
+    });
 }
 
 void CDDayWnd::OnTrayShow()
@@ -276,7 +285,7 @@ void CDDayWnd::ApplyTrayOption()
 void CDDayWnd::UpdateTray()
 {
     if (tray)
-        tray->SetStayOnTop(settings.isTop, windowControl.keepsOnTop);
+        tray->SetStayOnTop(settings.isTop && windowControl.keepsOnTop, windowControl.keepsOnTop);
 }
 
 std::unique_ptr<QMenu> CDDayWnd::BuildCategoryMenu()
@@ -674,6 +683,11 @@ void CDDayWnd::OpenSettingPage()
     settingWnd.SetSink(this);
     settingWnd.SetInitialTransparency(settings.transparency);
     settingWnd.Create(listRect);
+    // Qt's Wayland plugin cannot make a window translucent: the slider says so, as the pin.
+    if (!windowControl.setsOpacity && settingWnd.Slider()) {
+        settingWnd.Slider()->setEnabled(false);
+        settingWnd.Slider()->setToolTip(tr("이 데스크톱에서는 투명도를 바꿀 수 없습니다"));
+    }
     list.hide();
 }
 

@@ -208,6 +208,7 @@ private slots:
     void gripDragResizes();
     void savedSizeBelowTheStripStartsAsTheStrip();
     void onWaylandOnlyTheUsersSizeIsSaved();
+    void onWaylandWhatCannotBeDoneIsNotOffered();
 
     void editorFitsAtAnyPanelSize_data();
     void editorFitsAtAnyPanelSize();
@@ -837,6 +838,25 @@ void TestDDayWnd::onWaylandOnlyTheUsersSizeIsSaved()
     Drag(panel, QPoint(panel.width() - 2, panel.height() - 2), QPoint(30, 20));
     QVERIFY(panel.close());
     QCOMPARE(SavedRect(f.Saved()), QRect(420, 160, 350, 380));
+}
+
+// Neither staying on top nor translucency is possible there: the tray does not claim the one,
+// the slider is disabled and says why.
+void TestDDayWnd::onWaylandWhatCannotBeDoneIsNotOffered()
+{
+    CPlatform::SetCurrentForTest(CPlatform::WindowControlOf(QStringLiteral("wayland"), true));
+    const auto restore = qScopeGuard([] { CPlatform::SetCurrentForTest(std::nullopt); });
+    Fixture f({"IsTop=1", "TrayIcon=1"});
+    CDDayWnd& panel = f.Start();
+    QVERIFY(panel.Tray());
+    const QAction* top = panel.Tray()->Action(CTrayIcon::Command::StayOnTop);
+    QVERIFY(!top->isChecked());
+    QVERIFY(!top->isEnabled());
+
+    Click(panel, CDDayWnd::SETTING_BUTTON_ID);
+    QVERIFY(panel.IsSettingOpen());
+    QVERIFY(!panel.SettingWnd().Slider()->isEnabled());
+    QVERIFY(!panel.SettingWnd().Slider()->toolTip().isEmpty());
 }
 
 void TestDDayWnd::editorFitsAtAnyPanelSize_data()

@@ -10,6 +10,11 @@
 #            X server): the compositor moves the panel by its caption and resizes it from the
 #            grip (also while the editor has grown it); an anniversary typed in the editor,
 #            fold and unfold, the pin that is not offered, and "X" keeping the saved place.
+#   sway     a headless sway (as an unprivileged user: sway refuses root) that tiles the
+#            panel over its output: that size is not saved over the user's.
+#   sway-xwayland  sway's XWayland, the program choosing X by itself, the panel floating by a
+#            sway rule: a drag of the caption moves it (sway does the moving), and the place
+#            saved is the one sway reports; the saved place sway did not use is not lost.
 #   xwayland weston with its own XWayland, the program choosing by itself (X): the panel comes
 #            up without the pointer moving, takes typed keys, and a message box opened from
 #            the editor shows above it, the compositor still running.
@@ -367,6 +372,103 @@ xwayland)
     wait_until 5 eval '! has_x_views 2' || fail "the message box did not close with Enter"
     exited "$weston_process" && fail "weston ended"
     end_program "$pid"
+    ;;
+sway | sway-xwayland)
+    require_tools sway swaymsg jq
+    # Sway will not run as root: it and the program run as nobody then, in folders it owns.
+    as_user=()
+    if [ "$(id -u)" -eq 0 ]; then
+        require_tools setpriv
+        getent passwd nobody >/dev/null || { echo "SKIP: no unprivileged user to run sway as"; exit "$SKIP"; }
+        as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+        chown -R nobody "$work"
+        chmod 755 "$work"
+    fi
+    if [ "$case" = sway ]; then
+        echo 'xwayland disable' >"$work/sway.config"
+    else
+        require_tools Xwayland
+        # What the README tells users who want the panel floating.
+        printf '%s\n' 'xwayland enable' 'for_window [class="Wendaly"] floating enable, sticky enable' \
+            >"$work/sway.config"
+    fi
+    # Headless, or for the drag a window on our X server, whose pointer is then sway's (a
+    # headless sway has no pointer to press with). Its output starts at the top-left corner.
+    backend=headless
+    if [ "$case" = sway-xwayland ]; then
+        backend=x11
+        xdotool mousemove 1279 799
+    fi
+    WLR_BACKENDS=$backend WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        "${as_user[@]}" sway -c "$work/sway.config" >>"$work/sway.log" 2>&1 &
+    sway_process=$!
+    sway_socket() {
+        SWAYSOCK=$(compgen -G "$XDG_RUNTIME_DIR/sway-ipc.*.sock" | head -n1) && [ -n "$SWAYSOCK" ] &&
+            compgen -G "$XDG_RUNTIME_DIR/wayland-*" >/dev/null
+    }
+    if ! wait_until 15 sway_socket; then
+        exited "$sway_process" &&
+            { echo "SKIP: sway cannot run here: $(tail -n 3 "$work/sway.log" | tr '\n' ' ')"; exit "$SKIP"; }
+        fail "sway did not open its sockets"
+    fi
+    export SWAYSOCK
+    wayland_socket=$(basename "$(compgen -G "$XDG_RUNTIME_DIR/wayland-*" | grep -v lock | head -n1)")
+    swaymsg_() { "${as_user[@]}" env SWAYSOCK="$SWAYSOCK" swaymsg "$@"; }
+    # "X,Y,WIDTHxHEIGHT" of the process's window in sway's layout, or nothing.
+    sway_window() {
+        swaymsg_ -t get_tree 2>/dev/null | jq -r --argjson pid "$1" '
+            .. | objects | select(.pid? == $pid) | .rect
+            | "\(.x),\(.y),\(.width)x\(.height)"' | head -n1
+    }
+    has_sway_window() { [ -n "$(sway_window "$1")" ]; }
+    sway_start() {
+        (cd "$prog" && exec "${as_user[@]}" env "$@" XDG_SESSION_TYPE=wayland \
+            WAYLAND_DISPLAY="$wayland_socket" ./wendaly) >>"$work/wendaly.log" 2>&1 &
+        started=$!
+    }
+    save_place 100 100 320 360
+    chown nobody "$ini" 2>/dev/null || true
+    if [ "$case" = sway ]; then
+        sway_start -u DISPLAY
+        pid=$started
+        wait_until 15 has_sway_window "$pid" || fail "the panel did not come up under sway"
+        IFS=', x' read -r sx sy sw sh <<<"$(sway_window "$pid")"
+        [ "$sw" -gt 320 ] || fail "sway did not tile the panel: $(sway_window "$pid")"
+        # Past the time a window manager's change of size is saved in.
+        sleep $((2 * SLOWDOWN))
+        expect_ini 'width=320' 'height=360'
+        end_program "$pid"
+        expect_ini 'left=100' 'top=100' 'width=320' 'height=360'
+    else
+        swaymsg_ exec "echo \$DISPLAY >$work/sway-display" >/dev/null
+        wait_until 10 test -s "$work/sway-display" || fail "sway told no X display"
+        sway_start DISPLAY="$(cat "$work/sway-display")"
+        pid=$started
+        floating() { swaymsg_ -t get_tree | jq -e --argjson pid "$pid" '.. | objects | select(.pid? == $pid) | select(.type == "floating_con")' >/dev/null; }
+        wait_until 15 floating || fail "the panel is not floating on sway's XWayland: $(swaymsg_ -t get_tree)"
+        IFS=', x' read -r sx sy sw sh <<<"$(sway_window "$pid")"
+        sleep $((2 * SLOWDOWN))
+        # Sway put the panel where it wanted: the saved place stays until the user moves it.
+        [ "$sx,$sy" = 100,100 ] || expect_ini 'left=100' 'top=100'
+        # In, then a step, so that the press comes to a window that has the pointer.
+        xdotool mousemove $((sx + 59)) $((sy + 10))
+        sleep 0.3
+        xdotool mousemove $((sx + 60)) $((sy + 10))
+        sleep 0.3
+        xdotool mousedown 1
+        for step in 1 2 3 4; do
+            sleep 0.1
+            xdotool mousemove_relative -- 20 15
+        done
+        sleep 0.3
+        xdotool mouseup 1
+        moved_by_sway() { [ "$(sway_window "$pid" | cut -d, -f1,2)" = "$((sx + 80)),$((sy + 60))" ]; }
+        wait_until 5 moved_by_sway || fail "the drag did not move the panel from $sx,$sy: $(sway_window "$pid")"
+        wait_until 10 grep -qxF "left=$((sx + 80))" "$ini" ||
+            fail "the place sway reports ($(sway_window "$pid")) was not saved: $(cat "$ini")"
+        end_program "$pid"
+        expect_ini "left=$((sx + 80))" "top=$((sy + 60))" 'width=320' 'height=360'
+    fi
     ;;
 *)
     fail "unknown case '$case'"
