@@ -588,6 +588,7 @@ void CDDayWnd::mousePressEvent(QMouseEvent* event)
 
 void CDDayWnd::mouseReleaseEvent(QMouseEvent* event)
 {
+    systemMovePending = false;
     if (dragging) {
         dragging = false;
         if (mouseMode == MouseResize)
@@ -622,6 +623,13 @@ void CDDayWnd::mouseMoveEvent(QMouseEvent* event)
         // frame the window manager may report), so the grip stays under the pointer after
         // the size stopped at its minimum and a frame margin never shifts the panel.
         const QPoint delta = event->globalPosition().toPoint() - dragAnchor;
+        if (systemMovePending && delta.manhattanLength() >= QApplication::startDragDistance()) {
+            systemMovePending = false;
+            if (StartSystemDrag(false)) {
+                UpdateCursor();
+                return;
+            }
+        }
         if (mouseMode == MouseMove) {
             setGeometry(dragStartRect.translated(delta));
         } else if (mouseMode == MouseResize) {
@@ -700,13 +708,15 @@ void CDDayWnd::StartDrag(const QPoint& point, const QPoint& globalPoint)
     // Wherever the panel lands from here is the user's choice, read back as it comes.
     startPlace.reset();
     systemResizing = false;
-    // The grip is always handed over where the window system takes it. A caption drag only
-    // where the program's own moves are not obeyed: an X window manager that took the pointer
-    // at the press would take the second click of a double-click (the fold) as well.
-    if ((resize || !windowControl.ownMovesObeyed) && StartSystemDrag(resize)) {
+    // The grip is always handed over where the window system takes it, a caption drag only
+    // where the program's own moves are not obeyed. An X window manager that took the
+    // pointer at the press would take the second click of a double-click (the fold) too: on
+    // X the drag is handed over once the pointer has gone a little way.
+    if ((resize || !windowControl.placesWindows) && StartSystemDrag(resize)) {
         UpdateCursor();
         return;
     }
+    systemMovePending = !resize && !windowControl.ownMovesObeyed;
     dragAnchor = globalPoint;
     dragStartRect = geometry();
     dragging = true;

@@ -202,6 +202,7 @@ private:
     QPoint dragAnchor;    // global position of the press that started the drag
     QRect dragStartRect;  // the panel's geometry at that press
     bool dragging = false;
+    bool systemMovePending = false; // the window manager is asked once the pointer has moved
     MouseMode mouseMode = MouseIdle;
     CRectBtn buttons;
     int alpha = 255;

@@ -53,6 +53,10 @@ CPlatform::Environment CPlatform::FromProcess(int argc, char** argv)
     environment.display = qEnvironmentVariable("DISPLAY");
     environment.waylandDisplay = qEnvironmentVariable("WAYLAND_DISPLAY");
     environment.qpaPlatform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    environment.desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+    // Sway (1.7) names itself to the programs it starts only by its socket.
+    if (environment.desktop.isEmpty() && qEnvironmentVariableIsSet("SWAYSOCK"))
+        environment.desktop = QStringLiteral("sway");
     for (int i = 0; i < argc && argv[i]; ++i)
         environment.arguments << QString::fromLocal8Bit(argv[i]);
     return environment;
@@ -68,7 +72,7 @@ CPlatform::Choice CPlatform::Apply(int argc, char** argv)
 }
 
 CPlatform::WindowControl CPlatform::WindowControlOf(const QString& platformName,
-                                                    bool waylandSession)
+                                                    bool waylandSession, const QString& desktop)
 {
     WindowControl control;
     // Every Wayland plugin ("wayland", "wayland-egl", ...) speaks xdg-shell, which gives a
@@ -81,7 +85,8 @@ CPlatform::WindowControl CPlatform::WindowControlOf(const QString& platformName,
         control.ownMovesObeyed = false;
     } else if (platformName == QLatin1String("xcb") && waylandSession) {
         control.toolWindow = false;
-        control.ownMovesObeyed = false;
+        control.ownMovesObeyed =
+            !desktop.split(u':').contains(QLatin1String("sway"), Qt::CaseInsensitive);
     }
     return control;
 }
@@ -95,5 +100,7 @@ CPlatform::WindowControl CPlatform::Current()
 {
     if (ControlForTest())
         return *ControlForTest();
-    return WindowControlOf(QGuiApplication::platformName(), HasWayland(FromProcess(0, nullptr)));
+    const Environment environment = FromProcess(0, nullptr);
+    return WindowControlOf(QGuiApplication::platformName(), HasWayland(environment),
+                           environment.desktop);
 }

@@ -390,6 +390,7 @@ sway | sway-xwayland)
         require_tools Xwayland
         # What the README tells users who want the panel floating.
         printf '%s\n' 'xwayland enable' 'for_window [class="Wendaly"] floating enable, sticky enable' \
+            'floating_minimum_size 75 x 22' \
             >"$work/sway.config"
     fi
     # Headless, or for the drag a window on our X server, whose pointer is then sway's (a
@@ -440,9 +441,10 @@ sway | sway-xwayland)
         end_program "$pid"
         expect_ini 'left=100' 'top=100' 'width=320' 'height=360'
     else
+        # Started as sway starts a program: with its X display and its socket.
         swaymsg_ exec "echo \$DISPLAY >$work/sway-display" >/dev/null
         wait_until 10 test -s "$work/sway-display" || fail "sway told no X display"
-        sway_start DISPLAY="$(cat "$work/sway-display")"
+        sway_start DISPLAY="$(cat "$work/sway-display")" SWAYSOCK="$SWAYSOCK"
         pid=$started
         floating() { swaymsg_ -t get_tree | jq -e --argjson pid "$pid" '.. | objects | select(.pid? == $pid) | select(.type == "floating_con")' >/dev/null; }
         wait_until 15 floating || fail "the panel is not floating on sway's XWayland: $(swaymsg_ -t get_tree)"
@@ -462,12 +464,27 @@ sway | sway-xwayland)
         done
         sleep 0.3
         xdotool mouseup 1
-        moved_by_sway() { [ "$(sway_window "$pid" | cut -d, -f1,2)" = "$((sx + 80)),$((sy + 60))" ]; }
+        # Sway takes the drag over after its first step (a double-click stays the program's)
+        # and moves the panel with the rest of it.
+        moved_by_sway() {
+            IFS=', x' read -r mx my _ <<<"$(sway_window "$pid")"
+            [ "$mx" -ge $((sx + 60)) ] && [ "$my" -ge $((sy + 45)) ]
+        }
         wait_until 5 moved_by_sway || fail "the drag did not move the panel from $sx,$sy: $(sway_window "$pid")"
-        wait_until 10 grep -qxF "left=$((sx + 80))" "$ini" ||
+        wait_until 10 grep -qxF "left=$mx" "$ini" ||
             fail "the place sway reports ($(sway_window "$pid")) was not saved: $(cat "$ini")"
+        expect_ini "top=$my"
+        # Folded by a double-click on the caption: a strip of its own height, which the
+        # README's rule lets sway keep (sway's own minimum is 50 pixels high).
+        xdotool mousemove $((mx + 80)) $((my + 10)) click --repeat 2 --delay 80 1
+        wait_until 5 grep -qxF 'IsMini=1' "$ini" || fail "the panel did not fold on sway's XWayland"
+        wait_until 5 eval '[ "$(sway_window "$pid" | cut -d, -f3)" = 200x22 ]' ||
+            fail "the folded panel is $(sway_window "$pid") on sway's XWayland"
+        # Sway puts a window that changed its size where it likes: the place saved is where
+        # sway has the strip.
+        IFS=', x' read -r fx fy _ <<<"$(sway_window "$pid")"
         end_program "$pid"
-        expect_ini "left=$((sx + 80))" "top=$((sy + 60))" 'width=320' 'height=360'
+        expect_ini "left=$fx" "top=$fy" 'IsMini=1' 'width=200' 'height=22'
     fi
     ;;
 *)
