@@ -711,7 +711,7 @@ void CDDayWnd::StartDrag(const QPoint& point, const QPoint& globalPoint)
     // The grip is always handed over where the window system takes it, a caption drag only
     // where the program's own moves are not obeyed. An X window manager that took the
     // pointer at the press would take the second click of a double-click (the fold) too: on
-    // X the drag is handed over once the pointer has gone a little way.
+    // sway's XWayland the drag is handed over once the pointer has gone a little way.
     if ((resize || !windowControl.placesWindows) && StartSystemDrag(resize)) {
         UpdateCursor();
         return;

@@ -289,8 +289,11 @@ void CMainFrame::RaisePanel()
     QByteArray token;
     if (QFile raiseFile(raiseWatch.files().value(0)); raiseFile.open(QIODevice::ReadOnly)) {
         raiseFile.seek(std::max<qint64>(0, raiseFile.size() - 2 * MAX_ACTIVATION_TOKEN));
-        const QList<QByteArray> lines = raiseFile.readAll().trimmed().split('\n');
-        token = ActivationToken(lines.value(lines.size() - 1));
+        QByteArray text = raiseFile.readAll();
+        if (text.endsWith('\n'))
+            text.chop(1);
+        // An empty last line: the last start came without one (an older token is spent).
+        token = ActivationToken(text.mid(text.lastIndexOf('\n') + 1));
     }
     if (!token.isEmpty())
         qputenv(ACTIVATION_TOKEN_VARIABLE, token);

@@ -8,8 +8,8 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
 #include <QString>
+#include <QWidget>
 
 #include <memory>
 #include <vector>

@@ -194,8 +194,12 @@ void TestMainFrame::theLaunchersTokenComesAlong()
     qunsetenv(CMainFrame::ACTIVATION_TOKEN_VARIABLE);
     QTRY_COMPARE(panel->asked, 1);
     QCOMPARE(panel->token, passed);
-    // Used once: it does not stay behind for what the program starts later.
+    // Used once: it does not stay behind for what the program starts later, nor for a later
+    // start that came without one.
     QVERIFY(qgetenv(CMainFrame::ACTIVATION_TOKEN_VARIABLE).isEmpty());
+    QVERIFY(CMainFrame::RaiseRunningProgram(dataDir));
+    QTRY_COMPARE(panel->asked, 2);
+    QCOMPARE(panel->token, QByteArray());
 }
 
 void TestMainFrame::oneProgramPerDataFolder()
