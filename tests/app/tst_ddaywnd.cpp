@@ -207,6 +207,8 @@ private slots:
     void gripDragResizes_data();
     void gripDragResizes();
     void savedSizeBelowTheStripStartsAsTheStrip();
+    void windowTypeFollowsTheWindowSystem_data();
+    void windowTypeFollowsTheWindowSystem();
     void onWaylandOnlyTheUsersSizeIsSaved();
     void onWaylandWhatCannotBeDoneIsNotOffered();
 
@@ -814,6 +816,31 @@ void TestDDayWnd::savedSizeBelowTheStripStartsAsTheStrip()
 {
     Fixture f({"left=40", "top=30", "width=10", "height=5"});
     QCOMPARE(f.Start().geometry(), QRect(40, 30, 200, 22));
+}
+
+void TestDDayWnd::windowTypeFollowsTheWindowSystem_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("waylandSession");
+    QTest::addColumn<int>("type");
+    QTest::newRow("X") << "xcb" << false << int(Qt::Tool);
+    QTest::newRow("XWayland") << "xcb" << true << int(Qt::Window);
+    QTest::newRow("Wayland") << "wayland" << true << int(Qt::Tool);
+}
+
+// A tool window on plain X and Wayland; on XWayland a plain one, which weston's X window
+// manager gives the keyboard and whose message boxes it survives.
+void TestDDayWnd::windowTypeFollowsTheWindowSystem()
+{
+    QFETCH(QString, platform);
+    QFETCH(bool, waylandSession);
+    QFETCH(int, type);
+    CPlatform::SetCurrentForTest(CPlatform::WindowControlOf(platform, waylandSession));
+    const auto restore = qScopeGuard([] { CPlatform::SetCurrentForTest(std::nullopt); });
+    Fixture f;
+    CDDayWnd& panel = f.Start();
+    QCOMPARE(int(panel.windowType()), type);
+    QVERIFY(panel.windowFlags().testFlag(Qt::FramelessWindowHint));
 }
 
 // A compositor that lays the panel out (sway tiles it over the screen, a maximised state) does
