@@ -138,15 +138,24 @@ void TestPlatform::windowControl_data()
     QTest::addColumn<bool>("ownMoves");
 
     QTest::newRow("xcb") << "xcb" << false << QString() << true << true << true << true << true;
-    QTest::newRow("xcb on XWayland") << "xcb" << true << QString() << true << true << false << true << true;
-    QTest::newRow("xcb on GNOME's XWayland") << "xcb" << true << "GNOME" << true << true << false << true << true;
-    QTest::newRow("xcb on sway's XWayland") << "xcb" << true << "sway" << true << true << false << true << false;
-    QTest::newRow("xcb, sway in a list") << "xcb" << true << "wlroots:sway" << true << true << false << true << false;
-    QTest::newRow("wayland") << "wayland" << true << QString() << false << false << true << false << false;
-    QTest::newRow("wayland-egl") << "wayland-egl" << true << QString() << false << false << true << false << false;
-    QTest::newRow("windows") << "windows" << false << QString() << true << true << true << true << true;
-    QTest::newRow("offscreen") << "offscreen" << false << QString() << true << true << true << true << true;
-    QTest::newRow("offscreen, Wayland session") << "offscreen" << true << QString() << true << true << true << true << true;
+    QTest::newRow("xcb on XWayland") << "xcb" << true << QString()
+        << true << true << false << true << true;
+    QTest::newRow("xcb on GNOME's XWayland") << "xcb" << true << "GNOME"
+        << true << true << false << true << true;
+    QTest::newRow("xcb on sway's XWayland") << "xcb" << true << "sway"
+        << true << true << false << true << false;
+    QTest::newRow("xcb, sway in a list") << "xcb" << true << "wlroots:sway"
+        << true << true << false << true << false;
+    QTest::newRow("wayland") << "wayland" << true << QString()
+        << false << false << true << false << false;
+    QTest::newRow("wayland-egl") << "wayland-egl" << true << QString()
+        << false << false << true << false << false;
+    QTest::newRow("windows") << "windows" << false << QString()
+        << true << true << true << true << true;
+    QTest::newRow("offscreen") << "offscreen" << false << QString()
+        << true << true << true << true << true;
+    QTest::newRow("offscreen, Wayland session") << "offscreen" << true << QString()
+        << true << true << true << true << true;
 }
 
 void TestPlatform::windowControl()
