@@ -6,6 +6,7 @@
 #include "MainFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFontMetrics>
@@ -37,6 +38,8 @@ constexpr int CAPTION_TEXT_GAP = 5;
 constexpr int CAPTION_DRAG_MIN = 20;
 // A window manager's move comes as a stream of steps; save once it has stood still this long.
 constexpr int OUTSIDE_MOVE_SAVE_MS = 1000;
+// How long a desktop may take to activate the panel before it is marked urgent instead.
+constexpr int ACTIVATION_WAIT_MS = 500;
 
 // Distance of each caption button's left edge from the client's right edge.
 int CaptionButtonOffset(int id)
@@ -58,7 +61,8 @@ constexpr int CAPTION_BUTTON_IDS[] = {CDDayWnd::CLOSE_BUTTON_ID, CDDayWnd::PIN_B
 } // namespace
 
 CDDayWnd::CDDayWnd(CPlanKeeper& keeper)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
+    : QWidget(nullptr,
+              (CPlatform::Current().toolWindow ? Qt::Tool : Qt::Window) | Qt::FramelessWindowHint)
     , keeper(keeper)
     , settings(keeper.Settings())
     , store(keeper.Store())
@@ -73,6 +77,7 @@ CDDayWnd::CDDayWnd(CPlanKeeper& keeper)
     list.store = &store;
     list.sink = this;
     keeper.SetWindow(this);
+    keeper.Notifier().SetWindow(this);
     connect(&list, &CDDayList::edited, &keeper, &CPlanKeeper::SaveAndReport);
     connect(&keeper, &CPlanKeeper::recordsChanged, this, &CDDayWnd::AfterRecordsChanged);
     connect(&keeper, &CPlanKeeper::recounted, &list, &CDDayList::ResetView);
@@ -139,11 +144,14 @@ void CDDayWnd::Create()
                     qint64(settings.bottom) - settings.top)) {
         ApplySavedPlace(QRect(settings.left, settings.top, settings.right - settings.left,
                               settings.bottom - settings.top));
+        if (windowControl.placesWindows)
+            startPlace = geometry().topLeft();
     }
     // Started folded: it unfolds to the size it had, not to the strip's.
     if (settings.isMini)
         savedPlacement = QRect(geometry().topLeft(),
                                QSize(settings.unfoldedWidth, settings.unfoldedHeight));
+    keptSize = settings.isMini ? savedPlacement.size() : geometry().size();
     LayoutChildren();
     created = true;
     // A place that is not used counts as the one the panel takes: starting and closing again
@@ -225,7 +233,14 @@ void CDDayWnd::BringForward()
         ToggleMini();
     show();
     raise();
+    // _NET_ACTIVE_WINDOW on X, xdg-activation on Wayland (with the launcher's token where
+    // one came). A desktop that refuses (no token, focus stealing prevention) is at least
+    // asked to mark the panel as wanting attention.
     activateWindow();
+    QTimer::singleShot(ACTIVATION_WAIT_MS, this, [this] {
+        if (!isActiveWindow())
+            QApplication::alert(this);
+    });
 }
 
 void CDDayWnd::OnTrayShow()
@@ -283,7 +298,7 @@ void CDDayWnd::ApplyTrayOption()
 void CDDayWnd::UpdateTray()
 {
     if (tray)
-        tray->SetStayOnTop(settings.isTop, windowControl.keepsOnTop);
+        tray->SetStayOnTop(settings.isTop && windowControl.keepsOnTop, windowControl.keepsOnTop);
 }
 
 std::unique_ptr<QMenu> CDDayWnd::BuildCategoryMenu()
@@ -411,8 +426,20 @@ bool CDDayWnd::event(QEvent* event)
     // The window system's own moves and resizes (a window manager's keyboard move, a
     // screen that changed) are ours to keep as well.
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize)
-        && event->spontaneous())
+        && event->spontaneous()) {
+        if (event->type() == QEvent::Resize && systemResizing && !settings.isMini)
+            keptSize = size();
+        // The window manager has put the panel where it was asked to start, or moves it
+        // itself long after the start (a keyboard move): where it is now is the place.
+        if (event->type() == QEvent::Move && startPlace
+            && (pos() == *startPlace
+                || (exposedFor.isValid() && exposedFor.elapsed() >= OUTSIDE_MOVE_SAVE_MS)))
+            startPlace.reset();
         OnOutsideGeometryChange();
+    } else if (event->type() == QEvent::Move && startPlace && pos() != *startPlace) {
+        // Moved by the program itself (a fold, the editor's room): a new place of its own.
+        startPlace.reset();
+    }
     if (event->type() == QEvent::ToolTip) {
         // Each caption button says what it does and its key; the pin explains itself where it
         // cannot work.
@@ -427,6 +454,14 @@ bool CDDayWnd::event(QEvent* event)
         return true;
     }
     if (event->type() == QEvent::WindowActivate) {
+        // A window manager that raises the panel for a click while a modal box of ours is
+        // open (sway does) would bury the box under it, and the panel takes no click then:
+        // the box comes back in front and takes the keyboard.
+        if (QWidget* modal = QApplication::activeModalWidget();
+            modal && modal != this && modal->isVisible()) {
+            modal->raise();
+            modal->activateWindow();
+        }
         keeper.CheckDate();
         // Keys go to the list unless something inside it (the editor) had the focus.
         if (!focusWidget() && !list.isHidden())
@@ -513,6 +548,7 @@ bool CDDayWnd::eventFilter(QObject* watched, QEvent* event)
     if (watched == windowHandle() && event->type() == QEvent::Expose && shownAt
         && windowHandle()->isExposed()) {
         const QRect intended = *std::exchange(shownAt, std::nullopt);
+        exposedFor.start();
         if (geometry() != intended)
             setGeometry(intended);
     }
@@ -619,8 +655,11 @@ QString CDDayWnd::CaptionButtonTip(int id) const
 
 void CDDayWnd::mouseReleaseEvent(QMouseEvent* event)
 {
+    systemMovePending = false;
     if (dragging) {
         dragging = false;
+        if (mouseMode == MouseResize)
+            keptSize = size();
         mouseMode = MouseIdle;
         UpdateCursor();
         // The place is written when the user lets go, so a logout or a kill keeps it.
@@ -643,11 +682,21 @@ void CDDayWnd::mouseDoubleClickEvent(QMouseEvent* event)
 void CDDayWnd::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();
+    // The pointer is ours again with no button held: a resize the window system drove is over.
+    if (event->buttons() == Qt::NoButton)
+        systemResizing = false;
     if (dragging) {
         // Measured from the press, in client geometry throughout (pos() would include a
         // frame the window manager may report), so the grip stays under the pointer after
         // the size stopped at its minimum and a frame margin never shifts the panel.
         const QPoint delta = event->globalPosition().toPoint() - dragAnchor;
+        if (systemMovePending && delta.manhattanLength() >= QApplication::startDragDistance()) {
+            systemMovePending = false;
+            if (StartSystemDrag(false)) {
+                UpdateCursor();
+                return;
+            }
+        }
         if (mouseMode == MouseMove) {
             setGeometry(dragStartRect.translated(delta));
         } else if (mouseMode == MouseResize) {
@@ -709,6 +758,11 @@ void CDDayWnd::OpenSettingPage()
     settingWnd.SetSink(this);
     settingWnd.SetInitialTransparency(settings.transparency);
     settingWnd.Create(listRect);
+    // Qt's Wayland plugin cannot make a window translucent: the slider says so, as the pin.
+    if (!windowControl.setsOpacity && settingWnd.Slider()) {
+        settingWnd.Slider()->setEnabled(false);
+        settingWnd.Slider()->setToolTip(tr("이 데스크톱에서는 투명도를 바꿀 수 없습니다"));
+    }
     list.hide();
 }
 
@@ -718,23 +772,40 @@ void CDDayWnd::StartDrag(const QPoint& point, const QPoint& globalPoint)
     // A size the user picks while the editor is open is the panel's own size from then on.
     if (resize)
         grownFrom.reset();
-    if (!windowControl.placesWindows && windowHandle()) {
-        // Only the compositor can move or resize a Wayland window: it is asked to, for the
-        // press in hand, and drives the rest itself.
-        const bool started = resize
-                                 ? windowHandle()->startSystemResize(Qt::BottomEdge | Qt::RightEdge)
-                                 : windowHandle()->startSystemMove();
-        if (started) {
-            mouseMode = MouseIdle;
-            UpdateCursor();
-            return;
-        }
+    // Wherever the panel lands from here is the user's choice, read back as it comes.
+    startPlace.reset();
+    systemResizing = false;
+    // The grip is always handed over where the window system takes it, a caption drag only
+    // where the program's own moves are not obeyed. An X window manager that took the
+    // pointer at the press would take the second click of a double-click (the fold) too: on
+    // sway's XWayland the drag is handed over once the pointer has gone a little way.
+    if ((resize || !windowControl.placesWindows) && StartSystemDrag(resize)) {
+        UpdateCursor();
+        return;
     }
+    systemMovePending = !resize && !windowControl.ownMovesObeyed;
     dragAnchor = globalPoint;
     dragStartRect = geometry();
     dragging = true;
     mouseMode = resize ? MouseResize : MouseMove;
     UpdateCursor();
+}
+
+bool CDDayWnd::StartSystemDrag(bool resize)
+{
+    // A Wayland compositor or an X window manager (EWMH) moves and resizes the window itself
+    // when asked, for the press in hand: it knows the screen edges, its other windows and its
+    // own rules, and it tells where the panel ended up. Only bare X has nobody to ask.
+    QWindow* window = windowHandle();
+    const bool started = window
+                         && (resize ? window->startSystemResize(Qt::BottomEdge | Qt::RightEdge)
+                                    : window->startSystemMove());
+    if (started) {
+        systemResizing = resize;
+        dragging = false;
+        mouseMode = MouseIdle;
+    }
+    return started;
 }
 
 void CDDayWnd::ToggleMini()
@@ -743,6 +814,8 @@ void CDDayWnd::ToggleMini()
     if (settings.isMini) {
         // The panel's own rectangle, not the one grown for an open editor.
         savedPlacement = Placement();
+        if (!windowControl.placesWindows)
+            savedPlacement.setSize(keptSize);
         grownFrom.reset();
         UpdateMinimumSize();
         setGeometry(QRect(savedPlacement.topLeft(), MINI_SIZE));
@@ -847,9 +920,11 @@ void CDDayWnd::SaveSettings(SaveWhen when)
     outsideMoveSave.stop();
     QRect placement = Placement();
     // A position the window system does not tell (Wayland) is never written: the saved one
-    // stays, and the size is the panel's own.
+    // stays, and the size is the one the user chose, not the compositor's.
     if (!windowControl.placesWindows)
-        placement.moveTopLeft(keptPosition);
+        placement = QRect(keptPosition, settings.isMini ? MINI_SIZE : keptSize);
+    else if (startPlace)
+        placement.moveTopLeft(*startPlace);
     // Folded, the size it unfolds to is kept too: the strip's own is the Windows version's.
     keeper.SaveSettings(placement, settings.isMini ? savedPlacement.size() : QSize(0, 0), when);
 }

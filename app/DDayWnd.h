@@ -10,6 +10,7 @@
 #include "SettingWnd.h"
 #include "TrayIcon.h"
 
+#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QPoint>
 #include <QRect>
@@ -156,6 +157,8 @@ private:
     void OnPinButton();
     void OpenSettingPage();
     void StartDrag(const QPoint& point, const QPoint& globalPoint);
+    // Hands the drag in hand to the window system; false where it takes none (bare X).
+    bool StartSystemDrag(bool resize);
     void ToggleMini();
     // While the editor is open the panel is at least EditorPanelSize(), moved as little as
     // needed to stay on its screen; back to its own size once the editor has closed.
@@ -192,6 +195,16 @@ private:
     const CPlatform::WindowControl windowControl = CPlatform::Current();
     // Where the panel is saved to be when its position cannot be read back: the saved place.
     QPoint keptPosition = FIRST_RUN_RECT.topLeft();
+    // Wayland: the size the user chose (the saved one, a grip resize). A size the compositor
+    // imposes (a tiling layout, a maximised state) is never saved over it.
+    QSize keptSize = FIRST_RUN_RECT.size();
+    // A grip resize the window system drives is under way: the sizes it reports are the user's.
+    bool systemResizing = false;
+    // X: the saved place the panel was asked to start at, while the window manager has not put
+    // it there (sway centres a new window). It is saved in place of the manager's choice until
+    // the panel is moved.
+    std::optional<QPoint> startPlace;
+    QElapsedTimer exposedFor; // since the window system first showed the panel
     QRect savedPlacement; // the expanded rectangle captured at the last collapse
     QRect listRect;
     CDDayList list;
@@ -199,6 +212,7 @@ private:
     QPoint dragAnchor;    // global position of the press that started the drag
     QRect dragStartRect;  // the panel's geometry at that press
     bool dragging = false;
+    bool systemMovePending = false; // the window manager is asked once the pointer has moved
     MouseMode mouseMode = MouseIdle;
     CRectBtn buttons;
     int alpha = 255;

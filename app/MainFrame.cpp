@@ -8,9 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdlib>
 
 #ifdef Q_OS_UNIX
@@ -225,7 +227,18 @@ bool CMainFrame::RaiseRunningProgram(const QString& dataDir)
     QFile raiseFile(RaiseFilePath(dataDir));
     if (!raiseFile.exists() || !raiseFile.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
-    return raiseFile.write("\n", 1) == 1;
+    // The launcher's permission to bring a window forward (xdg-activation) goes along: a
+    // Wayland compositor lets the running program come forward with it, and only with it.
+    const QByteArray line = ActivationToken(qgetenv(ACTIVATION_TOKEN_VARIABLE)) + '\n';
+    return raiseFile.write(line) == line.size();
+}
+
+QByteArray CMainFrame::ActivationToken(const QByteArray& text)
+{
+    const QByteArray token = text.trimmed();
+    const bool plain = std::all_of(token.begin(), token.end(),
+                                   [](char c) { return c > ' ' && c < 0x7f; });
+    return plain && token.size() <= MAX_ACTIVATION_TOKEN ? token : QByteArray();
 }
 
 QString CMainFrame::RaiseFilePath(const QString& dataDir)
@@ -273,6 +286,20 @@ void CMainFrame::RaisePanel()
 {
     if (!panel)
         return;
+    // The last start's token, if its launcher gave one; Qt's Wayland plugin takes it from the
+    // environment when the panel asks to be activated, and drops it there.
+    QByteArray token;
+    if (QFile raiseFile(raiseWatch.files().value(0)); raiseFile.open(QIODevice::ReadOnly)) {
+        raiseFile.seek(std::max<qint64>(0, raiseFile.size() - 2 * MAX_ACTIVATION_TOKEN));
+        QByteArray text = raiseFile.readAll();
+        if (text.endsWith('\n'))
+            text.chop(1);
+        // An empty last line: the last start came without one (an older token is spent).
+        token = ActivationToken(text.mid(text.lastIndexOf('\n') + 1));
+    }
+    if (!token.isEmpty())
+        qputenv(ACTIVATION_TOKEN_VARIABLE, token);
+    const auto dropToken = qScopeGuard([] { qunsetenv(ACTIVATION_TOKEN_VARIABLE); });
     // The program's panel comes forward its own way (a folded one unfolds); another as it is.
     if (panel->metaObject()->indexOfMethod("BringForward()") >= 0) {
         QMetaObject::invokeMethod(panel.get(), "BringForward");

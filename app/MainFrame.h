@@ -62,6 +62,11 @@ public:
     bool ClaimDataFolder(const QString& dataDir);
     // Asks the program holding `dataDir` to raise its panel; false when none can be asked.
     static bool RaiseRunningProgram(const QString& dataDir);
+    // Where a launcher passes the token that lets a window come forward (xdg-activation).
+    static constexpr const char* ACTIVATION_TOKEN_VARIABLE = "XDG_ACTIVATION_TOKEN";
+    static constexpr int MAX_ACTIVATION_TOKEN = 512;
+    // `text` as a token: printable ASCII of a sane length, else empty.
+    static QByteArray ActivationToken(const QByteArray& text);
     // The file through which later starts ask the program holding `dataDir` to raise its
     // panel: they touch it, the holder watches it.
     static QString RaiseFilePath(const QString& dataDir);

@@ -260,7 +260,7 @@ void CNotifier::ShowWindow(const ReminderNote& note)
     // Plain text: titles and memos are shown as typed, never read as markup.
     auto* box = new QMessageBox(QMessageBox::Information, QGuiApplication::applicationDisplayName(),
                                 note.summary + QStringLiteral("\n\n") + note.body,
-                                QMessageBox::NoButton);
+                                QMessageBox::NoButton, window);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);

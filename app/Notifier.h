@@ -9,13 +9,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <memory>
 #include <vector>
 
 class QDBusPendingCallWatcher;
 class QSystemTrayIcon;
-class QWidget;
 
 // One reminder as it is shown.
 struct ReminderNote
@@ -60,6 +60,10 @@ public:
     // reset to nullptr.
     void SetTrayIcon(QSystemTrayIcon* icon);
 
+    // The window the fallback's message windows belong to (kept above it); none leaves them
+    // on their own.
+    void SetWindow(QWidget* owner) { window = owner; }
+
     // The message windows of the last fallback still open (for tests).
     std::vector<QWidget*> OpenWindows() const;
 
@@ -93,4 +97,5 @@ private:
     std::unique_ptr<QSystemTrayIcon> ownTray;
     ReminderNote lastBalloon;
     std::vector<QPointer<QWidget>> windows;
+    QPointer<QWidget> window; // the panel the message windows belong to
 };

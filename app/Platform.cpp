@@ -4,6 +4,12 @@
 
 namespace {
 
+std::optional<CPlatform::WindowControl>& ControlForTest()
+{
+    static std::optional<CPlatform::WindowControl> control;
+    return control;
+}
+
 bool HasWayland(const CPlatform::Environment& environment)
 {
     // The same signs Qt itself takes for a Wayland session when it picks its platform.
@@ -47,6 +53,10 @@ CPlatform::Environment CPlatform::FromProcess(int argc, char** argv)
     environment.display = qEnvironmentVariable("DISPLAY");
     environment.waylandDisplay = qEnvironmentVariable("WAYLAND_DISPLAY");
     environment.qpaPlatform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    environment.desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+    // Sway (1.7) names itself to the programs it starts only by its socket.
+    if (environment.desktop.isEmpty() && qEnvironmentVariableIsSet("SWAYSOCK"))
+        environment.desktop = QStringLiteral("sway");
     for (int i = 0; i < argc && argv[i]; ++i)
         environment.arguments << QString::fromLocal8Bit(argv[i]);
     return environment;
@@ -61,16 +71,36 @@ CPlatform::Choice CPlatform::Apply(int argc, char** argv)
     return choice;
 }
 
-CPlatform::WindowControl CPlatform::WindowControlOf(const QString& platformName)
+CPlatform::WindowControl CPlatform::WindowControlOf(const QString& platformName,
+                                                    bool waylandSession, const QString& desktop)
 {
+    WindowControl control;
     // Every Wayland plugin ("wayland", "wayland-egl", ...) speaks xdg-shell, which gives a
-    // client neither its window's position nor a stacking layer.
-    if (platformName.startsWith(QLatin1String("wayland")))
-        return {false, false};
-    return {};
+    // client neither its window's position nor a stacking layer; nor can Qt's plugin make a
+    // window translucent as a whole.
+    if (platformName.startsWith(QLatin1String("wayland"))) {
+        control.placesWindows = false;
+        control.keepsOnTop = false;
+        control.setsOpacity = false;
+        control.ownMovesObeyed = false;
+    } else if (platformName == QLatin1String("xcb") && waylandSession) {
+        control.toolWindow = false;
+        control.ownMovesObeyed =
+            !desktop.split(u':').contains(QLatin1String("sway"), Qt::CaseInsensitive);
+    }
+    return control;
+}
+
+void CPlatform::SetCurrentForTest(std::optional<WindowControl> control)
+{
+    ControlForTest() = control;
 }
 
 CPlatform::WindowControl CPlatform::Current()
 {
-    return WindowControlOf(QGuiApplication::platformName());
+    if (ControlForTest())
+        return *ControlForTest();
+    const Environment environment = FromProcess(0, nullptr);
+    return WindowControlOf(QGuiApplication::platformName(), HasWayland(environment),
+                           environment.desktop);
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class CPlatform
 {
 public:
@@ -17,6 +19,7 @@ public:
         QString waylandDisplay; // WAYLAND_DISPLAY
         QString qpaPlatform;    // QT_QPA_PLATFORM
         QStringList arguments;  // argv, the program's name first
+        QString desktop;        // XDG_CURRENT_DESKTOP
     };
 
     enum class Choice {
@@ -44,9 +47,22 @@ public:
     {
         bool placesWindows = true; // move(), a position it can read back and save
         bool keepsOnTop = true;    // Qt::WindowStaysOnTopHint is honoured
+        // A Qt::Tool panel gets the keyboard and its message boxes. Not on XWayland: Qt makes
+        // an unowned tool window transient for its hidden leader window, and weston's X window
+        // manager then gives it no focus, maps it late and dies on its first message box.
+        bool toolWindow = true;
+        // The window manager obeys the program's own moves and reports them back (X, and the
+        // X window managers of GNOME, KDE and weston). Sway ignores them on its XWayland; a
+        // Wayland compositor takes none.
+        bool ownMovesObeyed = true;
+        bool setsOpacity = true; // setWindowOpacity() shows
     };
-    // For a Qt platform name (QGuiApplication::platformName()).
-    static WindowControl WindowControlOf(const QString& platformName);
-    // For the platform this application runs on.
+    // For a Qt platform name (QGuiApplication::platformName()), in a Wayland session or not,
+    // on a desktop (XDG_CURRENT_DESKTOP).
+    static WindowControl WindowControlOf(const QString& platformName, bool waylandSession = false,
+                                         const QString& desktop = {});
+    // For the platform this application runs on, or what a test set.
     static WindowControl Current();
+    // Makes Current() answer `control` (a test's window system); nullopt ends it.
+    static void SetCurrentForTest(std::optional<WindowControl> control);
 };

@@ -234,6 +234,10 @@
         <translation>Always on top (off)</translation>
     </message>
     <message>
+        <source>이 데스크톱에서는 투명도를 바꿀 수 없습니다</source>
+        <translation>Transparency cannot be changed on this desktop</translation>
+    </message>
+    <message>
         <source>닫기</source>
         <translation>Close</translation>
     </message>

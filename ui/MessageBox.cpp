@@ -27,6 +27,16 @@ void RestoreFocus(const QPointer<QWidget>& widget)
 
 } // namespace
 
+void KeepAboveOwner(QWidget& box)
+{
+    // The parent makes the box its window's own (transient), which window managers and
+    // compositors keep above it; a panel that stays on top would still cover a box that
+    // does not.
+    const QWidget* owner = box.parentWidget() ? box.parentWidget()->window() : nullptr;
+    if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
 bool LoadToolkitTranslation(const QString& language)
 {
     auto* translator = new QTranslator(QCoreApplication::instance());
@@ -56,6 +66,7 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const QString& text,
         QMessageBox box(icon, caption, text, buttons, parent);
         // Messages carry the user's titles and file names: shown as typed, never as markup.
         box.setTextFormat(Qt::PlainText);
+        KeepAboveOwner(box);
         answer = static_cast<QMessageBox::StandardButton>(box.exec());
     }
     RestoreFocus(focus);
@@ -72,5 +83,6 @@ void ShowReport(QWidget* parent, const QString& text, const QString& caption)
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
+    KeepAboveOwner(*box);
     box->show();
 }

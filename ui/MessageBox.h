@@ -22,6 +22,10 @@ void SetMessageAnswererForTest(MessageAnswerer answerer);
 // they are not installed.
 bool LoadToolkitTranslation(const QString& language = QStringLiteral("ko"));
 
+// A message box (or any window of the program's) owned by a panel that stays on top stays on
+// top too. Call before it is shown.
+void KeepAboveOwner(QWidget& box);
+
 // Shows a modal message box and returns the button pressed (or the answerer's answer). The
 // keyboard focus goes back where it was (the control the message names) once it is closed:
 // without a window manager nobody else gives it back.

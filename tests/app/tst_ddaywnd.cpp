@@ -13,7 +13,9 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSlider>
 #include <QCheckBox>
@@ -210,6 +212,10 @@ private slots:
     void gripDragResizes_data();
     void gripDragResizes();
     void savedSizeBelowTheStripStartsAsTheStrip();
+    void windowTypeFollowsTheWindowSystem_data();
+    void windowTypeFollowsTheWindowSystem();
+    void onWaylandOnlyTheUsersSizeIsSaved();
+    void onWaylandWhatCannotBeDoneIsNotOffered();
 
     void editorFitsAtAnyPanelSize_data();
     void editorFitsAtAnyPanelSize();
@@ -227,6 +233,7 @@ private slots:
     void transparencyFromFileIsCappedAndSaved();
 
     void activationAfterADateChangeRecounts();
+    void activatingThePanelBringsItsModalBoxBack();
     void aNewDayWaitsForTheOpenEditor();
 
     void anEditArmsItsAlarm();
@@ -896,6 +903,74 @@ void TestDDayWnd::savedSizeBelowTheStripStartsAsTheStrip()
     QCOMPARE(f.Start().geometry(), QRect(40, 30, 200, 22));
 }
 
+void TestDDayWnd::windowTypeFollowsTheWindowSystem_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("waylandSession");
+    QTest::addColumn<int>("type");
+    QTest::newRow("X") << "xcb" << false << int(Qt::Tool);
+    QTest::newRow("XWayland") << "xcb" << true << int(Qt::Window);
+    QTest::newRow("Wayland") << "wayland" << true << int(Qt::Tool);
+}
+
+// A tool window on plain X and Wayland; on XWayland a plain one, which weston's X window
+// manager gives the keyboard and whose message boxes it survives.
+void TestDDayWnd::windowTypeFollowsTheWindowSystem()
+{
+    QFETCH(QString, platform);
+    QFETCH(bool, waylandSession);
+    QFETCH(int, type);
+    CPlatform::SetCurrentForTest(CPlatform::WindowControlOf(platform, waylandSession));
+    const auto restore = qScopeGuard([] { CPlatform::SetCurrentForTest(std::nullopt); });
+    Fixture f;
+    CDDayWnd& panel = f.Start();
+    QCOMPARE(int(panel.windowType()), type);
+    QVERIFY(panel.windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+// A compositor that lays the panel out (sway tiles it over the screen, a maximised state) does
+// not choose its size for the next start; the grip and the fold are the user's.
+void TestDDayWnd::onWaylandOnlyTheUsersSizeIsSaved()
+{
+    CPlatform::SetCurrentForTest(CPlatform::WindowControlOf(QStringLiteral("wayland"), true));
+    const auto restore = qScopeGuard([] { CPlatform::SetCurrentForTest(std::nullopt); });
+    Fixture f({"left=420", "top=160", "width=320", "height=360"});
+    CDDayWnd& panel = f.Start();
+    panel.resize(1276, 691);
+    panel.SaveSettings(CDDayWnd::SaveWhen::Always);
+    QCOMPARE(SavedRect(f.Saved()), QRect(420, 160, 320, 360));
+
+    // Folded and unfolded: to the user's size, which the folded panel keeps saved.
+    DoubleClick(panel, QPoint(20, 10));
+    QCOMPARE(f.Saved().unfoldedWidth, 320);
+    QCOMPARE(f.Saved().unfoldedHeight, 360);
+    DoubleClick(panel, QPoint(20, 10));
+    QCOMPARE(panel.size(), QSize(320, 360));
+
+    Drag(panel, QPoint(panel.width() - 2, panel.height() - 2), QPoint(30, 20));
+    QVERIFY(panel.close());
+    QCOMPARE(SavedRect(f.Saved()), QRect(420, 160, 350, 380));
+}
+
+// Neither staying on top nor translucency is possible there: the tray does not claim the one,
+// the slider is disabled and says why.
+void TestDDayWnd::onWaylandWhatCannotBeDoneIsNotOffered()
+{
+    CPlatform::SetCurrentForTest(CPlatform::WindowControlOf(QStringLiteral("wayland"), true));
+    const auto restore = qScopeGuard([] { CPlatform::SetCurrentForTest(std::nullopt); });
+    Fixture f({"IsTop=1", "TrayIcon=1"});
+    CDDayWnd& panel = f.Start();
+    QVERIFY(panel.Tray());
+    const QAction* top = panel.Tray()->Action(CTrayIcon::Command::StayOnTop);
+    QVERIFY(!top->isChecked());
+    QVERIFY(!top->isEnabled());
+
+    Click(panel, CDDayWnd::SETTING_BUTTON_ID);
+    QVERIFY(panel.IsSettingOpen());
+    QVERIFY(!panel.SettingWnd().Slider()->isEnabled());
+    QVERIFY(!panel.SettingWnd().Slider()->toolTip().isEmpty());
+}
+
 void TestDDayWnd::editorFitsAtAnyPanelSize_data()
 {
     QTest::addColumn<QRect>("rect");
@@ -1094,6 +1169,24 @@ void TestDDayWnd::activationAfterADateChangeRecounts()
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(&panel, &activate);
     QCOMPARE(f.keeper->Store().GetItem(0)->daysLeft, 0);
+}
+
+// A window manager that raises the panel for a click on it while a modal box is open: the box
+// comes back in front with the keyboard, or nothing could be clicked any more.
+void TestDDayWnd::activatingThePanelBringsItsModalBoxBack()
+{
+    Fixture f;
+    CDDayWnd& panel = f.Start();
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Wendaly"), QStringLiteral("?"),
+                    QMessageBox::Ok, &panel);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    QCOMPARE(QApplication::activeModalWidget(), &box);
+    QEvent activate(QEvent::WindowActivate);
+    panel.windowHandle()->requestActivate();
+    QApplication::sendEvent(&panel, &activate);
+    QTRY_COMPARE(QApplication::activeWindow(), &box);
 }
 
 void TestDDayWnd::aNewDayWaitsForTheOpenEditor()

@@ -59,6 +59,8 @@ private slots:
     void panelDestroyedEndsTheProgram();
     void postCloseEndsTheProgramAfterTheHandler();
     void frameDestroysItsPanelWithoutQuitting();
+    void theLaunchersTokenComesAlong_data();
+    void theLaunchersTokenComesAlong();
     void oneProgramPerDataFolder();
     void aPanelComesForwardItsOwnWay();
     void secondStartGivesWay();
@@ -141,9 +143,11 @@ public:
     Q_INVOKABLE void BringForward()
     {
         ++asked;
+        token = qgetenv(CMainFrame::ACTIVATION_TOKEN_VARIABLE);
         show();
     }
     int asked = 0;
+    QByteArray token; // what a Wayland plugin would activate the panel with
 };
 
 void TestMainFrame::aPanelComesForwardItsOwnWay()
@@ -158,6 +162,44 @@ void TestMainFrame::aPanelComesForwardItsOwnWay()
     QVERIFY(first.ClaimDataFolder(dataDir));
     QVERIFY(CMainFrame::RaiseRunningProgram(dataDir));
     QTRY_COMPARE(panel->asked, 1);
+}
+
+// A second start's launcher token (xdg-activation) is what the running panel comes forward
+// with; one that is not a token is not passed on.
+void TestMainFrame::theLaunchersTokenComesAlong_data()
+{
+    QTest::addColumn<QByteArray>("given");
+    QTest::addColumn<QByteArray>("passed");
+    QTest::newRow("token") << QByteArray("wendaly-1234_TIME5678") << QByteArray("wendaly-1234_TIME5678");
+    QTest::newRow("none") << QByteArray() << QByteArray();
+    QTest::newRow("control characters") << QByteArray("a\x1b]0;b") << QByteArray();
+    QTest::newRow("too long") << QByteArray(CMainFrame::MAX_ACTIVATION_TOKEN + 1, 'a') << QByteArray();
+}
+
+void TestMainFrame::theLaunchersTokenComesAlong()
+{
+    QFETCH(QByteArray, given);
+    QFETCH(QByteArray, passed);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString dataDir = dir.path() + u'/';
+    CMainFrame first;
+    auto owned = std::make_unique<ForwardPanel>();
+    ForwardPanel* panel = owned.get();
+    first.SetPanel(std::move(owned));
+    QVERIFY(first.ClaimDataFolder(dataDir));
+
+    qputenv(CMainFrame::ACTIVATION_TOKEN_VARIABLE, given);
+    QVERIFY(CMainFrame::RaiseRunningProgram(dataDir));
+    qunsetenv(CMainFrame::ACTIVATION_TOKEN_VARIABLE);
+    QTRY_COMPARE(panel->asked, 1);
+    QCOMPARE(panel->token, passed);
+    // Used once: it does not stay behind for what the program starts later, nor for a later
+    // start that came without one.
+    QVERIFY(qgetenv(CMainFrame::ACTIVATION_TOKEN_VARIABLE).isEmpty());
+    QVERIFY(CMainFrame::RaiseRunningProgram(dataDir));
+    QTRY_COMPARE(panel->asked, 2);
+    QCOMPARE(panel->token, QByteArray());
 }
 
 void TestMainFrame::oneProgramPerDataFolder()

@@ -77,6 +77,7 @@ private slots:
     void clickOpensTheRecord();
     void noServiceFallsBackToAWindow();
     void noBusFallsBackToAWindow();
+    void theFallbackWindowBelongsToThePanel();
 
 private:
     // Puts the fake service on the session bus; false when there is no bus to put it on.
@@ -281,6 +282,29 @@ void TestNotifier::noBusFallsBackToAWindow()
     QCOMPARE(activated[0][0].toString(), QStringLiteral("k"));
     QCOMPARE(activated[0][1].value<DDayItem>().title, QStringLiteral("계약 만료"));
     QTRY_VERIFY(notifier.OpenWindows().empty()); // the button closes it
+}
+
+// The fallback window belongs to the panel (transient for it): never opened under it.
+void TestNotifier::theFallbackWindowBelongsToThePanel()
+{
+    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("XDG_RUNTIME_DIR");
+    QWidget panel;
+    CNotifier notifier;
+    notifier.SetWindow(&panel);
+    notifier.Show(Note(QStringLiteral("k"), QStringLiteral("계약 만료"), QStringLiteral("5/8")));
+    if (!address.isEmpty())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    if (!runtime.isEmpty())
+        qputenv("XDG_RUNTIME_DIR", runtime);
+
+    const std::vector<QWidget*> windows = notifier.OpenWindows();
+    QCOMPARE(windows.size(), size_t(1));
+    QCOMPARE(windows[0]->parentWidget(), &panel);
+    QVERIFY(windows[0]->isWindow());
+    QVERIFY(windows[0]->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 QTEST_MAIN(TestNotifier)

@@ -92,7 +92,8 @@ void TestPlatform::choose()
     QFETCH(CPlatform::Choice, choice);
     QFETCH(QByteArray, set);
 
-    const CPlatform::Choice chosen = CPlatform::Choose({session, display, wayland, qpa, arguments});
+    const CPlatform::Choice chosen =
+        CPlatform::Choose({session, display, wayland, qpa, arguments, QString()});
     QCOMPARE(chosen, choice);
     QCOMPARE(CPlatform::PlatformToSet(chosen), set);
 }
@@ -128,24 +129,52 @@ void TestPlatform::applySetsOnlyWhatItChooses()
 void TestPlatform::windowControl_data()
 {
     QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("waylandSession");
+    QTest::addColumn<QString>("desktop");
     QTest::addColumn<bool>("places");
     QTest::addColumn<bool>("onTop");
+    QTest::addColumn<bool>("tool");
+    QTest::addColumn<bool>("opacity");
+    QTest::addColumn<bool>("ownMoves");
 
-    QTest::newRow("xcb") << "xcb" << true << true;
-    QTest::newRow("wayland") << "wayland" << false << false;
-    QTest::newRow("wayland-egl") << "wayland-egl" << false << false;
-    QTest::newRow("windows") << "windows" << true << true;
-    QTest::newRow("offscreen") << "offscreen" << true << true;
+    QTest::newRow("xcb") << "xcb" << false << QString() << true << true << true << true << true;
+    QTest::newRow("xcb on XWayland") << "xcb" << true << QString()
+        << true << true << false << true << true;
+    QTest::newRow("xcb on GNOME's XWayland") << "xcb" << true << "GNOME"
+        << true << true << false << true << true;
+    QTest::newRow("xcb on sway's XWayland") << "xcb" << true << "sway"
+        << true << true << false << true << false;
+    QTest::newRow("xcb, sway in a list") << "xcb" << true << "wlroots:sway"
+        << true << true << false << true << false;
+    QTest::newRow("wayland") << "wayland" << true << QString()
+        << false << false << true << false << false;
+    QTest::newRow("wayland-egl") << "wayland-egl" << true << QString()
+        << false << false << true << false << false;
+    QTest::newRow("windows") << "windows" << false << QString()
+        << true << true << true << true << true;
+    QTest::newRow("offscreen") << "offscreen" << false << QString()
+        << true << true << true << true << true;
+    QTest::newRow("offscreen, Wayland session") << "offscreen" << true << QString()
+        << true << true << true << true << true;
 }
 
 void TestPlatform::windowControl()
 {
     QFETCH(QString, platform);
+    QFETCH(bool, waylandSession);
+    QFETCH(QString, desktop);
     QFETCH(bool, places);
     QFETCH(bool, onTop);
-    const CPlatform::WindowControl control = CPlatform::WindowControlOf(platform);
+    QFETCH(bool, tool);
+    QFETCH(bool, opacity);
+    QFETCH(bool, ownMoves);
+    const CPlatform::WindowControl control =
+        CPlatform::WindowControlOf(platform, waylandSession, desktop);
     QCOMPARE(control.placesWindows, places);
     QCOMPARE(control.keepsOnTop, onTop);
+    QCOMPARE(control.toolWindow, tool);
+    QCOMPARE(control.setsOpacity, opacity);
+    QCOMPARE(control.ownMovesObeyed, ownMoves);
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)

@@ -32,11 +32,14 @@ expect_ini() {
     done
 }
 
-# Drags the panel by its caption, from a point 60 px in, by two steps of (dx, dy).
+# Drags the panel by its caption, from a point 60 px in, by two steps of (dx, dy), at a
+# hand's pace: a window manager takes the drag over after the first step.
 drag_caption() {
     xdotool mousemove --window "$window" 60 10 mousedown 1
     xdotool mousemove_relative -- "$1" "$2"
+    sleep 0.2
     xdotool mousemove_relative -- "$1" "$2"
+    sleep 0.2
     xdotool mouseup 1
 }
 

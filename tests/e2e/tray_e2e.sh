@@ -170,7 +170,9 @@ expect_unfolded "a left click on the icon"
 start=$(window_geometry)
 xdotool mousemove --window "$window" 60 10 mousedown 1
 xdotool mousemove_relative -- 25 20
+sleep 0.2
 xdotool mousemove_relative -- 25 20
+sleep 0.2
 xdotool mouseup 1
 IFS=', x' read -r x y w h <<<"$start"
 before="$((x + 50)),$((y + 40)),${w}x$h"

@@ -10,6 +10,14 @@
 #            X server): the compositor moves the panel by its caption and resizes it from the
 #            grip (also while the editor has grown it); an anniversary typed in the editor,
 #            fold and unfold, the pin that is not offered, and "X" keeping the saved place.
+#   sway     a headless sway (as an unprivileged user: sway refuses root) that tiles the
+#            panel over its output: that size is not saved over the user's.
+#   sway-xwayland  sway's XWayland, the program choosing X by itself, the panel floating by a
+#            sway rule: a drag of the caption moves it (sway does the moving), and the place
+#            saved is the one sway reports; the saved place sway did not use is not lost.
+#   xwayland weston with its own XWayland, the program choosing by itself (X): the panel comes
+#            up without the pointer moving, takes typed keys, and a message box opened from
+#            the editor shows above it, the compositor still running.
 # Usage: wayland_e2e.sh <wendaly binary> <lunartosolar.txt> <case>
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -171,10 +179,12 @@ beside-x)
     [ "$(window_geometry)" = "420,160,300x340" ] ||
         fail "the panel is not at its saved place on X: $(window_geometry)"
     has_toplevel "$pid" && fail "the panel went to Wayland although X is there"
-    # Placed and dragged by the program itself, as on X.
+    # Placed by the program itself and dragged by the window manager where one runs, as on X.
     xdotool mousemove --window "$window" 60 10 mousedown 1
     xdotool mousemove_relative -- 25 20
+    sleep 0.2
     xdotool mousemove_relative -- 25 20
+    sleep 0.2
     xdotool mouseup 1
     wait_until 5 grep -qxF 'left=470' "$ini" || fail "the drag's end wrote no place: $(cat "$ini")"
     close_program "$pid"
@@ -302,6 +312,180 @@ input)
     click_caption 15
     wait_until 15 exited "$pid" || fail "the program did not end after X"
     expect_ini 'left=420' 'top=600' "width=${size%x*}" "height=${size#*x}" 'IsMini=0'
+    ;;
+xwayland)
+    compgen -G "/usr/lib/*/libweston-*/xwayland.so" >/dev/null ||
+        { echo "SKIP: weston's XWayland module is not installed"; exit "$SKIP"; }
+    require_tools Xwayland
+    weston_size=1200x760
+    xdotool mousemove 1279 799
+    start_weston x11-backend.so --use-pixman --output-count=1 --xwayland
+    xwayland_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | tail -n1)
+    [ -n "$xwayland_display" ] || fail "weston named no display for its XWayland"
+    start_in_session DISPLAY="$xwayland_display"
+    pid=$started
+    # The program's X windows "X,Y,WIDTHxHEIGHT" as weston shows them, the front one first
+    # (an X window's view holds a margin around it; its opaque part is the window and its
+    # one-pixel border).
+    x_views() {
+        scene_graph || return 0
+        awk '
+            /top-level window .Wendaly./ { mine = 1; next }
+            mine && /opaque:/ {
+                gsub(/[(),>:-]/, " ")
+                printf "%d,%d,%dx%d\n", $2 + 1, $3 + 1, $4 - $2 - 2, $5 - $3 - 2
+                mine = 0
+            }' "$work/scene.txt"
+    }
+    has_x_views() {
+        [ "$(x_views | wc -l)" -ge "${1:-1}" ]
+    }
+    # Nothing of ours touches the pointer until the panel is there.
+    wait_until 15 has_x_views || fail "the panel did not come up on XWayland: $(cat "$work/scene.txt")"
+    has_toplevel "$pid" && fail "the panel went to native Wayland although XWayland is there"
+    IFS=', x' read -r px py pw ph <<<"$(x_views | head -n1)"
+    [ "${pw}x$ph" = 300x340 ] || fail "the panel came up as $(x_views | head -n1)"
+    # In, then a step, then the click on "N": the compositor's pointer must enter the panel.
+    click_at() {
+        xdotool mousemove $(($1 - 1)) "$2"
+        sleep 0.3
+        xdotool mousemove "$1" "$2" click 1
+    }
+    click_at $((px + NEW_X)) $((py + 11))
+    wait_until 5 eval '[ "$(x_views | head -n1 | cut -d, -f3)" != 300x340 ]' ||
+        fail "the editor did not open: $(x_views)"
+    fill_record_form "xwayland"
+    wait_until 10 grep -q 'title="xwayland"' "$prog/wendal.xml" 2>/dev/null ||
+        fail "the keys typed into the editor on XWayland did not arrive"
+
+    # "추가" on an empty form: the program's message box, in front of the panel.
+    click_at $((px + NEW_X)) $((py + 11))
+    sleep 1
+    click_at $((px + 55)) $((py + 342))
+    wait_until 5 has_x_views 2 || fail "no message box came up: $(x_views)"
+    sleep 1
+    exited "$weston_process" && fail "weston ended when the message box opened"
+    box_view=$(x_views | head -n1)
+    [ "$(cut -d, -f3 <<<"$box_view")" != "$(x_views | tail -n1 | cut -d, -f3)" ] ||
+        fail "the message box is not in front of the panel: $(x_views)"
+    xdotool key Return
+    wait_until 5 eval '! has_x_views 2' || fail "the message box did not close with Enter"
+    exited "$weston_process" && fail "weston ended"
+    end_program "$pid"
+    ;;
+sway | sway-xwayland)
+    require_tools sway swaymsg jq
+    # Sway will not run as root: it and the program run as nobody then, in folders it owns.
+    as_user=()
+    if [ "$(id -u)" -eq 0 ]; then
+        require_tools setpriv
+        getent passwd nobody >/dev/null || { echo "SKIP: no unprivileged user to run sway as"; exit "$SKIP"; }
+        as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+        chown -R nobody "$work"
+        chmod 755 "$work"
+    fi
+    if [ "$case" = sway ]; then
+        echo 'xwayland disable' >"$work/sway.config"
+    else
+        require_tools Xwayland
+        # What the README tells users who want the panel floating.
+        printf '%s\n' 'xwayland enable' 'for_window [class="Wendaly"] floating enable, sticky enable' \
+            'floating_minimum_size 75 x 22' \
+            >"$work/sway.config"
+    fi
+    # Headless, or for the drag a window on our X server, whose pointer is then sway's (a
+    # headless sway has no pointer to press with). Its output starts at the top-left corner.
+    backend=headless
+    if [ "$case" = sway-xwayland ]; then
+        backend=x11
+        xdotool mousemove 1279 799
+    fi
+    WLR_BACKENDS=$backend WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        "${as_user[@]}" sway -c "$work/sway.config" >>"$work/sway.log" 2>&1 &
+    sway_process=$!
+    sway_socket() {
+        SWAYSOCK=$(compgen -G "$XDG_RUNTIME_DIR/sway-ipc.*.sock" | head -n1) && [ -n "$SWAYSOCK" ] &&
+            compgen -G "$XDG_RUNTIME_DIR/wayland-*" >/dev/null
+    }
+    if ! wait_until 15 sway_socket; then
+        exited "$sway_process" &&
+            { echo "SKIP: sway cannot run here: $(tail -n 3 "$work/sway.log" | tr '\n' ' ')"; exit "$SKIP"; }
+        fail "sway did not open its sockets"
+    fi
+    export SWAYSOCK
+    wayland_socket=$(basename "$(compgen -G "$XDG_RUNTIME_DIR/wayland-*" | grep -v lock | head -n1)")
+    swaymsg_() { "${as_user[@]}" env SWAYSOCK="$SWAYSOCK" swaymsg "$@"; }
+    # "X,Y,WIDTHxHEIGHT" of the process's window in sway's layout, or nothing.
+    sway_window() {
+        swaymsg_ -t get_tree 2>/dev/null | jq -r --argjson pid "$1" '
+            .. | objects | select(.pid? == $pid) | .rect
+            | "\(.x),\(.y),\(.width)x\(.height)"' | head -n1
+    }
+    has_sway_window() { [ -n "$(sway_window "$1")" ]; }
+    sway_start() {
+        (cd "$prog" && exec "${as_user[@]}" env "$@" XDG_SESSION_TYPE=wayland \
+            WAYLAND_DISPLAY="$wayland_socket" ./wendaly) >>"$work/wendaly.log" 2>&1 &
+        started=$!
+    }
+    save_place 100 100 320 360
+    chown nobody "$ini" 2>/dev/null || true
+    if [ "$case" = sway ]; then
+        sway_start -u DISPLAY
+        pid=$started
+        wait_until 15 has_sway_window "$pid" || fail "the panel did not come up under sway"
+        IFS=', x' read -r sx sy sw sh <<<"$(sway_window "$pid")"
+        [ "$sw" -gt 320 ] || fail "sway did not tile the panel: $(sway_window "$pid")"
+        # Past the time a window manager's change of size is saved in.
+        sleep $((2 * SLOWDOWN))
+        expect_ini 'width=320' 'height=360'
+        end_program "$pid"
+        expect_ini 'left=100' 'top=100' 'width=320' 'height=360'
+    else
+        # Started as sway starts a program: with its X display and its socket.
+        swaymsg_ exec "echo \$DISPLAY >$work/sway-display" >/dev/null
+        wait_until 10 test -s "$work/sway-display" || fail "sway told no X display"
+        sway_start DISPLAY="$(cat "$work/sway-display")" SWAYSOCK="$SWAYSOCK"
+        pid=$started
+        floating() { swaymsg_ -t get_tree | jq -e --argjson pid "$pid" '.. | objects | select(.pid? == $pid) | select(.type == "floating_con")' >/dev/null; }
+        wait_until 15 floating || fail "the panel is not floating on sway's XWayland: $(swaymsg_ -t get_tree)"
+        IFS=', x' read -r sx sy sw sh <<<"$(sway_window "$pid")"
+        sleep $((2 * SLOWDOWN))
+        # Sway put the panel where it wanted: the saved place stays until the user moves it.
+        [ "$sx,$sy" = 100,100 ] || expect_ini 'left=100' 'top=100'
+        # In, then a step, so that the press comes to a window that has the pointer.
+        xdotool mousemove $((sx + 59)) $((sy + 10))
+        sleep 0.3
+        xdotool mousemove $((sx + 60)) $((sy + 10))
+        sleep 0.3
+        xdotool mousedown 1
+        for step in 1 2 3 4; do
+            sleep 0.1
+            xdotool mousemove_relative -- 20 15
+        done
+        sleep 0.3
+        xdotool mouseup 1
+        # Sway takes the drag over after its first step (a double-click stays the program's)
+        # and moves the panel with the rest of it.
+        moved_by_sway() {
+            IFS=', x' read -r mx my _ <<<"$(sway_window "$pid")"
+            [ "$mx" -ge $((sx + 60)) ] && [ "$my" -ge $((sy + 45)) ]
+        }
+        wait_until 5 moved_by_sway || fail "the drag did not move the panel from $sx,$sy: $(sway_window "$pid")"
+        wait_until 10 grep -qxF "left=$mx" "$ini" ||
+            fail "the place sway reports ($(sway_window "$pid")) was not saved: $(cat "$ini")"
+        expect_ini "top=$my"
+        # Folded by a double-click on the caption: a strip of its own height, which the
+        # README's rule lets sway keep (sway's own minimum is 50 pixels high).
+        xdotool mousemove $((mx + 80)) $((my + 10)) click --repeat 2 --delay 80 1
+        wait_until 5 grep -qxF 'IsMini=1' "$ini" || fail "the panel did not fold on sway's XWayland"
+        wait_until 5 eval '[ "$(sway_window "$pid" | cut -d, -f3)" = 200x22 ]' ||
+            fail "the folded panel is $(sway_window "$pid") on sway's XWayland"
+        # Sway puts a window that changed its size where it likes: the place saved is where
+        # sway has the strip.
+        IFS=', x' read -r fx fy _ <<<"$(sway_window "$pid")"
+        end_program "$pid"
+        expect_ini "left=$fx" "top=$fy" 'IsMini=1' 'width=200' 'height=22'
+    fi
     ;;
 *)
     fail "unknown case '$case'"

@@ -18,6 +18,8 @@ private slots:
     void buttonsAreKorean();
     void editorCalendarIsKorean();
     void userTextIsNeverMarkup();
+    void boxesStayAboveATopmostOwner_data();
+    void boxesStayAboveATopmostOwner();
 };
 
 void TestMessageBox::initTestCase()
@@ -88,6 +90,40 @@ void TestMessageBox::userTextIsNeverMarkup()
     QCOMPARE(ShowMessageBox(&parent, text, QStringLiteral("Wendaly"), QMessageBox::Ok),
              QMessageBox::Ok);
     QCOMPARE(asked, std::optional(Qt::PlainText));
+}
+
+void TestMessageBox::boxesStayAboveATopmostOwner_data()
+{
+    QTest::addColumn<bool>("ownerOnTop");
+    QTest::newRow("owner on top") << true;
+    QTest::newRow("owner not on top") << false;
+}
+
+// A box opened from a control of the panel belongs to the panel's window (its transient
+// parent), and stays on top with a panel that does: never hidden under it.
+void TestMessageBox::boxesStayAboveATopmostOwner()
+{
+    QFETCH(bool, ownerOnTop);
+    QWidget owner(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    owner.setWindowFlag(Qt::WindowStaysOnTopHint, ownerOnTop);
+    QWidget control(&owner);
+    ShowReport(&control, QStringLiteral("x"), QStringLiteral("Wendaly"));
+    auto* report = control.findChild<QMessageBox*>();
+    QVERIFY(report);
+    QCOMPARE(report->parentWidget()->window(), &owner);
+    QCOMPARE(report->windowFlags().testFlag(Qt::WindowStaysOnTopHint), ownerOnTop);
+
+    std::optional<bool> onTop;
+    QTimer::singleShot(0, &owner, [&control, &onTop] {
+        for (QMessageBox* box : control.findChildren<QMessageBox*>()) {
+            if (box->isModal()) {
+                onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                box->done(QMessageBox::Ok);
+            }
+        }
+    });
+    ShowMessageBox(&control, QStringLiteral("x"), QStringLiteral("Wendaly"));
+    QCOMPARE(onTop, std::optional(ownerOnTop));
 }
 
 QTEST_MAIN(TestMessageBox)
