@@ -158,10 +158,11 @@ bool CWendalyApp::InitInstance()
     // Looking the icon up in the desktop theme takes as long as a good part of the start:
     // once the panel is on screen.
     AfterFirstPaint(frame->Panel(), [] { setWindowIcon(ProgramIcon()); });
+    // Over the panel and owned by it, as every message box: kept above it, never behind.
     for (const QString& notice :
          {AppSettings::Instance().TakeMovedNotice(), AppSettings::Instance().TakeIniNotice()}) {
         if (!notice.isEmpty())
-            ShowReport(nullptr, notice, applicationDisplayName());
+            ShowReport(frame->Panel(), notice, applicationDisplayName());
     }
     return true;
 }
