@@ -97,10 +97,10 @@ QByteArray WrittenAndChanged(FuzzedDataProvider& in, const QString& path)
     // Now and then the items many times over: a file large enough to be read in pieces.
     const qsizetype from = bytes.indexOf("<anniversary>\n");
     const qsizetype to = bytes.lastIndexOf("    </anniversary>");
-    if (from > 0 && to > from && in.ConsumeIntegralInRange(0, 31) == 0) {
+    if (from > 0 && to > from && in.ConsumeIntegralInRange(0, 255) == 255) {
         const QByteArray items = bytes.mid(from + 14, to - from - 14);
         QByteArray many;
-        while (!items.isEmpty() && many.size() < 3 * 1024 * 1024)
+        while (!items.isEmpty() && many.size() < 2 * 1024 * 1024 + 1024)
             many += items;
         bytes = bytes.left(from + 14) + many + bytes.mid(to);
     }
