@@ -733,9 +733,11 @@ bool ReadWrittenPlan(QByteArrayView document, const std::function<void(DDayItem&
         std::vector<std::vector<DDayItem>> pieces;
         if (!ReadInPieces(text, pieces))
             return false;
+        // Each piece is given back once handed on: the records are not held twice over.
         for (std::vector<DDayItem>& piece : pieces) {
             for (DDayItem& item : piece)
                 onItem(std::move(item));
+            std::vector<DDayItem>().swap(piece);
         }
         return true;
     }
