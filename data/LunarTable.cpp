@@ -197,8 +197,9 @@ LunarTable::value_type LunarTable::RowAt(quint32 index) const
 LunarTable::const_iterator LunarTable::find(quint32 lunar) const
 {
     // The last run that starts at or before it.
-    const auto after = std::upper_bound(runs.begin(), runs.end(), lunar,
-                                        [](quint32 key, const Run& run) { return key < run.lunar; });
+    const auto after =
+        std::upper_bound(runs.begin(), runs.end(), lunar,
+                         [](quint32 key, const Run& run) { return key < run.lunar; });
     if (after == runs.begin())
         return end();
     const size_t run = size_t(after - runs.begin()) - 1;
