@@ -5,7 +5,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <QSocketNotifier>
@@ -142,10 +141,18 @@ QString CPlanWatcher::FolderIdentity() const
 
 bool CPlanWatcher::IsConflictCopy(const QString& fileName)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^wendal(\.sync-conflict-[^/]*| \([^/]*conflicted copy[^/]*\))\.xml$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    return pattern.match(fileName).hasMatch();
+    // "wendal.sync-conflict-….xml" (Syncthing), "wendal (…conflicted copy….).xml" (Nextcloud,
+    // Dropbox), in any case; told by plain comparisons, which the start can afford: a pattern
+    // would bring the regular expression engine in, for half a megabyte.
+    constexpr auto anyCase = Qt::CaseInsensitive;
+    const QStringView name(fileName);
+    if (name.size() < 10 || !name.startsWith(u"wendal", anyCase)
+        || !name.endsWith(u".xml", anyCase) || name.contains(u'/'))
+        return false;
+    const QStringView middle = name.sliced(6, name.size() - 10);
+    return middle.startsWith(u".sync-conflict-", anyCase)
+           || (middle.startsWith(u" (") && middle.endsWith(u')')
+               && middle.sliced(2, middle.size() - 3).contains(u"conflicted copy", anyCase));
 }
 
 namespace {

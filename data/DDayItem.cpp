@@ -18,6 +18,10 @@ QString StripXmlForbidden(const QString& text)
     const QChar* q = p;
     // Most texts are clean: return them without a copy.
     while (q < end) {
+        if (q->unicode() >= 0x20 && q->unicode() < 0xD800) { // most characters, Hangul too
+            ++q;
+            continue;
+        }
         const int n = allowed(q, end);
         if (n == 0)
             break;

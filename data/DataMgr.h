@@ -36,12 +36,13 @@ public:
 
     // Starts reading the lunar table at `lunarTablePath` and the plan file at `planPath` on a
     // thread of its own, the records counted against the local date and sorted (SortByDays),
-    // so that a program's start goes on setting up the toolkit meanwhile. The next store made that counts
-    // against the local date takes what was read when it names the same files (the table
-    // when it is made, waiting for the read to end; the records at its first LoadPlan) and
-    // reads neither itself; when it names others, what was read ahead is dropped. It may be
-    // asked for before the application object is made, from the thread that makes it, which
-    // must then follow: whatever no store took is waited for when the application object goes.
+    // so that a program's start goes on setting up the toolkit meanwhile. The next store
+    // made that counts against the local date takes what was read when it names the same
+    // files (the table when it is made, waiting for the read to end; the records at its first
+    // LoadPlan) and reads neither itself; when it names others, what was read ahead is
+    // dropped. It may be asked for before the application object is made, from the thread
+    // that makes it, which must then follow: whatever no store took is waited for when the
+    // application object goes.
     static void ReadAhead(const QString& lunarTablePath, const QString& planPath);
 
     CDataMgr(const CDataMgr&) = delete;

@@ -104,11 +104,109 @@ quint32 NumberOfDate(const QDate& date)
     return quint32(date.year()) * 10000 + quint32(date.month()) * 100 + quint32(date.day());
 }
 
+quint32 DaysInMonth(quint32 year, quint32 month)
+{
+    static constexpr quint8 DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12)
+        return 0;
+    const bool leapYear = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return DAYS[month - 1] + (month == 2 && leapYear ? 1 : 0);
+}
+
 } // namespace
+
+LunarTable::value_type LunarTable::const_iterator::operator*() const
+{
+    const Run& at = (*runs)[run];
+    const quint32 offset = index - at.first;
+    return {at.lunar + offset, SolarOf(at, offset)};
+}
+
+LunarTable::const_iterator& LunarTable::const_iterator::operator++()
+{
+    ++index;
+    if (run + 1 < runs->size() && index >= (*runs)[run + 1].first)
+        ++run;
+    return *this;
+}
+
+LunarTable::const_iterator& LunarTable::const_iterator::operator--()
+{
+    --index;
+    if (run == runs->size())
+        --run;
+    while (index < (*runs)[run].first)
+        --run;
+    return *this;
+}
+
+quint32 LunarTable::SolarOf(const Run& run, quint32 offset)
+{
+    if (offset == 0)
+        return run.solar;
+    // The day counted on, through the ends of the months it passes (the first is a date).
+    quint32 year = run.solar / 10000;
+    quint32 month = run.solar / 100 % 100;
+    quint32 day = run.solar % 100 + offset;
+    for (quint32 days; day > (days = DaysInMonth(year, month));) {
+        day -= days;
+        if (++month > 12) {
+            month = 1;
+            ++year;
+        }
+    }
+    return year * 10000 + month * 100 + day;
+}
+
+quint32 LunarTable::RunLength(size_t run) const
+{
+    const size_t next = run + 1 < runs.size() ? runs[run + 1].first : rowCount;
+    return quint32(next - runs[run].first);
+}
+
+void LunarTable::SetRows(const std::vector<value_type>& rows)
+{
+    std::vector<Run> made;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto [lunar, solar] = rows[i];
+        if (!made.empty()) {
+            const Run& last = made.back();
+            const quint32 offset = quint32(i) - last.first;
+            if (last.date && lunar - last.lunar == offset && SolarOf(last, offset) == solar)
+                continue;
+        }
+        made.push_back({lunar, solar, quint32(i), DateOfNumber(solar).isValid()});
+    }
+    made.shrink_to_fit();
+    runs = std::move(made);
+    rowCount = rows.size();
+}
+
+std::vector<LunarTable::value_type> LunarTable::AllRows() const
+{
+    return std::vector<value_type>(begin(), end());
+}
+
+LunarTable::value_type LunarTable::RowAt(quint32 index) const
+{
+    const auto after = std::upper_bound(runs.begin(), runs.end(), index,
+                                        [](quint32 i, const Run& run) { return i < run.first; });
+    return *const_iterator(&runs, size_t(after - runs.begin()) - 1, index);
+}
 
 LunarTable::const_iterator LunarTable::find(quint32 lunar) const
 {
-    return FindIn(rows, lunar);
+    // The last run that starts at or before it.
+    const auto after =
+        std::upper_bound(runs.begin(), runs.end(), lunar,
+                         [](quint32 key, const Run& run) { return key < run.lunar; });
+    if (after == runs.begin())
+        return end();
+    const size_t run = size_t(after - runs.begin()) - 1;
+    const quint32 offset = lunar - runs[run].lunar;
+    if (offset >= RunLength(run))
+        return end();
+    return {&runs, run, runs[run].first + offset};
 }
 
 quint32 LunarTable::at(quint32 lunar) const
@@ -189,7 +287,9 @@ void ParseLunarTable(const QByteArray& text, LunarTable& table)
         }
         p = lineEnd + 1;
     }
-    MergeRows(table.rows, std::move(regular), regularAscending);
+    Rows held = table.AllRows();
+    MergeRows(held, std::move(regular), regularAscending);
+    table.SetRows(held);
     MergeRows(table.leapRows, std::move(leap), leapAscending);
 }
 
@@ -205,13 +305,26 @@ void LoadLunarTableFile(const QString& path, LunarTable& table)
 
 std::optional<std::pair<quint32, bool>> LunarTable::FindSolar(quint32 solar) const
 {
-    // Solar days rise with the lunar dates through the rows of each kind.
-    const auto bySolar = [](const value_type& row, quint32 day) { return row.second < day; };
-    for (const bool leap : {false, true}) {
-        const std::vector<value_type>& kind = leap ? leapRows : rows;
-        const auto found = std::lower_bound(kind.begin(), kind.end(), solar, bySolar);
-        if (found != kind.end() && found->second == solar)
-            return std::pair(found->first, leap);
+    // Solar days rise with the lunar dates through the rows of each kind: the first row on
+    // or after the day, halving the rows as std::lower_bound does.
+    quint32 first = 0;
+    for (quint32 count = quint32(rowCount); count > 0;) {
+        const quint32 half = count / 2;
+        if (RowAt(first + half).second < solar) {
+            first += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
     }
+    if (first < rowCount) {
+        const value_type row = RowAt(first);
+        if (row.second == solar)
+            return std::pair(row.first, false);
+    }
+    const auto bySolar = [](const value_type& row, quint32 day) { return row.second < day; };
+    const auto found = std::lower_bound(leapRows.begin(), leapRows.end(), solar, bySolar);
+    if (found != leapRows.end() && found->second == solar)
+        return std::pair(found->first, true);
     return std::nullopt;
 }

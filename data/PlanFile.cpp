@@ -17,8 +17,11 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -449,6 +452,25 @@ public:
     // are given; false at the first thing the layout does not have.
     bool Scan(RecordMaker* make, const std::function<void(DDayItem&&)>* onItem)
     {
+        bool empty = false;
+        if (!Head(empty))
+            return false;
+        if (!empty) {
+            for (;;) {
+                Blanks();
+                if (Take(CLOSE))
+                    break;
+                if (!Item(make, onItem))
+                    return false;
+            }
+        }
+        return Tail();
+    }
+
+    // The document up to its first item; `empty` when it holds none (and then up to the end
+    // of the element that would hold them).
+    bool Head(bool& empty)
+    {
         Take("\xEF\xBB\xBF");
         if (!Take(DECLARATION))
             return false;
@@ -459,17 +481,13 @@ public:
         if (!Take("<DDAY/>"))
             return false;
         Blanks();
-        if (!Take("<anniversary/>")) {
-            if (!Take("<anniversary>"))
-                return false;
-            for (;;) {
-                Blanks();
-                if (Take("</anniversary>"))
-                    break;
-                if (!Item(make, onItem))
-                    return false;
-            }
-        }
+        empty = Take("<anniversary/>");
+        return empty || Take("<anniversary>");
+    }
+
+    // The document after the end of its items.
+    bool Tail()
+    {
         Blanks();
         if (!Take("</WENDALY>"))
             return false;
@@ -477,7 +495,23 @@ public:
         return at == end;
     }
 
+    // Items with blanks between them, and nothing else, to the end.
+    bool Items(RecordMaker* make, const std::function<void(DDayItem&&)>* onItem)
+    {
+        for (;;) {
+            Blanks();
+            if (at == end)
+                return true;
+            if (!Item(make, onItem))
+                return false;
+        }
+    }
+
+    // How far into `document` (the one given) the walk is.
+    size_t Offset(std::string_view document) const { return size_t(at - document.data()); }
+
     static constexpr std::string_view DECLARATION = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    static constexpr std::string_view CLOSE = "</anniversary>";
 
 private:
     bool Take(std::string_view text)
@@ -620,6 +654,60 @@ private:
 };
 
 
+// A document in the layout from this size on has its items read in pieces side by side.
+constexpr size_t PIECES_FROM = 2 * 1024 * 1024;
+constexpr unsigned MOST_PIECES = 4;
+
+// Reads the items of `document` in pieces at once, the records of each piece in `pieces`, in
+// order; false when the document is not in the layout. Values hold no '<': every "<item" in
+// a document in the layout starts an item, so it is cut before some, and it is in the layout
+// exactly when each piece is.
+bool ReadInPieces(std::string_view document, std::vector<std::vector<DDayItem>>& pieces)
+{
+    LayoutScanner head(document);
+    bool empty = false;
+    if (!head.Head(empty))
+        return false;
+    if (empty)
+        return head.Tail();
+    const size_t from = head.Offset(document);
+    const size_t close = document.rfind(LayoutScanner::CLOSE);
+    if (close == std::string_view::npos || close < from
+        || !LayoutScanner(document.substr(close + LayoutScanner::CLOSE.size())).Tail())
+        return false;
+    const std::string_view items = document.substr(from, close - from);
+    const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, MOST_PIECES);
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    for (unsigned i = 1; i < count; ++i) {
+        const size_t cut = items.find("<item", std::max(start + 1, items.size() / count * i));
+        if (cut == std::string_view::npos)
+            break;
+        parts.push_back(items.substr(start, cut - start));
+        start = cut;
+    }
+    parts.push_back(items.substr(start));
+
+    pieces.resize(parts.size());
+    const auto read = [&parts, &pieces](size_t i) {
+        std::vector<DDayItem>& records = pieces[i];
+        records.reserve(parts[i].size() / 100);
+        const std::function<void(DDayItem&&)> keep = [&records](DDayItem&& item) {
+            records.push_back(std::move(item));
+        };
+        RecordMaker make;
+        return LayoutScanner(parts[i]).Items(&make, &keep);
+    };
+    // Where no thread can be had, a piece is read when its result is asked for.
+    std::vector<std::future<bool>> others;
+    for (size_t i = 1; i < parts.size(); ++i)
+        others.push_back(std::async(std::launch::async | std::launch::deferred, read, i));
+    bool taken = read(0);
+    for (std::future<bool>& other : others)
+        taken = other.get() && taken;
+    return taken;
+}
+
 } // namespace
 
 PlanReadResult ReadPlanDocument(const QString& path, const std::function<void(DDayItem&&)>& onItem)
@@ -641,6 +729,18 @@ PlanReadResult ReadPlanDocument(const QString& path, const std::function<void(DD
 bool ReadWrittenPlan(QByteArrayView document, const std::function<void(DDayItem&&)>& onItem)
 {
     const std::string_view text(document.data(), size_t(document.size()));
+    if (text.size() >= PIECES_FROM) {
+        std::vector<std::vector<DDayItem>> pieces;
+        if (!ReadInPieces(text, pieces))
+            return false;
+        // Each piece is given back once handed on: the records are not held twice over.
+        for (std::vector<DDayItem>& piece : pieces) {
+            for (DDayItem& item : piece)
+                onItem(std::move(item));
+            std::vector<DDayItem>().swap(piece);
+        }
+        return true;
+    }
     // Walked once to know it is all in the layout, so that no record is handed on from a
     // document that the parser is to read after all.
     if (!LayoutScanner(text).Scan(nullptr, nullptr))

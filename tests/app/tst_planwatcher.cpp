@@ -124,6 +124,10 @@ void TestPlanWatcher::conflictNames_data()
     QTest::newRow("the settings' conflict copy")
         << "wendal.sync-conflict-20261222-101010-ABCDEFG.ini" << false;
     QTest::newRow("another program's file") << "notes (conflicted copy).xml" << false;
+    QTest::newRow("in other cases") << "WENDAL (Conflicted Copy).XML" << true;
+    QTest::newRow("no brackets round it") << "wendal conflicted copy.xml" << false;
+    QTest::newRow("an empty conflict name") << "wendal.sync-conflict-.xml" << true;
+    QTest::newRow("bracket only at the start") << "wendal (conflicted copy.xml" << false;
 }
 
 void TestPlanWatcher::conflictNames()

@@ -65,6 +65,7 @@ private slots:
     void missingFile();
     void shippedTable();
     void shippedOrder();
+    void shippedTableAsItsRows();
     void unsortedShippedRows();
     void findLeap_data();
     void findLeap();
@@ -211,6 +212,60 @@ void TestLunarTable::shippedOrder()
     ParseLunarTable(separatorIgnored, asOneKind);
     QVERIFY(asOneKind.LeapRows().empty());
     QVERIFY(Rows(asOneKind.begin(), asOneKind.end()) == Rows(shipped.begin(), shipped.end()));
+}
+
+// The table held as runs of days answers every question as its rows, each as it stands in
+// the file, do: every row in order, every lunar date and the days around it, every solar day.
+void TestLunarTable::shippedTableAsItsRows()
+{
+    std::vector<std::pair<quint32, quint32>> regular;
+    std::vector<std::pair<quint32, quint32>> leap;
+    for (const QByteArray& line : ShippedBytes().split('\n')) {
+        if (line.size() < 17)
+            continue;
+        (line.at(8) == 'L' ? leap : regular)
+            .emplace_back(line.left(8).toUInt(), line.mid(9).toUInt());
+    }
+    QVERIFY(regular.size() > 50000);
+    LunarTable table;
+    LoadLunarTableFile(SHIPPED_TABLE, table);
+    QCOMPARE(table.size(), regular.size());
+    QVERIFY(Rows(table.begin(), table.end()) == Rows(regular.begin(), regular.end()));
+    QVERIFY(LeapRows(table) == Rows(leap.begin(), leap.end()));
+    QCOMPARE(*table.rbegin(), regular.back());
+    // Walked back from the end, row by row.
+    auto row = table.end();
+    for (auto expected = regular.rbegin(); expected != regular.rend(); ++expected)
+        QCOMPARE(*--row, *expected);
+    QVERIFY(row == table.begin());
+
+    const auto byKey = [](const auto& r, quint32 key) { return r.first < key; };
+    for (const auto& [lunar, solar] : regular) {
+        const auto found = table.find(lunar);
+        QVERIFY(found != table.end());
+        QCOMPARE(found->second, solar);
+        // The days after it that are no row (a 30th of a short month, a 31st) are none here.
+        const auto next = std::lower_bound(regular.begin(), regular.end(), lunar + 1, byKey);
+        if (next == regular.end() || next->first != lunar + 1)
+            QVERIFY(table.find(lunar + 1) == table.end());
+    }
+    QVERIFY(table.find(0) == table.end());
+    QVERIFY(table.find(regular.front().first - 1) == table.end());
+    QVERIFY(table.find(regular.back().first + 1) == table.end());
+
+    const auto bySolar = [](const auto& r, quint32 day) { return r.second < day; };
+    for (QDate day = ToDate(regular.front().second).addDays(-1);
+         day <= ToDate(regular.back().second).addDays(1); day = day.addDays(1)) {
+        const quint32 solar = quint32(day.year() * 10000 + day.month() * 100 + day.day());
+        std::optional<std::pair<quint32, bool>> expected;
+        const auto inRegular = std::lower_bound(regular.begin(), regular.end(), solar, bySolar);
+        const auto inLeap = std::lower_bound(leap.begin(), leap.end(), solar, bySolar);
+        if (inRegular != regular.end() && inRegular->second == solar)
+            expected = std::pair(inRegular->first, false);
+        else if (inLeap != leap.end() && inLeap->second == solar)
+            expected = std::pair(inLeap->first, true);
+        QCOMPARE(table.FindSolar(solar), expected);
+    }
 }
 
 // The rows in another order, and read in two pieces, give the same table.

@@ -112,6 +112,8 @@ private slots:
     void writtenBytes();
     void writtenLayoutReadWithoutParser_data();
     void writtenLayoutReadWithoutParser();
+    void largeWrittenLayout_data();
+    void largeWrittenLayout();
     void reading_data();
     void reading();
     void encodings_data();
@@ -340,6 +342,70 @@ void TestPlanFile::writtenLayoutReadWithoutParser()
     QCOMPARE(read, parsed);
     QCOMPARE(result.status, parser.status);
     QCOMPARE(result.error, parser.error);
+}
+
+void TestPlanFile::largeWrittenLayout_data()
+{
+    QTest::addColumn<double>("faultAt"); // where a '<' goes into a title, as a share of the file
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("as written") << -1.0 << true;
+    QTest::newRow("a fault near the start") << 0.01 << false;
+    QTest::newRow("a fault in the middle") << 0.5 << false;
+    QTest::newRow("a fault near the end") << 0.99 << false;
+}
+
+// A file large enough to be read in pieces side by side reads as the parser reads it, and a
+// fault in any piece leaves it to the parser with nothing handed on.
+void TestPlanFile::largeWrittenLayout()
+{
+    QFETCH(double, faultAt);
+    QFETCH(bool, taken);
+    std::vector<DDayItem> records;
+    for (int i = 0; i < 30000; ++i) {
+        DDayItem item;
+        item.title = QStringLiteral("기념일 <%1> & \"따옴표\"").arg(i);
+        item.type = QStringLiteral("분류 %1").arg(i % 7);
+        item.memo = i % 3 ? QString() : QStringLiteral("줄\n바꿈");
+        item.year = quint16(1900 + i % 150);
+        item.month = quint16(1 + i % 12);
+        item.day = quint16(1 + i % 31);
+        item.lunar = i % 5 == 0;
+        item.uid = i % 2 ? NewRecordUid() : QUuid();
+        records.push_back(item);
+    }
+    const QString path = dir->filePath(QStringLiteral("wendal.xml"));
+    QVERIFY(WritePlanDocument(path, records, nullptr));
+    QByteArray bytes = FileBytes(path);
+    QVERIFY(bytes.size() > 3 * 1024 * 1024);
+    if (faultAt >= 0) {
+        const qsizetype at = bytes.indexOf("title=\"", qsizetype(double(bytes.size()) * faultAt));
+        QVERIFY(at > 0);
+        bytes[at + 7] = '<';
+        WriteFixture(bytes);
+    }
+
+    std::vector<QString> quick;
+    const auto describe = [](const DDayItem& i) {
+        return QStringLiteral("%1|%2|%3|%4-%5-%6|%7|%8")
+            .arg(i.title, i.type, i.memo)
+            .arg(i.year).arg(i.month).arg(i.day)
+            .arg(i.lunar)
+            .arg(i.uid.toString());
+    };
+    QCOMPARE(ReadWrittenPlan(bytes, [&](DDayItem&& i) { quick.push_back(describe(i)); }), taken);
+    std::vector<QString> parsed;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const PlanReadResult parser =
+        ParsePlanDocument(file, [&](DDayItem&& i) { parsed.push_back(describe(i)); });
+    if (taken) {
+        QCOMPARE(parser.status, PlanReadStatus::Complete);
+        QCOMPARE(parsed.size(), records.size());
+        QVERIFY(quick == parsed);
+    } else {
+        QCOMPARE(parser.status, PlanReadStatus::Incomplete);
+        QVERIFY(quick.empty());
+    }
 }
 
 void TestPlanFile::reading_data()
