@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <future>
@@ -657,6 +658,7 @@ private:
 // A document in the layout from this size on has its items read in pieces side by side.
 constexpr size_t PIECES_FROM = 2 * 1024 * 1024;
 constexpr unsigned MOST_PIECES = 4;
+std::atomic<size_t> piecesFrom{PIECES_FROM};
 
 // Reads the items of `document` in pieces at once, the records of each piece in `pieces`, in
 // order; false when the document is not in the layout. Values hold no '<': every "<item" in
@@ -726,10 +728,15 @@ PlanReadResult ReadPlanDocument(const QString& path, const std::function<void(DD
     return {PlanReadStatus::Unreadable, why};
 }
 
+void SetPiecesFromForTest(size_t bytes)
+{
+    piecesFrom.store(bytes ? bytes : PIECES_FROM, std::memory_order_relaxed);
+}
+
 bool ReadWrittenPlan(QByteArrayView document, const std::function<void(DDayItem&&)>& onItem)
 {
     const std::string_view text(document.data(), size_t(document.size()));
-    if (text.size() >= PIECES_FROM) {
+    if (text.size() >= piecesFrom.load(std::memory_order_relaxed)) {
         std::vector<std::vector<DDayItem>> pieces;
         if (!ReadInPieces(text, pieces))
             return false;

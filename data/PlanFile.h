@@ -39,6 +39,9 @@ PlanReadResult ParsePlanDocument(QFile& file, const std::function<void(DDayItem&
 // exactly as the parser would hand them; false, and nothing handed on, for any other
 // document (which the parser may still read).
 bool ReadWrittenPlan(QByteArrayView document, const std::function<void(DDayItem&&)>& onItem);
+// From how many bytes on ReadWrittenPlan reads the items in pieces side by side (0: as
+// built, 2 MiB): the fuzz target takes small files through the pieces too.
+void SetPiecesFromForTest(size_t bytes);
 
 // Which step of a save failed. The windows word it for the user; `detail` is the system's own
 // text (in English), for logs.

@@ -2,8 +2,8 @@
 // one the parser reads to its end, with the same records, field for field; one it refuses
 // gets nothing handed on; and the plan-file reader gives what the parser gives either way.
 // The documents come as the input's bytes, and (to land near the layout more often) as the
-// writer writes records made of the input, now and then repeated into a large file, then
-// changed at a few places.
+// writer writes records made of the input, then changed at a few places; half of them are
+// read in pieces side by side as large files are, however small.
 #include "FuzzSupport.h"
 #include "PlanFile.h"
 
@@ -94,16 +94,6 @@ QByteArray WrittenAndChanged(FuzzedDataProvider& in, const QString& path)
     QFile file(path);
     FUZZ_CHECK(file.open(QIODevice::ReadOnly));
     QByteArray bytes = file.readAll();
-    // Now and then the items many times over: a file large enough to be read in pieces.
-    const qsizetype from = bytes.indexOf("<anniversary>\n");
-    const qsizetype to = bytes.lastIndexOf("    </anniversary>");
-    if (from > 0 && to > from && in.ConsumeIntegralInRange(0, 255) == 255) {
-        const QByteArray items = bytes.mid(from + 14, to - from - 14);
-        QByteArray many;
-        while (!items.isEmpty() && many.size() < 2 * 1024 * 1024 + 1024)
-            many += items;
-        bytes = bytes.left(from + 14) + many + bytes.mid(to);
-    }
     // Changes that turn a written document into one that is just not, or still is.
     static constexpr char SPLICE[] = {'"', '&', '<', '>', '/', ' ', '\t', '\n', '\r', '=', '#',
                                       ';', 'x', '1', '\0', '\x7f', '\x80', '\xbf', '\xc0',
@@ -128,6 +118,7 @@ QByteArray WrittenAndChanged(FuzzedDataProvider& in, const QString& path)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString path = fuzz::WorkPath(QStringLiteral("wendal.xml"));
+    SetPiecesFromForTest(size > 0 && data[0] & 2 ? 1 : 0);
     QByteArray bytes;
     if (size > 0 && data[0] % 2 == 0) {
         bytes = QByteArray(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
