@@ -149,16 +149,13 @@ fold
 expect_geometry "400,130,200x22" "folded again, the panel"
 click_button 110
 expect_geometry "400,130,300x340" "unfolded by S, the panel"
-list_hidden() {
-    ! pixel_is 15 100 "$LIST_COLOUR"
-}
-wait_until 5 list_hidden || fail "S on the strip did not show the settings page"
-page_colours=$(first_row_colours)
+# The page has the editor's colour where the list has its own.
+wait_until 5 pixel_is 15 100 "$EDITOR_COLOUR" || fail "S on the strip did not show the settings page"
 fold
 expect_geometry "400,130,200x22" "folded on the settings page, the panel"
 fold
 expect_geometry "400,130,300x340" "unfolded on the settings page, the panel"
-[ "$(first_row_colours)" = "$page_colours" ] || fail "unfolded, the settings page is gone"
+wait_until 5 pixel_is 15 100 "$EDITOR_COLOUR" || fail "unfolded, the settings page is gone"
 click_button "$CLOSE_X"
 wait_until 5 pixel_is 15 100 "$LIST_COLOUR" || fail "X on the settings page did not bring back the list"
 kill -0 "$second" 2>/dev/null || fail "X on the settings page ended the program"
