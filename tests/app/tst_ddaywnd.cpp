@@ -483,6 +483,8 @@ void TestDDayWnd::slidingTransparencyIsSavedWhenLetGo()
 {
     Fixture f({"Transparency=5"});
     CDDayWnd& panel = f.Start();
+    // The page's controls are made when it is first opened, and wired to the panel then.
+    QVERIFY(!panel.SettingWnd().Slider());
     Click(panel, CDDayWnd::SETTING_BUTTON_ID);
     QSlider* slider = panel.SettingWnd().Slider();
     slider->setSliderDown(true);
