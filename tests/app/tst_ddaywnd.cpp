@@ -483,7 +483,7 @@ void TestDDayWnd::slidingTransparencyIsSavedWhenLetGo()
 {
     Fixture f({"Transparency=5"});
     CDDayWnd& panel = f.Start();
-    // The page's controls are made when it is first opened, and wired to the panel then.
+    // The slider is made only when the page is first opened; letting it go still saves.
     QVERIFY(!panel.SettingWnd().Slider());
     Click(panel, CDDayWnd::SETTING_BUTTON_ID);
     QSlider* slider = panel.SettingWnd().Slider();
