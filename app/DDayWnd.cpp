@@ -92,8 +92,6 @@ CDDayWnd::CDDayWnd(CPlanKeeper& keeper)
     outsideMoveSave.setSingleShot(true);
     outsideMoveSave.setInterval(OUTSIDE_MOVE_SAVE_MS);
     connect(&outsideMoveSave, &QTimer::timeout, this, [this] { SaveSettings(); });
-    // The transparency is written when the handle is let go, not at every step of a drag.
-    connect(settingWnd.Slider(), &QSlider::sliderReleased, this, [this] { SaveSettings(); });
 #if QT_CONFIG(sessionmanager)
     // A session that ends may not let the program close on its own: write what it holds.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] {
@@ -213,7 +211,8 @@ void CDDayWnd::OnTransparencyChanged(int value)
     settings.transparency = value;
     alpha = (100 - value) * 255 / 100;
     setWindowOpacity(alpha / 255.0);
-    // Keys and clicks on the groove are final at once; a dragged handle when it is let go.
+    // Keys and clicks on the groove are final at once; a dragged handle when it is let go (the
+    // page reports the final position again then, the handle no longer down).
     if (!settingWnd.Slider() || !settingWnd.Slider()->isSliderDown())
         SaveSettings();
 }

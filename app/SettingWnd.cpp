@@ -74,6 +74,22 @@ CSettingWnd::CSettingWnd(CPlanKeeper& keeper, QWidget* parent)
     pal.setColor(QPalette::Window, QColor::fromRgb(BACKGROUND));
     setPalette(pal);
 
+    buttons.AddButton(TITLE_BUTTON_ID, tr(TITLE_TEXT));
+    buttons.AddButton(CREDIT_BUTTON_ID, tr(CREDIT_TEXT));
+}
+
+void CSettingWnd::SetUrlOpener(UrlOpener opener)
+{
+    urlOpener = std::move(opener);
+}
+
+void CSettingWnd::SetFileChooser(FileChooser chooser)
+{
+    fileChooser = std::move(chooser);
+}
+
+void CSettingWnd::MakeControls()
+{
     slider = new QSlider(Qt::Horizontal, this);
     slider->setRange(0, 100);
     slider->setFont(font);
@@ -102,9 +118,6 @@ CSettingWnd::CSettingWnd(CPlanKeeper& keeper, QWidget* parent)
     confirmButton->setFont(font);
     confirmButton->setDefault(true);
 
-    buttons.AddButton(TITLE_BUTTON_ID, tr(TITLE_TEXT));
-    buttons.AddButton(CREDIT_BUTTON_ID, tr(CREDIT_TEXT));
-
     // Every position the user gives reaches the owner at once, and the final one again when
     // the handle is let go.
     connect(slider, &QSlider::valueChanged, this, &CSettingWnd::ReportTransparency);
@@ -113,20 +126,15 @@ CSettingWnd::CSettingWnd(CPlanKeeper& keeper, QWidget* parent)
     connect(confirmButton, &QPushButton::clicked, this, &CSettingWnd::OnConfirm);
     connect(exportButton, &QPushButton::clicked, this, &CSettingWnd::OnExport);
     connect(importButton, &QPushButton::clicked, this, &CSettingWnd::OnImport);
-}
-
-void CSettingWnd::SetUrlOpener(UrlOpener opener)
-{
-    urlOpener = std::move(opener);
-}
-
-void CSettingWnd::SetFileChooser(FileChooser chooser)
-{
-    fileChooser = std::move(chooser);
+    // Laid out at once: the page may be opened where it already stands, with no resize to come.
+    LayoutControls();
 }
 
 void CSettingWnd::Create(const QRect& rect)
 {
+    // Made at the first opening, not with the panel: most starts never show the page.
+    if (!slider)
+        MakeControls();
     {
         // Placing the handle is no change by the user.
         const QSignalBlocker blocker(slider);
@@ -265,6 +273,15 @@ void CSettingWnd::paintEvent(QPaintEvent*)
 void CSettingWnd::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (slider)
+        LayoutControls();
+    buttons.SetButtonRect(TITLE_BUTTON_ID, QRect(0, 0, width(), TITLE_HEIGHT));
+    buttons.SetButtonRect(CREDIT_BUTTON_ID,
+                          QRect(0, CREDIT_TOP, width(), CREDIT_BOTTOM - CREDIT_TOP));
+}
+
+void CSettingWnd::LayoutControls()
+{
     slider->setGeometry(SLIDER_RECT);
     checkBox->setGeometry(CHECK_BOX_RECT);
     trayBox->setGeometry(TRAY_BOX_RECT);
@@ -277,9 +294,6 @@ void CSettingWnd::resizeEvent(QResizeEvent* event)
     }
     confirmButton->setGeometry(CONFIRM_RECT);
     languageCombo->setGeometry(LANGUAGE_RECT);
-    buttons.SetButtonRect(TITLE_BUTTON_ID, QRect(0, 0, width(), TITLE_HEIGHT));
-    buttons.SetButtonRect(CREDIT_BUTTON_ID,
-                          QRect(0, CREDIT_TOP, width(), CREDIT_BOTTOM - CREDIT_TOP));
 }
 
 // Mouse events on the page are the page's: none travels on to the panel (no drag, no collapse).

@@ -68,6 +68,7 @@ public:
     // Language says, nothing reported yet.
     void Create(const QRect& rect);
 
+    // The controls: null until the page is first opened.
     QSlider* Slider() const { return slider; }
     QCheckBox* CheckBox() const { return checkBox; }
     QCheckBox* TrayBox() const { return trayBox; }
@@ -89,6 +90,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void MakeControls();
+    void LayoutControls();
     void ReportTransparency(int value);
     void OnConfirm();
     void OnExport();

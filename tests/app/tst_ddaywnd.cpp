@@ -483,6 +483,8 @@ void TestDDayWnd::slidingTransparencyIsSavedWhenLetGo()
 {
     Fixture f({"Transparency=5"});
     CDDayWnd& panel = f.Start();
+    // The slider is made only when the page is first opened; letting it go still saves.
+    QVERIFY(!panel.SettingWnd().Slider());
     Click(panel, CDDayWnd::SETTING_BUTTON_ID);
     QSlider* slider = panel.SettingWnd().Slider();
     slider->setSliderDown(true);

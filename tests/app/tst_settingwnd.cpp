@@ -93,6 +93,7 @@ private slots:
     void dragReportsWhileMovingAndOnRelease();
     void keyboardStepReports();
     void noSinkReportsNothing();
+    void controlsAreMadeAtTheFirstOpening();
 
     void confirm_data();
     void confirm();
@@ -275,6 +276,33 @@ void TestSettingWnd::keyboardStepReports()
     QTest::keyClick(page->Slider(), Qt::Key_Right);
     QTest::keyClick(page->Slider(), Qt::Key_End);
     QCOMPARE(sink.values, (QList<int>{51, 100}));
+}
+
+void TestSettingWnd::controlsAreMadeAtTheFirstOpening()
+{
+    QVERIFY(page->findChildren<QWidget*>().isEmpty());
+    QVERIFY(!page->Slider());
+    QVERIFY(!page->ConfirmButton());
+
+    settings.trayIcon = false;
+    Open(20);
+    const QList<QWidget*> made = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(made.size(), 8);
+    QVERIFY(made.contains(page->Slider()));
+    QVERIFY(!page->TrayBox()->isChecked());
+    page->Slider()->setFocus();
+    QTest::keyClick(page->Slider(), Qt::Key_Right);
+    QCOMPARE(sink.values, QList<int>{21});
+    page->ConfirmButton()->click();
+    QTRY_COMPARE(sink.closed, 1);
+
+    // Opened again: the same controls, showing the state anew.
+    page->hide();
+    settings.trayIcon = true;
+    Open(30);
+    QCOMPARE(page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly), made);
+    QCOMPARE(page->Slider()->value(), 30);
+    QVERIFY(page->TrayBox()->isChecked());
 }
 
 void TestSettingWnd::noSinkReportsNothing()
