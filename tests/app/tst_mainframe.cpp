@@ -150,16 +150,30 @@ public:
     QByteArray token; // what a Wayland plugin would activate the panel with
 };
 
+// A running program on a data folder of its own, with a ForwardPanel.
+struct ForwardFixture
+{
+    ForwardFixture()
+        : dataDir(dir.path() + u'/')
+    {
+        auto owned = std::make_unique<ForwardPanel>();
+        panel = owned.get();
+        frame.SetPanel(std::move(owned));
+    }
+    bool Claimed() { return dir.isValid() && frame.ClaimDataFolder(dataDir); }
+
+    QTemporaryDir dir;
+    QString dataDir;
+    CMainFrame frame;
+    ForwardPanel* panel = nullptr;
+};
+
 void TestMainFrame::aPanelComesForwardItsOwnWay()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString dataDir = dir.path() + u'/';
-    CMainFrame first;
-    auto owned = std::make_unique<ForwardPanel>();
-    ForwardPanel* panel = owned.get();
-    first.SetPanel(std::move(owned));
-    QVERIFY(first.ClaimDataFolder(dataDir));
+    ForwardFixture running;
+    QVERIFY(running.Claimed());
+    const QString& dataDir = running.dataDir;
+    ForwardPanel* panel = running.panel;
     QVERIFY(CMainFrame::RaiseRunningProgram(dataDir));
     QTRY_COMPARE(panel->asked, 1);
 }
@@ -180,14 +194,10 @@ void TestMainFrame::theLaunchersTokenComesAlong()
 {
     QFETCH(QByteArray, given);
     QFETCH(QByteArray, passed);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString dataDir = dir.path() + u'/';
-    CMainFrame first;
-    auto owned = std::make_unique<ForwardPanel>();
-    ForwardPanel* panel = owned.get();
-    first.SetPanel(std::move(owned));
-    QVERIFY(first.ClaimDataFolder(dataDir));
+    ForwardFixture running;
+    QVERIFY(running.Claimed());
+    const QString& dataDir = running.dataDir;
+    ForwardPanel* panel = running.panel;
 
     qputenv(CMainFrame::ACTIVATION_TOKEN_VARIABLE, given);
     QVERIFY(CMainFrame::RaiseRunningProgram(dataDir));

@@ -61,6 +61,21 @@ ReminderNote Note(const QString& key, const QString& title, const QString& body)
     return note;
 }
 
+// Shows `note` as a program without a session bus does (none named, no runtime folder to
+// find one in), then gives the test its bus back.
+void ShowWithoutABus(CNotifier& notifier, const ReminderNote& note)
+{
+    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("XDG_RUNTIME_DIR");
+    notifier.Show(note);
+    if (!address.isEmpty())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    if (!runtime.isEmpty())
+        qputenv("XDG_RUNTIME_DIR", runtime);
+}
+
 } // namespace
 
 class TestNotifier : public QObject
@@ -253,17 +268,9 @@ void TestNotifier::noServiceFallsBackToAWindow()
 
 void TestNotifier::noBusFallsBackToAWindow()
 {
-    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    qunsetenv("XDG_RUNTIME_DIR");
     CNotifier notifier;
     QSignalSpy activated(&notifier, &CNotifier::activated);
-    notifier.Show(Note(QStringLiteral("k"), QStringLiteral("계약 만료"), QStringLiteral("5/8")));
-    if (!address.isEmpty())
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-    if (!runtime.isEmpty())
-        qputenv("XDG_RUNTIME_DIR", runtime);
+    ShowWithoutABus(notifier, Note(QStringLiteral("k"), QStringLiteral("계약 만료"), QStringLiteral("5/8")));
 
     const std::vector<QWidget*> windows = notifier.OpenWindows();
     QCOMPARE(windows.size(), size_t(1));
@@ -287,18 +294,10 @@ void TestNotifier::noBusFallsBackToAWindow()
 // The fallback window belongs to the panel (transient for it): never opened under it.
 void TestNotifier::theFallbackWindowBelongsToThePanel()
 {
-    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    qunsetenv("XDG_RUNTIME_DIR");
     QWidget panel;
     CNotifier notifier;
     notifier.SetWindow(&panel);
-    notifier.Show(Note(QStringLiteral("k"), QStringLiteral("계약 만료"), QStringLiteral("5/8")));
-    if (!address.isEmpty())
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-    if (!runtime.isEmpty())
-        qputenv("XDG_RUNTIME_DIR", runtime);
+    ShowWithoutABus(notifier, Note(QStringLiteral("k"), QStringLiteral("계약 만료"), QStringLiteral("5/8")));
 
     const std::vector<QWidget*> windows = notifier.OpenWindows();
     QCOMPARE(windows.size(), size_t(1));

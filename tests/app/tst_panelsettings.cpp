@@ -1,4 +1,5 @@
 #include "AppSettings.h"
+#include "FileBytes.h"
 #include "OwnFolders.h"
 #include "PanelSettings.h"
 
@@ -55,18 +56,6 @@ char* toString(const Panel& p) // lets QCOMPARE print a mismatch
 }
 
 const Panel DEFAULTS{0, 0, 0, 0, true, 5, false, QString(), false};
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
 
 } // namespace
 

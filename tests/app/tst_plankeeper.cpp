@@ -356,15 +356,7 @@ void TestPlanKeeper::anOutsideChangeArmsItsAlarm()
     // Another program (a sync tool) writes a plan whose record rings tomorrow at 10:30.
     const QDate tomorrow = QDate::currentDate().addDays(1);
     CDataMgr other(f.settings.LunarTablePath(), f.settings.PlanFilePath());
-    DDayItem item;
-    item.title = QStringLiteral("다른 곳에서");
-    item.type = QStringLiteral("일정");
-    item.year = quint16(tomorrow.year());
-    item.month = quint16(tomorrow.month());
-    item.day = quint16(tomorrow.day());
-    item.alarm = true;
-    item.alarmDate = AlarmDateValue(tomorrow);
-    item.alarmTime = 1030;
+    DDayItem item = AlarmOn(tomorrow, QStringLiteral("다른 곳에서"));
     other.AddItem(item);
     QVERIFY(other.SavePlan());
     QTRY_COMPARE_WITH_TIMEOUT(keeper.Store().AllItems().size(), size_t(1), 10000);

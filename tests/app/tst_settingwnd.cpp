@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 #include "AutoStart.h"
 #include "Drawing.h"
+#include "FileBytes.h"
 #include "ICalendar.h"
 #include "MessageBox.h"
 #include "PlanKeeper.h"
@@ -26,18 +27,6 @@ const QSize PAGE_SIZE(290, 313);
 // Between the title strip and the credit.
 const QRect CONTROLS_AREA(0, 30, 290, 210);
 const QDate TODAY(2024, 3, 10);
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
 
 struct RecordingSink : ISettingSink
 {
