@@ -125,8 +125,7 @@ void CDDayWnd::Create()
     buttons.AddButton(SETTING_BUTTON_ID, QStringLiteral("S"));
     buttons.AddButton(NEW_BUTTON_ID, QStringLiteral("N"));
     // Every caption button has its key, the filter's menu opening below its button.
-    for (const int id :
-         {NEW_BUTTON_ID, SETTING_BUTTON_ID, FILTER_BUTTON_ID, PIN_BUTTON_ID, CLOSE_BUTTON_ID}) {
+    for (const int id : CAPTION_BUTTON_IDS) {
         auto* key = new QAction(this);
         key->setShortcut(CaptionButtonKey(id));
         connect(key, &QAction::triggered, this, [this, id] {
