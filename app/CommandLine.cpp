@@ -65,10 +65,7 @@ int Export(CDataMgr& store, const QString& file, int years, bool lunarRule)
         return Fail(why);
     // A record's events are named after its uid: one it is given now is kept in the file,
     // so the next export names them alike.
-    const std::vector<DDayItem>& records = store.AllItems();
-    if (std::any_of(records.begin(), records.end(),
-                    [](const DDayItem& r) { return r.uid.isNull(); })
-        && !store.SavePlan())
+    if (store.AnyWithoutUid() && !store.SavePlan())
         return Fail(SaveFailure(store));
 
     ICalendarExport options;
@@ -81,7 +78,7 @@ int Export(CDataMgr& store, const QString& file, int years, bool lunarRule)
         return Fail(QStringLiteral("cannot write %1: %2")
                         .arg(QDir::toNativeSeparators(file), out.errorString()));
     Print(stdout, QStringLiteral("%1 records written to %2")
-                      .arg(store.AllItems().size())
+                      .arg(store.RecordCount())
                       .arg(QDir::toNativeSeparators(file)));
     return 0;
 }

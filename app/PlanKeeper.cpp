@@ -58,7 +58,7 @@ CPlanKeeper::CPlanKeeper(AppSettings& settings, CDataMgr::Clock clock, QObject* 
     , store(settings.LunarTablePath(), settings.PlanFilePath(), std::move(clock))
     , reminderLog(QFileInfo(settings.PlanFilePath()).absolutePath())
     , reminders(notifier, reminderLog, store.Counter(),
-                [this]() -> const std::vector<DDayItem>& { return store.AllItems(); })
+                [this] { return store.AlarmItems(); })
 {
     midnightTimer.setSingleShot(true);
     connect(&midnightTimer, &QTimer::timeout, this, &CPlanKeeper::CheckDate);
@@ -191,7 +191,7 @@ void CPlanKeeper::OnPlanChanged()
         WriteFeed();
         ShowReport(window,
                    tr("기념일 폴더가 없어져서 %1 에 다시 만들고 기념일 %n개를 저장했습니다.",
-                      nullptr, int(store.AllItems().size()))
+                      nullptr, int(store.RecordCount()))
                        .arg(QDir::toNativeSeparators(QFileInfo(store.PlanPath()).absolutePath())),
                    QGuiApplication::applicationDisplayName());
         break;
@@ -219,13 +219,13 @@ void CPlanKeeper::ReportBrokenRead(bool atStart)
                    tr("%1 이(가) 보통 파일이 아니어서(장치, FIFO 또는 그런 것으로의 "
                       "링크) 읽지 않았습니다. 가지고 있는 기념일 %n개를 보여 주고, "
                       "다음에 저장할 때 그 자리에 기념일 파일을 씁니다.",
-                      nullptr, int(store.AllItems().size()))
+                      nullptr, int(store.RecordCount()))
                        .arg(QDir::toNativeSeparators(plan.filePath())),
                    QGuiApplication::applicationDisplayName());
         return;
     }
     const QString backup = store.TakeBackupNotice();
-    const int shown = int(store.AllItems().size());
+    const int shown = int(store.RecordCount());
     const QString read =
         atStart ? tr("기념일 파일을 끝까지 읽지 못했습니다. 읽은 기념일 %n개를 보여 줍니다.",
                      nullptr, shown)
@@ -365,9 +365,7 @@ void CPlanKeeper::WriteFeed()
 
 bool CPlanKeeper::AnyWithoutUid() const
 {
-    const std::vector<DDayItem>& records = store.AllItems();
-    return std::any_of(records.begin(), records.end(),
-                       [](const DDayItem& r) { return r.uid.isNull(); });
+    return store.AnyWithoutUid();
 }
 
 bool CPlanKeeper::WriteCalendar(const QString& file, QString* why) const
@@ -536,5 +534,5 @@ void CPlanKeeper::SetTray(CTrayIcon* icon)
 void CPlanKeeper::UpdateTray()
 {
     if (tray)
-        tray->SetRecords(store.AllItems());
+        tray->SetRecords(store.Soonest(CTrayIcon::TOOLTIP_RECORDS, &CTrayIcon::ComesRound));
 }

@@ -69,7 +69,7 @@ void CReminderScheduler::CheckMissed()
         return;
     }
     const QDateTime now = clock();
-    const std::vector<DDayItem>& current = records();
+    const std::vector<DDayItem> current = records();
     RingDue(now, current);
     ArmNext(now, current);
 }
@@ -86,7 +86,7 @@ void CReminderScheduler::Rearm()
         return;
     }
     const QDateTime now = clock();
-    const std::vector<DDayItem>& current = records();
+    const std::vector<DDayItem> current = records();
     if (armedFor && *armedFor <= now) {
         // The timer is late (a sleep it did not see, a busy loop): ring what it was set for.
         RingDue(now, current);
@@ -109,7 +109,7 @@ void CReminderScheduler::CatchUp()
 void CReminderScheduler::OnTimer()
 {
     const QDateTime now = clock();
-    const std::vector<DDayItem>& current = records();
+    const std::vector<DDayItem> current = records();
     if (armedFor && *armedFor <= now)
         RingDue(now, current);
     ArmNext(now, current);

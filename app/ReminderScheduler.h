@@ -22,8 +22,8 @@ class CReminderScheduler : public QObject
     Q_OBJECT
 
 public:
-    // Every record of the store, not only those of the shown category.
-    using Records = std::function<const std::vector<DDayItem>&()>;
+    // The records of the store that may ring (every one whose alarm is on, of any category).
+    using Records = std::function<std::vector<DDayItem>()>;
     // The local date and time; tests move it.
     using Clock = std::function<QDateTime()>;
 

@@ -223,7 +223,7 @@ void CSettingWnd::OnExport()
     }
     ShowMessageBox(this,
                    tr("기념일 %n개를 %1 에 내보냈습니다.", nullptr,
-                      int(keeper.Store().AllItems().size()))
+                      int(keeper.Store().RecordCount()))
                        .arg(QDir::toNativeSeparators(file)),
                    caption, QMessageBox::Ok, QMessageBox::Information);
 }

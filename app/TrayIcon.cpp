@@ -28,16 +28,14 @@ constexpr CommandEntry COMMANDS[] = {
     {CTrayIcon::Command::Quit, QT_TRANSLATE_NOOP("CTrayIcon", "종료")},
 };
 
-// A record that comes round: counting down to a date, a milestone, or a first day still to
-// come. A count up from a past date has no "next".
-bool ComesRound(const DDayItem& record)
+} // namespace
+
+bool CTrayIcon::ComesRound(const DDayItem& record)
 {
     if (record.daysLeft < 0 || record.daysLeft == DDAY_UNKNOWN)
         return false;
     return record.count != CountMode::Up || record.daysLeft > 0;
 }
-
-} // namespace
 
 CTrayIcon::CTrayIcon(ITraySink& sink, QObject* parent)
     : QObject(parent)

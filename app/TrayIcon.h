@@ -56,6 +56,9 @@ public:
     // ("엄마 생신 D-2", "D-day" on the day); records counting up from a past date and those
     // that cannot be counted are left out.
     static QString ToolTipFor(const std::vector<DDayItem>& records, int count = TOOLTIP_RECORDS);
+    // A record that comes round: counting down to a date, a milestone, or a first day still
+    // to come. A count up from a past date has no "next".
+    static bool ComesRound(const DDayItem& record);
     // One record's line of the tooltip.
     static QString LineFor(const DDayItem& record);
 

@@ -153,15 +153,13 @@ void BM_ReadPlanDocument(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-// CalcDDay over every record, as after a change of date (no sort).
-void BM_CalcDDayAll(benchmark::State& state)
+// Every record counted again and sorted, as after a change of date.
+void BM_RecountAll(benchmark::State& state)
 {
     const int count = int(state.range(0));
     auto store = LoadedStore(count);
-    for (auto _ : state) {
-        for (unsigned i = 0; i < store->GetCount(); ++i)
-            store->CalcDDay(*store->GetItem(int(i)));
-    }
+    for (auto _ : state)
+        store->RecountAll();
     state.SetItemsProcessed(state.iterations() * count);
 }
 
@@ -220,7 +218,7 @@ BENCHMARK(BM_LunarTableLoadFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseLunarTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPlanFile)->Apply(PlanSizes);
 BENCHMARK(BM_ReadPlanDocument)->Apply(PlanSizes);
-BENCHMARK(BM_CalcDDayAll)->Apply(PlanSizes);
+BENCHMARK(BM_RecountAll)->Apply(PlanSizes);
 BENCHMARK(BM_SortByDays)->Apply(PlanSizes);
 BENCHMARK(BM_SavePlan)->Apply(PlanSizes);
 BENCHMARK(BM_NextReminderAfter)->Apply(PlanSizes);

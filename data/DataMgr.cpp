@@ -61,7 +61,7 @@ struct CDataMgr::Ahead
     QString planPath;
     LunarTable table;
     QDate today; // what the records were counted against
-    std::vector<DDayItem> records; // their ids 1 .. lastId
+    CRecordStore records; // their ids 1 .. lastId
     quint32 lastId = 0;
     PlanReadStatus status = PlanReadStatus::NotFound;
     QString error;
@@ -164,14 +164,10 @@ void CDataMgr::AdoptAhead()
     if (!renumber)
         lastId = read->lastId;
     const QDate today = clock();
-    if (renumber || today != read->today) {
-        for (DDayItem& item : items) {
-            if (renumber)
-                item.id = NewId();
-            if (today != read->today)
-                CalcDDay(item, today);
-        }
-    }
+    for (size_t i = 0; renumber && i < items.size(); ++i)
+        items.SetId(i, NewId());
+    if (today != read->today)
+        CountAll(today);
     readStatus = read->status;
     readError = read->error;
     backupKept = false;
@@ -224,17 +220,6 @@ size_t CDataMgr::RecordsIn(const FileStamp& file)
     return size_t(std::clamp<qint64>(file.size / LINE, 0, MOST));
 }
 
-void CDataMgr::Compact(DDayItem& item, QSet<QString>& types) const
-{
-    item.title.squeeze();
-    item.memo.squeeze();
-    const auto known = types.constFind(item.type);
-    if (known != types.cend())
-        item.type = *known;
-    else
-        types.insert(item.type);
-}
-
 bool CDataMgr::ReadPlanFile(const QString& path)
 {
     return ReadPlanFile(path, false);
@@ -244,25 +229,23 @@ bool CDataMgr::ReadPlanFile(const QString& path, bool sortByDays)
 {
     ahead.reset();
     // The memory of the records held goes back before the new ones are read.
-    std::vector<DDayItem>().swap(items);
+    items.Clear();
     std::vector<quint32>().swap(view);
     pending.clear();
     // Taken before the read: a change during it shows as a change later, never as none.
     const auto seen = std::make_shared<QFile>(path);
     const FileStamp stamp = StampOf(*seen);
     const QDate today = clock();
-    QSet<QString> types;
-    items.reserve(RecordsIn(stamp));
+    items.Reserve(RecordsIn(stamp));
     const PlanReadResult result = ReadPlanDocument(path, [&](DDayItem&& item) {
         CalcDDay(item, today);
         item.id = NewId();
-        Compact(item, types);
-        items.push_back(std::move(item));
+        items.Append(item);
     });
     // A sort that moves the records leaves no room over, and no second move is made for it.
     if (sortByDays)
         SortByDays();
-    items.shrink_to_fit();
+    items.ShrinkToFit();
     readStatus = result.status;
     readError = result.error;
     backupKept = false;
@@ -277,12 +260,22 @@ bool CDataMgr::ReadPlanFile(const QString& path, bool sortByDays)
 bool CDataMgr::WritePlanFile(const QString& path)
 {
     // A record is given its uid when it is first written: it is kept from then on.
-    for (DDayItem& item : items) {
-        if (item.uid.isNull())
-            item.uid = NewRecordUid();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items.Uid(i).isNull())
+            items.SetUid(i, NewRecordUid());
     }
     saveError = {};
-    return WritePlanDocument(path, items, &saveError);
+    size_t next = 0;
+    DDayItem record; // its strings' room serves every record in turn
+    return WritePlanItems(
+        path,
+        [this, &next, &record]() -> const DDayItem* {
+            if (next == items.size())
+                return nullptr;
+            items.Load(next++, record);
+            return &record;
+        },
+        &saveError);
 }
 
 bool CDataMgr::LoadPlan()
@@ -356,12 +349,8 @@ std::vector<DDayItem> CDataMgr::ReadDisk(QFile& version, const FileStamp& stamp)
 {
     std::vector<DDayItem> records;
     records.reserve(RecordsIn(stamp));
-    QSet<QString> types;
-    const PlanReadResult result = ReadVersion(version, [&](DDayItem&& item) {
-        Compact(item, types);
-        records.push_back(std::move(item));
-    });
-    records.shrink_to_fit();
+    const PlanReadResult result =
+        ReadVersion(version, [&](DDayItem&& item) { records.push_back(std::move(item)); });
     readStatus = result.status;
     readError = result.error;
     if (LastReadBroken())
@@ -371,17 +360,18 @@ std::vector<DDayItem> CDataMgr::ReadDisk(QFile& version, const FileStamp& stamp)
 
 void CDataMgr::AdoptRecords(std::vector<DDayItem>&& fresh)
 {
-    QMultiHash<QString, const DDayItem*> held;
+    // The held records by title; a title's views stay valid while `items` is not changed.
+    QMultiHash<QStringView, size_t> held;
     held.reserve(qsizetype(items.size()));
-    for (const DDayItem& item : items)
-        held.insert(item.title, &item);
+    for (size_t i = 0; i < items.size(); ++i)
+        held.insert(items.Title(i), i);
     const QDate today = clock();
     for (DDayItem& record : fresh) {
         quint32 id = 0;
         for (auto match = held.find(record.title); match != held.end() && match.key() == record.title;
              ++match) {
-            if (SameStored(*match.value(), record)) {
-                id = match.value()->id;
+            if (SameStored(items.At(match.value()), record)) {
+                id = items.Id(match.value());
                 held.erase(match);
                 break;
             }
@@ -390,7 +380,12 @@ void CDataMgr::AdoptRecords(std::vector<DDayItem>&& fresh)
         CalcDDay(record, today);
     }
     held.clear();
-    items = std::move(fresh);
+    items.Clear();
+    items.Reserve(fresh.size());
+    for (const DDayItem& record : fresh)
+        items.Append(record);
+    std::vector<DDayItem>().swap(fresh);
+    items.ShrinkToFit();
     SortByDays();
 }
 
@@ -446,12 +441,12 @@ std::vector<DDayItem> CDataMgr::AddMissingFrom(const QString& path)
     ReadPlanDocument(copy, [&other](DDayItem&& item) { other.push_back(std::move(item)); });
     if (other.empty())
         return {};
-    std::vector<DDayItem> missing = MissingFrom(items, other);
+    std::vector<DDayItem> missing = MissingFrom(AllItems(), other);
     const QDate today = clock();
     for (DDayItem& record : missing) {
         CalcDDay(record, today);
         record.id = NewId();
-        items.push_back(record);
+        items.Append(record);
         pending.push_back({PlanChange::Add, {}, record});
     }
     if (!missing.empty())
@@ -598,7 +593,7 @@ bool CDataMgr::MergeChanges(QFile& from, const FileStamp& fromStamp, QFile& to,
             return removed ? made : undone;
         });
     };
-    std::vector<DDayItem> merged = items;
+    std::vector<DDayItem> merged = AllItems();
     for (const DDayItem& gone : MissingFrom(after, before)) {
         if (!undoes(gone, true))
             ApplyChange(merged, {PlanChange::Delete, gone, {}});
@@ -736,16 +731,64 @@ QString CDataMgr::TakeBackupNotice()
     return std::exchange(backupNotice, QString());
 }
 
-DDayItem* CDataMgr::GetItem(int index)
+std::vector<DDayItem> CDataMgr::AllItems() const
 {
-    if (index < 0 || index >= int(GetCount()))
-        return nullptr;
-    return &items[filterOn ? view[size_t(index)] : size_t(index)];
+    std::vector<DDayItem> all;
+    all.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        all.push_back(items.At(i));
+    return all;
 }
 
-const DDayItem* CDataMgr::GetItem(int index) const
+bool CDataMgr::AnyWithoutUid() const
 {
-    return const_cast<CDataMgr*>(this)->GetItem(index);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items.Uid(i).isNull())
+            return true;
+    }
+    return false;
+}
+
+std::vector<DDayItem> CDataMgr::AlarmItems() const
+{
+    std::vector<DDayItem> alarms;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items.HasAlarm(i))
+            alarms.push_back(items.At(i));
+    }
+    return alarms;
+}
+
+std::vector<DDayItem> CDataMgr::Soonest(size_t count,
+                                        const std::function<bool(const DDayItem&)>& kept) const
+{
+    // Only the few given are made whole and put in order: a store may hold a hundred thousand.
+    std::vector<std::pair<qint32, size_t>> candidates;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (kept(items.Counted(i)))
+            candidates.emplace_back(items.DaysLeft(i), i);
+    }
+    const auto end = candidates.begin() + qsizetype(std::min(count, candidates.size()));
+    std::partial_sort(candidates.begin(), end, candidates.end());
+    std::vector<DDayItem> soonest;
+    for (auto at = candidates.begin(); at != end; ++at)
+        soonest.push_back(items.At(at->second));
+    return soonest;
+}
+
+CDataMgr::Position CDataMgr::PositionAt(int index) const
+{
+    if (index < 0 || index >= int(GetCount()))
+        return NOWHERE;
+    return filterOn ? view[size_t(index)] : size_t(index);
+}
+
+std::optional<DDayItem> CDataMgr::GetItem(int index) const
+{
+    const Position at = PositionAt(index);
+    if (at == NOWHERE)
+        return std::nullopt;
+    return items.At(at);
 }
 
 void CDataMgr::AddItem(DDayItem& item)
@@ -754,14 +797,14 @@ void CDataMgr::AddItem(DDayItem& item)
     item.id = NewId();
     if (item.uid.isNull())
         item.uid = NewRecordUid();
-    items.push_back(item);
+    items.Append(item);
     pending.push_back({PlanChange::Add, {}, item});
     SortByDays();
 }
 
 void CDataMgr::Erase(Position at)
 {
-    items.erase(items.begin() + qsizetype(at));
+    items.Erase(at);
     if (!filterOn)
         return;
     const auto removed = quint32(at);
@@ -774,38 +817,42 @@ void CDataMgr::Erase(Position at)
 
 bool CDataMgr::DeleteItem(int index)
 {
-    const DDayItem* item = GetItem(index);
-    if (!item)
+    const Position at = PositionAt(index);
+    if (at == NOWHERE)
         return false;
-    pending.push_back({PlanChange::Delete, *item, {}});
-    Erase(Position(item - items.data()));
+    pending.push_back({PlanChange::Delete, items.At(at), {}});
+    Erase(at);
     return true;
 }
 
 quint32 CDataMgr::IdAt(int index) const
 {
-    const DDayItem* item = GetItem(index);
-    return item ? item->id : 0;
+    const Position at = PositionAt(index);
+    return at == NOWHERE ? 0 : items.Id(at);
 }
 
-CDataMgr::Position CDataMgr::FindPosition(quint32 id)
+CDataMgr::Position CDataMgr::FindPosition(quint32 id) const
 {
     if (id == 0)
         return NOWHERE;
-    const auto found = std::find_if(items.begin(), items.end(),
-                                    [id](const DDayItem& item) { return item.id == id; });
-    return found == items.end() ? NOWHERE : Position(found - items.begin());
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items.Id(i) == id)
+            return i;
+    }
+    return NOWHERE;
 }
 
-const DDayItem* CDataMgr::FindItem(quint32 id) const
+std::optional<DDayItem> CDataMgr::FindItem(quint32 id) const
 {
-    const Position found = const_cast<CDataMgr*>(this)->FindPosition(id);
-    return found == NOWHERE ? nullptr : &items[found];
+    const Position found = FindPosition(id);
+    if (found == NOWHERE)
+        return std::nullopt;
+    return items.At(found);
 }
 
 int CDataMgr::IndexOf(quint32 id) const
 {
-    const Position found = const_cast<CDataMgr*>(this)->FindPosition(id);
+    const Position found = FindPosition(id);
     if (found == NOWHERE)
         return -1;
     if (!filterOn)
@@ -819,15 +866,15 @@ bool CDataMgr::UpdateItem(quint32 id, const DDayItem& record)
     const Position found = FindPosition(id);
     if (found == NOWHERE)
         return false;
-    DDayItem& held = items[found];
+    DDayItem held = items.At(found);
     // An edit keeps the record's uid: the editor gives a whole record, made without one.
     DDayItem after = record;
     if (after.uid.isNull())
         after.uid = held.uid;
-    pending.push_back({PlanChange::Update, held, after});
-    held = std::move(after);
-    held.id = id;
-    CalcDDay(held);
+    after.id = id;
+    CalcDDay(after);
+    items.Set(found, after);
+    pending.push_back({PlanChange::Update, std::move(held), std::move(after)});
     return true;
 }
 
@@ -836,7 +883,7 @@ bool CDataMgr::RemoveItem(quint32 id)
     const Position found = FindPosition(id);
     if (found == NOWHERE)
         return false;
-    pending.push_back({PlanChange::Delete, items[found], {}});
+    pending.push_back({PlanChange::Delete, items.At(found), {}});
     Erase(found);
     return true;
 }
@@ -851,7 +898,7 @@ void CDataMgr::SetFilter(bool on, const QString& type)
         return;
     }
     for (size_t i = 0; i < items.size(); ++i) {
-        if (items[i].type == type)
+        if (items.HasType(i, type))
             view.push_back(quint32(i));
     }
     view.shrink_to_fit();
@@ -859,45 +906,41 @@ void CDataMgr::SetFilter(bool on, const QString& type)
 
 void CDataMgr::GetTypes(std::set<QString>& types) const
 {
-    for (const DDayItem& item : items)
-        types.insert(item.type);
+    for (size_t i = 0; i < items.size(); ++i)
+        types.insert(items.Type(i));
 }
 
 void CDataMgr::SortByDays()
 {
     // The keys are sorted beside the positions, the position breaking ties, which keeps the
-    // sort stable; then the records are moved into that order, into room for their number
-    // alone. They lie all over memory: the ones a few places on are fetched ahead, or waiting
-    // for each in turn would be most of the work.
+    // sort stable; then the records are put in that order.
     std::vector<std::pair<quint32, quint32>> order;
     order.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i)
-        order.emplace_back(quint32(items[i].daysLeft), quint32(i));
+        order.emplace_back(quint32(items.DaysLeft(i)), quint32(i));
     if (!std::is_sorted(order.begin(), order.end())) {
         std::sort(order.begin(), order.end());
-        std::vector<DDayItem> sorted;
-        sorted.reserve(items.size());
-        for (size_t i = 0; i < order.size(); ++i) {
-#if defined(__GNUC__)
-            constexpr size_t AHEAD = 8;
-            if (i + AHEAD < order.size()) {
-                const char* const next =
-                    reinterpret_cast<const char*>(&items[order[i + AHEAD].second]);
-                for (size_t line = 0; line < sizeof(DDayItem); line += 64)
-                    __builtin_prefetch(next + line);
-            }
-#endif
-            sorted.push_back(std::move(items[order[i].second]));
-        }
-        items = std::move(sorted);
+        std::vector<quint32> positions;
+        positions.reserve(order.size());
+        for (const auto& [days, at] : order)
+            positions.push_back(at);
+        std::vector<std::pair<quint32, quint32>>().swap(order);
+        items.Reorder(positions);
     }
     SetFilter(filterOn, filterText);
 }
 
+void CDataMgr::CountAll(const QDate& today)
+{
+    for (size_t i = 0; i < items.size(); ++i) {
+        DDayItem dates = items.Counted(i);
+        CalcDDay(dates, today);
+        items.SetCounted(i, dates);
+    }
+}
+
 void CDataMgr::RecountAll()
 {
-    const QDate today = clock();
-    for (DDayItem& item : items)
-        CalcDDay(item, today);
+    CountAll(clock());
     SortByDays();
 }

@@ -7,6 +7,7 @@
 #include "DayCounter.h"
 #include "PlanFile.h"
 #include "PlanMerge.h"
+#include "RecordStore.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -95,13 +96,21 @@ public:
     bool HasUnsavedChanges() const { return !pending.empty(); }
 
     unsigned GetCount() const { return unsigned(filterOn ? view.size() : items.size()); }
-    // Every record, not only those of the shown category, in the store's order.
-    const std::vector<DDayItem>& AllItems() const { return items; }
-    // The record at view index `index`, or nullptr when index is outside 0..GetCount()-1.
-    // The pointer stays valid until a record is added or removed, or the records are re-read
-    // or sorted.
-    DDayItem* GetItem(int index);
-    const DDayItem* GetItem(int index) const;
+    // How many records the store holds, of every category.
+    size_t RecordCount() const { return items.size(); }
+    // Whether a record has no uid yet (it is given one when next saved).
+    bool AnyWithoutUid() const;
+    // A copy of every record, not only those of the shown category, in the store's order.
+    std::vector<DDayItem> AllItems() const;
+    // Copies of the records whose alarm is on, in the store's order.
+    std::vector<DDayItem> AlarmItems() const;
+    // Copies of the `count` records soonest to come (fewest days left first, the store's
+    // order among equals) of those `kept` takes; `kept` is given each record without its
+    // texts and uid.
+    std::vector<DDayItem> Soonest(size_t count,
+                                  const std::function<bool(const DDayItem&)>& kept) const;
+    // A copy of the record at view index `index`; none when index is outside 0..GetCount()-1.
+    std::optional<DDayItem> GetItem(int index) const;
     // Counts `item` (its computed fields are filled in), gives it a new id (and a uid when it
     // has none), appends a copy and sorts.
     void AddItem(DDayItem& item);
@@ -110,8 +119,8 @@ public:
 
     // The id of the record at view index `index`, or 0 when index is outside the view.
     quint32 IdAt(int index) const;
-    // The record with `id` (in the view or not), or nullptr when the store holds none.
-    const DDayItem* FindItem(quint32 id) const;
+    // A copy of the record with `id` (in the view or not); none when the store holds none.
+    std::optional<DDayItem> FindItem(quint32 id) const;
     // The view index of the record with `id`, or -1 when it is not in the view.
     int IndexOf(quint32 id) const;
     // Replaces the record with `id` by `record` (same id, same place, counted; its uid when
@@ -145,6 +154,9 @@ public:
     // The path of the backup last made of a file that could not be read to its end (when it
     // was read, or before a save), once; empty otherwise.
     QString TakeBackupNotice();
+    // Puts `item` as it is (counted fields and id included, nothing recorded to save) at
+    // view index `index`: tests set what a count would have given.
+    void SetItemForTest(int index, const DDayItem& item) { items.Set(PositionAt(index), item); }
     // Runs between writing the new file and putting it in place, in every round of a save:
     // tests write there as another writer would.
     std::function<void()> beforeReplaceForTest;
@@ -165,7 +177,11 @@ private:
     bool KeepBackupIfNeeded(const QString& from, QString& why);
     // The last read of the plan file did not reach its end.
     bool LastReadBroken() const;
-    Position FindPosition(quint32 id);
+    Position FindPosition(quint32 id) const;
+    // Where the record at view index `index` stands; NOWHERE outside the view.
+    Position PositionAt(int index) const;
+    // Counts every record against `today`.
+    void CountAll(const QDate& today);
     // Size, time and a hash of the bytes: enough to tell any rewrite of the file.
     struct FileStamp
     {
@@ -212,9 +228,6 @@ private:
     std::vector<DDayItem> ReadDisk(QFile& version, const FileStamp& stamp);
     // How many records the plan file `file` may hold, to make room for before reading it.
     static size_t RecordsIn(const FileStamp& file);
-    // The record's texts at their own size, its category sharing the text of an equal one
-    // read before: a store of many records holds each category once.
-    void Compact(DDayItem& item, QSet<QString>& types) const;
     // Removes the record at `at` from the records and the view.
     void Erase(Position at);
     quint32 NewId() { return ++lastId; }
@@ -231,7 +244,7 @@ private:
 
     // Every record in the store's order (the order of the file written); a record is moved
     // only by a sort, an added or removed one, or a re-read.
-    std::vector<DDayItem> items;
+    CRecordStore items;
     // While a category is shown: the positions of its records, in the store's order. With
     // every category shown the view is `items` itself.
     std::vector<quint32> view;

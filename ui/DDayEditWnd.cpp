@@ -349,7 +349,7 @@ void CDDayEditWnd::FillControls()
     countCombo->setCurrentIndex(int(CountMode::Down));
     alarmCheck->setChecked(false);
 
-    const DDayItem* item = store ? store->FindItem(editId) : nullptr;
+    const std::optional<DDayItem> item = store ? store->FindItem(editId) : std::nullopt;
     if (!item)
         return;
 
@@ -544,7 +544,7 @@ void CDDayEditWnd::ConfirmInput()
     }
     if (mode == ModeEdit) {
         // What a newer version stored on the record goes on with it.
-        if (const DDayItem* stored = store->FindItem(editId))
+        if (const std::optional<DDayItem> stored = store->FindItem(editId))
             record.extraAttributes = stored->extraAttributes;
         if (!store->UpdateItem(editId, record)) {
             // The record went away while it was open: what was typed is kept as a new one,

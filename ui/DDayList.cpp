@@ -160,8 +160,7 @@ void CDDayList::DrawRow(QPainter& painter, const QRect& slot, int index)
         DrawCenteredText(painter, slot, tr("(클릭시 신규 추가)"), NEW_HINT_COLOR, NEW_HINT_POINTS);
 
     if (isItem) {
-        const DDayItem* item = store->GetItem(index);
-        const RowTexts texts = RowTextsFor(*item);
+        const RowTexts texts = RowTextsFor(*store->GetItem(index));
         const int l = slot.x();
         const int t = slot.y();
         const int r = slot.x() + slot.width();

@@ -25,7 +25,8 @@ int CDDayListAccessible::PartCount() const
 
 QString CDDayListAccessible::PartName(int part) const
 {
-    const DDayItem* item = List()->store ? List()->store->GetItem(part) : nullptr;
+    const std::optional<DDayItem> item =
+        List()->store ? List()->store->GetItem(part) : std::nullopt;
     return item ? CDDayList::AccessibleRowName(*item) : QString();
 }
 

@@ -53,8 +53,11 @@ bool LoadWithCounts(CDataMgr& store, const QList<int>& counts)
     PlanSaveError error;
     if (!WritePlanDocument(store.PlanPath(), items, &error) || !store.LoadPlan())
         return false;
-    for (int i = 0; i < counts.size(); ++i)
-        store.GetItem(i)->daysLeft = counts[i];
+    for (int i = 0; i < counts.size(); ++i) {
+        DDayItem item = *store.GetItem(i);
+        item.daysLeft = counts[i];
+        store.SetItemForTest(i, item);
+    }
     return true;
 }
 
@@ -382,7 +385,9 @@ void TestDataMgr::filterAndDelete()
     QCOMPARE(Titles(*store), (QStringList{"r0", "r1", "r3", "r4"}));
 
     // Editing in place changes neither position nor view until the next sort.
-    store->GetItem(0)->daysLeft = 100;
+    DDayItem later = *store->GetItem(0);
+    later.daysLeft = 100;
+    store->SetItemForTest(0, later);
     QCOMPARE(Titles(*store), (QStringList{"r0", "r1", "r3", "r4"}));
     store->SortByDays();
     QCOMPARE(Titles(*store), (QStringList{"r1", "r3", "r4", "r0"}));
@@ -417,8 +422,7 @@ void TestDataMgr::removeUnderFilter()
 
 void TestDataMgr::readTextsHeldOnce()
 {
-    // A store of many records holds each category's text once, and no text with room to
-    // spare.
+    // A store of many records holds each category's text once.
     auto store = MakeStore(QDate(2026, 1, 1));
     std::list<DDayItem> items;
     for (int i = 0; i < 6; ++i) {
@@ -433,12 +437,10 @@ void TestDataMgr::readTextsHeldOnce()
     QCOMPARE(store->GetCount(), 6u);
     QHash<QString, const QChar*> texts;
     for (int i = 0; i < 6; ++i) {
-        const DDayItem* item = store->GetItem(i);
+        const std::optional<DDayItem> item = store->GetItem(i);
         const QChar* held = texts.value(item->type, item->type.constData());
         QCOMPARE(item->type.constData(), held);
         texts.insert(item->type, held);
-        QCOMPARE(item->title.capacity(), item->title.size());
-        QCOMPARE(item->memo.capacity(), item->memo.size());
     }
     QCOMPARE(texts.size(), 2);
 }
@@ -538,7 +540,7 @@ void TestDataMgr::idsFollowTheirRecords()
     changed.type = QStringLiteral("기념일");
     changed.id = 12345; // a stale id in the value is not taken over
     QVERIFY(store->UpdateItem(r2, changed));
-    const DDayItem* updated = store->FindItem(r2);
+    const std::optional<DDayItem> updated = store->FindItem(r2);
     QCOMPARE(updated->title, QStringLiteral("r2 changed"));
     QCOMPARE(updated->id, r2);
     QCOMPARE(updated->daysLeft, 364); // counted

@@ -84,7 +84,7 @@ QStringList TestOutsideChanges::OnDisk() const
     reread.LoadPlan();
     QStringList titles;
     for (int i = 0; i < int(reread.GetCount()); ++i) {
-        const DDayItem* item = reread.GetItem(i);
+        const std::optional<DDayItem> item = reread.GetItem(i);
         titles << item->title + (item->memo.isEmpty() ? QString() : QStringLiteral("'"));
     }
     titles.sort();

@@ -296,11 +296,11 @@ std::vector<std::pair<Fields, qint32>> ViewOf(const CDataMgr& store)
 {
     std::vector<std::pair<Fields, qint32>> out;
     for (unsigned i = 0; i < store.GetCount(); ++i) {
-        const DDayItem* item = store.GetItem(int(i));
-        FUZZ_CHECK(item != nullptr);
+        const std::optional<DDayItem> item = store.GetItem(int(i));
+        FUZZ_CHECK(item.has_value());
         out.emplace_back(FieldsOf(*item), item->daysLeft);
     }
-    FUZZ_CHECK(store.GetItem(int(store.GetCount())) == nullptr);
+    FUZZ_CHECK(!store.GetItem(int(store.GetCount())));
     return out;
 }
 

@@ -404,7 +404,7 @@ void TestDDayEditWnd::readInput()
     QVERIFY(messages.empty());
     QCOMPARE(sink.results, std::vector<int>{EditAdded});
     QCOMPARE(store->GetCount(), 1u);
-    const DDayItem* item = store->GetItem(0);
+    const std::optional<DDayItem> item = store->GetItem(0);
     QCOMPARE(item->title, stored.title);
     QCOMPARE(item->type, stored.type);
     QCOMPARE(item->year, stored.year);
@@ -641,7 +641,7 @@ void TestDDayEditWnd::confirmEditReplacesRecordWithoutSorting()
 
     QCOMPARE(sink.results, std::vector<int>{EditUpdated});
     QCOMPARE(Titles(*store), QStringList({"바뀐", "먼"})); // in place, not re-sorted
-    const DDayItem* item = store->GetItem(0);
+    const std::optional<DDayItem> item = store->GetItem(0);
     QCOMPARE(item->type, QStringLiteral("회사"));
     QCOMPARE(item->month, quint16(12));
     QCOMPARE(item->day, quint16(25));
@@ -866,7 +866,7 @@ void TestDDayEditWnd::countingAndLeap()
         Control<QLineEdit>(CDDayEditWnd::YEAR_EDIT_ID)->clear();
     QTest::mouseClick(Control<QPushButton>(CDDayEditWnd::OK_BUTTON_ID), Qt::LeftButton);
 
-    const DDayItem* stored = store->GetItem(0);
+    const std::optional<DDayItem> stored = store->GetItem(0);
     if (failAt != 0) {
         QCOMPARE(Focus(), Control<QWidget>(failAt));
         QCOMPARE(messages.size(), size_t(1));

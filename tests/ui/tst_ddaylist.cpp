@@ -538,9 +538,10 @@ void TestDDayList::titleColour()
     QFETCH(QRgb, colour);
 
     Fixture f(1);
-    DDayItem* item = f.store->GetItem(0);
-    item->title = QStringLiteral("HHHH 제목");
-    item->daysLeft = daysLeft;
+    DDayItem item = *f.store->GetItem(0);
+    item.title = QStringLiteral("HHHH 제목");
+    item.daysLeft = daysLeft;
+    f.store->SetItemForTest(0, item);
     QVERIFY(f.Show());
     const QImage image = f.list->grab().toImage();
 
@@ -661,7 +662,7 @@ void TestDDayList::rowTexts()
     DDayItem added = item;
     f.store->AddItem(added); // counts what it is given
     if (!counted)
-        *f.store->GetItem(0) = item;
+        f.store->SetItemForTest(0, item);
     QVERIFY(f.Show());
 
     RecordingDevice device;
@@ -1201,7 +1202,9 @@ void TestDDayList::screenReaderReadsTheRows()
     QVERIFY(second->state().focused);
     QVERIFY(!list->child(0)->state().selected);
     // A title of any length is read as far as the row could show it.
-    f.store->GetItem(0)->title = QString(100000, QLatin1Char('x'));
+    DDayItem longTitle = *f.store->GetItem(0);
+    longTitle.title = QString(100000, QLatin1Char('x'));
+    f.store->SetItemForTest(0, longTitle);
     QCOMPARE(list->child(0)->text(QAccessible::Name),
              QString(512, QLatin1Char('x')) + QStringLiteral(", 1 일, 3월 2일"));
     // Its press action edits it.
