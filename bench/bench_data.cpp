@@ -202,7 +202,7 @@ void BM_NextReminderAfter(benchmark::State& state)
     auto store = LoadedStore(count);
     const QDateTime now(TODAY, QTime(12, 0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(NextReminderAfter(store->AllItems(), store->Counter(), now));
+        benchmark::DoNotOptimize(NextReminderAfter(store->AlarmItems(), store->Counter(), now));
     state.SetItemsProcessed(state.iterations() * count);
 }
 
