@@ -81,6 +81,7 @@ private slots:
     void lunarRealTable();
 
     void sortIsStableAndUnsigned();
+    void soonestTakesTheFewestDaysLeft();
     void sortMovesEveryRecord();
     void filterAndDelete();
     void removeUnderFilter();
@@ -331,6 +332,26 @@ void TestDataMgr::sortIsStableAndUnsigned()
     QVERIFY(LoadWithCounts(*store, {5, -1, 0, 9999, -30, 5}));
     store->SortByDays();
     QCOMPARE(Titles(*store), (QStringList{"r2", "r0", "r5", "r3", "r4", "r1"}));
+}
+
+void TestDataMgr::soonestTakesTheFewestDaysLeft()
+{
+    // In the store's order, not sorted: the few asked for are picked from every record.
+    auto store = MakeStore(QDate(2026, 1, 1));
+    QVERIFY(LoadWithCounts(*store, {5, -1, 3, 9999, 0, 3, 2}));
+    const auto comesRound = [](const DDayItem& r) { return r.daysLeft >= 0 && r.daysLeft != 9999; };
+    const auto titles = [](const std::vector<DDayItem>& records) {
+        QStringList out;
+        for (const DDayItem& record : records)
+            out << record.title + u':' + QString::number(record.daysLeft);
+        return out;
+    };
+    QCOMPARE(titles(store->Soonest(4, comesRound)), (QStringList{"r4:0", "r6:2", "r2:3", "r5:3"}));
+    QCOMPARE(titles(store->Soonest(9, comesRound)).size(), 5);
+    QVERIFY(store->Soonest(0, comesRound).empty());
+    // Under a filter too, every category is looked at.
+    store->SetFilter(true, QStringLiteral("none"));
+    QCOMPARE(titles(store->Soonest(1, comesRound)), (QStringList{"r4:0"}));
 }
 
 void TestDataMgr::sortMovesEveryRecord()
