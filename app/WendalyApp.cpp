@@ -96,8 +96,11 @@ public:
         const int side = std::max(pixels.width(), pixels.height()) > SMALL ? LARGE : SMALL;
         QImageReader reader(QStringLiteral(":/icons/wendaly-%1.png").arg(side), "png");
         reader.setAutoDetectImageFormat(false);
-        QPixmap pixmap = QPixmap::fromImage(
-            reader.read().scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        QImage image = reader.read();
+        if (image.size() != pixels)
+            image = image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        // Its only owner: made a pixmap in place, not copied.
+        QPixmap pixmap = QPixmap::fromImage(std::move(image));
         pixmap.setDevicePixelRatio(scale);
         return pixmap;
     }
