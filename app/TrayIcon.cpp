@@ -40,9 +40,20 @@ bool CTrayIcon::ComesRound(const DDayItem& record)
 CTrayIcon::CTrayIcon(ITraySink& sink, QObject* parent)
     : QObject(parent)
     , sink(sink)
-    , menu(std::make_unique<QMenu>())
-    , icon(std::make_unique<QSystemTrayIcon>(CWendalyApp::ProgramIcon()))
+    , toolTip(QGuiApplication::applicationDisplayName())
 {
+}
+
+CTrayIcon::~CTrayIcon() = default;
+
+void CTrayIcon::Make()
+{
+    if (icon)
+        return;
+    // Not made before: a desktop without a tray never shows them, and the menu's widgets
+    // would cost such a start memory for nothing.
+    menu = std::make_unique<QMenu>();
+    icon = std::make_unique<QSystemTrayIcon>(CWendalyApp::ProgramIcon());
     // A disabled entry says why it is.
     menu->setToolTipsVisible(true);
     for (const CommandEntry& entry : COMMANDS) {
@@ -53,7 +64,7 @@ CTrayIcon::CTrayIcon(ITraySink& sink, QObject* parent)
     }
     QAction* top = Action(Command::StayOnTop);
     top->setCheckable(true);
-    top->setChecked(true);
+    ShowStayOnTop();
 
     // The panel may be changed or ended in reply: let the menu finish with its click first.
     const auto later = [this](auto call) {
@@ -72,7 +83,7 @@ CTrayIcon::CTrayIcon(ITraySink& sink, QObject* parent)
             [this, later] { later([this] { this->sink.OnTrayQuit(); }); });
 
     icon->setContextMenu(menu.get());
-    icon->setToolTip(QGuiApplication::applicationDisplayName());
+    icon->setToolTip(toolTip);
     connect(icon.get(), &QSystemTrayIcon::activated, this,
             [this, later](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
@@ -80,27 +91,35 @@ CTrayIcon::CTrayIcon(ITraySink& sink, QObject* parent)
             });
 }
 
-CTrayIcon::~CTrayIcon() = default;
-
 bool CTrayIcon::Show()
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return false;
+    Make();
     icon->show();
     return true;
 }
 
 bool CTrayIcon::IsShown() const
 {
-    return icon->isVisible();
+    return icon && icon->isVisible();
 }
 
 void CTrayIcon::SetStayOnTop(bool checked, bool possible)
 {
+    stayOnTop = checked;
+    stayOnTopPossible = possible;
+    if (menu)
+        ShowStayOnTop();
+}
+
+void CTrayIcon::ShowStayOnTop()
+{
     QAction* top = Action(Command::StayOnTop);
-    top->setChecked(checked);
-    top->setEnabled(possible);
-    top->setToolTip(possible ? QString() : tr("이 데스크톱에서는 항상 위에 둘 수 없습니다"));
+    top->setChecked(stayOnTop);
+    top->setEnabled(stayOnTopPossible);
+    top->setToolTip(stayOnTopPossible ? QString()
+                                      : tr("이 데스크톱에서는 항상 위에 둘 수 없습니다"));
 }
 
 void CTrayIcon::SetRecords(const std::vector<DDayItem>& records)
@@ -110,7 +129,8 @@ void CTrayIcon::SetRecords(const std::vector<DDayItem>& records)
     // do) must not read theirs.
     if (tip.contains(u'<') || tip.contains(u'&'))
         tip = Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal);
-    if (icon->toolTip() != tip)
+    toolTip = tip;
+    if (icon && icon->toolTip() != tip)
         icon->setToolTip(tip);
 }
 
@@ -146,7 +166,20 @@ QString CTrayIcon::LineFor(const DDayItem& record)
     return title.isEmpty() ? days : title + u' ' + days;
 }
 
-QAction* CTrayIcon::Action(Command command) const
+QSystemTrayIcon& CTrayIcon::Icon()
 {
+    Make();
+    return *icon;
+}
+
+QMenu& CTrayIcon::Menu()
+{
+    Make();
+    return *menu;
+}
+
+QAction* CTrayIcon::Action(Command command)
+{
+    Make();
     return actions[int(command)];
 }

@@ -38,7 +38,8 @@ public:
     static constexpr int TOOLTIP_RECORDS = 3;
     enum class Command { Show, NewRecord, Settings, StayOnTop, Quit };
 
-    // `sink` must outlive the icon. Nothing is shown before Show().
+    // `sink` must outlive the icon. Nothing is shown before Show(); the icon and its menu are
+    // made by the first Show() that finds a tray, or when first asked for.
     explicit CTrayIcon(ITraySink& sink, QObject* parent = nullptr);
     ~CTrayIcon() override;
 
@@ -62,13 +63,21 @@ public:
     // One record's line of the tooltip.
     static QString LineFor(const DDayItem& record);
 
-    QSystemTrayIcon& Icon() const { return *icon; }
-    QMenu& Menu() const { return *menu; }
-    QAction* Action(Command command) const;
+    QSystemTrayIcon& Icon();
+    QMenu& Menu();
+    QAction* Action(Command command);
 
 private:
+    // Makes the icon and its menu as they are to be shown, once.
+    void Make();
+    void ShowStayOnTop();
+
     ITraySink& sink;
     std::unique_ptr<QMenu> menu;
     std::unique_ptr<QSystemTrayIcon> icon;
     QAction* actions[5] = {};
+    // What the icon and its menu show, kept while they are not made.
+    QString toolTip;
+    bool stayOnTop = true;
+    bool stayOnTopPossible = true;
 };

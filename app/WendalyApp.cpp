@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QIconEngine>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QWidget>
 
@@ -57,16 +58,25 @@ void AfterFirstPaint(QWidget* window, std::function<void()> work)
     new Watch(window, std::move(work));
 }
 
-// The program's icon, looked up when it is first drawn or asked about: reading the desktop
-// theme's index and the built-in pictures takes milliseconds that a start showing no icon
-// yet (no tray, the window's icon set later) need not wait for.
+// The program's icon, drawn from its built-in pictures. They are read as PNG by name: a reader
+// left to find their format (QIcon::addFile, QImage of a file) loads every image format plugin
+// to ask it first. Only the icon's name, which a tray that draws the icon itself asks for, comes
+// from the desktop theme, looked up when first asked: reading the theme's index takes
+// milliseconds and most of a megabyte that a window's or an embedded tray's icon need not pay.
 class ProgramIconEngine : public QIconEngine
 {
 public:
     QIconEngine* clone() const override { return new ProgramIconEngine(*this); }
     QString key() const override { return QStringLiteral("WendalyProgramIcon"); }
-    QString iconName() override { return Icon().name(); }
-    bool isNull() override { return Icon().isNull(); }
+    QString iconName() override
+    {
+        if (!themeName) {
+            const QString name = QStringLiteral("wendaly");
+            themeName = QIcon::hasThemeIcon(name) ? name : QString();
+        }
+        return *themeName;
+    }
+    bool isNull() override { return false; } // the pictures are built in
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
         const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
@@ -83,10 +93,14 @@ public:
         const QSize pixels = (QSizeF(size) * scale).toSize();
         if (pixels.isEmpty())
             return {};
-        const QString file = QStringLiteral(":/icons/wendaly-%1.png")
-                                 .arg(std::max(pixels.width(), pixels.height()) > 48 ? 128 : 48);
-        QPixmap pixmap = QPixmap::fromImage(
-            QImage(file).scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        const int side = std::max(pixels.width(), pixels.height()) > SMALL ? LARGE : SMALL;
+        QImageReader reader(QStringLiteral(":/icons/wendaly-%1.png").arg(side), "png");
+        reader.setAutoDetectImageFormat(false);
+        QImage image = reader.read();
+        if (image.size() != pixels)
+            image = image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        // Its only owner: made a pixmap in place, not copied.
+        QPixmap pixmap = QPixmap::fromImage(std::move(image));
         pixmap.setDevicePixelRatio(scale);
         return pixmap;
     }
@@ -94,25 +108,18 @@ public:
     {
         return size; // the picture is square and scaled to what is asked
     }
-    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
     {
-        return Icon().availableSizes(mode, state);
+        return {QSize(SMALL, SMALL), QSize(LARGE, LARGE)};
     }
 
 private:
-    // The desktop theme's "wendaly" where installed, else the one built in.
-    const QIcon& Icon()
-    {
-        if (!icon) {
-            QIcon builtIn;
-            for (const int size : {48, 128})
-                builtIn.addFile(QStringLiteral(":/icons/wendaly-%1.png").arg(size), QSize(size, size));
-            icon = QIcon::fromTheme(QStringLiteral("wendaly"), builtIn);
-        }
-        return *icon;
-    }
+    // The sides of the built-in pictures.
+    static constexpr int SMALL = 48;
+    static constexpr int LARGE = 128;
 
-    std::optional<QIcon> icon;
+    // The theme's name of the icon where the theme has it, else empty.
+    std::optional<QString> themeName;
 };
 
 } // namespace

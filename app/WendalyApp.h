@@ -31,7 +31,8 @@ public:
 
     CMainFrame* MainFrame() const { return frame.get(); }
 
-    // The program's icon: the desktop theme's "wendaly" where installed, else the one built in.
+    // The program's icon: its built-in pictures, named as the desktop theme's "wendaly" where
+    // the theme has one.
     static QIcon ProgramIcon();
 
 private:

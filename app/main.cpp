@@ -6,8 +6,19 @@
 #include "Platform.h"
 #include "WendalyApp.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 int main(int argc, char** argv)
 {
+#ifdef __GLIBC__
+    // Buffers from 128 KiB up are mapped on their own and given back when freed. Left to
+    // itself, glibc raises that bound to the largest such buffer freed so far (the start's
+    // read frees some of hundreds of KiB) and keeps later ones below it in its heaps, where
+    // they stay resident once freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     // A calendar export or import needs no display: no window system is loaded for it.
     if (CCommandLine::Wanted(CPlatform::FromProcess(argc, argv).arguments))
         return CCommandLine::Run(argc, argv);

@@ -5,11 +5,14 @@
 #include "TrayIcon.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -284,6 +287,10 @@ void TestTrayIcon::notShownWithoutATray()
     CTrayIcon tray(sink);
     QVERIFY(!tray.Show());
     QVERIFY(!tray.IsShown());
+    // Nor is its menu made.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QVERIFY(std::none_of(windows.begin(), windows.end(),
+                         [](const QWidget* window) { return qobject_cast<const QMenu*>(window); }));
 }
 
 void TestTrayIcon::panelShowExpandsAFoldedPanel()
