@@ -117,6 +117,9 @@ void CPlanKeeper::Start()
     if (store.WaitsForReadAhead()) {
         loading = true;
         CDataMgr::WhenReadAheadEnds(this, [this] {
+            // A run that ended meanwhile takes nothing up: no merge, no save, no watch.
+            if (ending)
+                return;
             TakeRecords();
             loading = false;
             UpdateTray();
@@ -471,6 +474,7 @@ CPlanKeeper::ICalendarAdded CPlanKeeper::ImportICalendar(const QString& file)
 
 void CPlanKeeper::End(bool unattended)
 {
+    ending = true;
     midnightTimer.stop();
     SaveBeforeTheEnd(unattended);
 }

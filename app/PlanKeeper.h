@@ -88,7 +88,8 @@ public:
     // records held over a file broken elsewhere) is saved, or kept beside it, and said —
     // shown in a message unless nobody is there to read it (`unattended`).
     void SaveBeforeTheEnd(bool unattended);
-    // The run ends: the date is no longer watched, and what only this program holds is saved.
+    // The run ends: the date is no longer watched, and what only this program holds is saved;
+    // records still being read are never taken up.
     void End(bool unattended);
 
     // The panel's place as the settings file holds it (or as last written); empty when the
@@ -164,6 +165,7 @@ private:
     QMetaObject::Connection trayGone;
     bool started = false;
     bool loading = false;
+    bool ending = false; // End() was called
     bool remindersStarted = false;
     bool editing = false;
     bool saveFailureTold = false; // since the last save that worked

@@ -104,7 +104,12 @@ CDataMgr::CDataMgr(const QString& lunarTablePath, const QString& planPath, Clock
     filterText = ALL_TYPES;
 }
 
-CDataMgr::~CDataMgr() = default;
+CDataMgr::~CDataMgr()
+{
+    // What it was to take and never did is no other store's: a later read ahead may begin.
+    if (aheadClaimed)
+        DropAhead();
+}
 
 void CDataMgr::ReadAhead(const QString& lunarTablePath, const QString& planPath)
 {
@@ -119,7 +124,8 @@ void CDataMgr::ReadAhead(const QString& lunarTablePath, const QString& planPath)
     pending.planPath = planPath;
     pending.claimed = false;
     pending.ended = false;
-    pending.read = std::async(std::launch::async, [lunarTablePath, planPath, &pending] {
+    pending.read = std::async(std::launch::async, [lunarTablePath, planPath, &pending,
+                                                   hold = readAheadHoldForTest] {
         // A store of its own reads, exactly as the store that takes it would have; its clock
         // is the local date given as a clock of its own, so it takes no read ahead itself.
         const QDate today = QDate::currentDate();
@@ -134,8 +140,8 @@ void CDataMgr::ReadAhead(const QString& lunarTablePath, const QString& planPath)
         read->error = reader.readError;
         read->stamp = reader.base;
         read->lastId = reader.lastId;
-        if (readAheadHoldForTest)
-            readAheadHoldForTest();
+        if (hold)
+            hold();
         const std::lock_guard ended(pending.mutex);
         pending.ended = true;
         // Posted while the receivers are known to be there: one that goes meanwhile takes

@@ -49,7 +49,8 @@ public:
     // Calls `done` on `receiver`'s thread, from its event loop, once the read ahead has ended
     // (soon when it has already); never once `receiver` is gone.
     static void WhenReadAheadEnds(QObject* receiver, std::function<void()> done);
-    // Runs on the reading thread once the read ahead has read, before it ends: tests hold it.
+    // Runs on the reading thread once a read ahead asked for from now on has read, before it
+    // ends: tests hold it there.
     static inline std::function<void()> readAheadHoldForTest;
 
     CDataMgr(const CDataMgr&) = delete;
