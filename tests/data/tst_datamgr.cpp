@@ -583,8 +583,12 @@ void TestDataMgr::readAheadIsTakenOnce()
     const QString plan = dir.filePath(QStringLiteral("ahead.xml"));
     QVERIFY(WriteTitles(plan, {"r0", "r1"}));
     CDataMgr::ReadAhead(table, plan);
-    // Made on the same files and the local date: it waits for the read and takes it.
+    // Made on the same files and the local date: it takes the read.
     CDataMgr store(table, plan);
+    QObject receiver;
+    bool ended = false;
+    CDataMgr::WhenReadAheadEnds(&receiver, [&ended] { ended = true; });
+    QTRY_VERIFY(ended);
     QVERIFY(WriteTitles(plan, {"changed"}));
     QVERIFY(store.LoadPlan());
     QCOMPARE(Titles(store), (QStringList{"r0", "r1"}));
