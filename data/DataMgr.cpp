@@ -142,7 +142,7 @@ void CDataMgr::ReadAhead(const QString& lunarTablePath, const QString& planPath)
         read->lastId = reader.lastId;
         if (hold)
             hold();
-        const std::lock_guard ended(pending.mutex);
+        const std::lock_guard lock(pending.mutex);
         pending.ended = true;
         // Posted while the receivers are known to be there: one that goes meanwhile takes
         // the posted call with it.
