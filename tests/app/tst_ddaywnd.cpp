@@ -322,7 +322,7 @@ void TestDDayWnd::captionButtonsFollowTheWidth()
 
 void TestDDayWnd::aPlanBeingReadIsShownAsLoading()
 {
-    Fixture f;
+    Fixture f({QStringLiteral("Filter=가족")});
     const QString plan = f.settings.PlanFilePath();
     QVERIFY(WritePlan(plan, 3));
     const QByteArray before = ReadAll(plan);
@@ -341,6 +341,11 @@ void TestDDayWnd::aPlanBeingReadIsShownAsLoading()
     QTest::mouseClick(&list, Qt::LeftButton, Qt::NoModifier, slot.center());
     QTest::keyClick(&list, Qt::Key_Return);
     QVERIFY(!list.Editor());
+    // The panel folds and unfolds meanwhile.
+    DoubleClick(panel, QPoint(30, 10));
+    QVERIFY(f.Saved().isMini);
+    DoubleClick(panel, QPoint(30, 10));
+    QVERIFY(!f.Saved().isMini);
     // The settings page works; what uses the records waits for them.
     Click(panel, CDDayWnd::SETTING_BUTTON_ID);
     QVERIFY(panel.IsSettingOpen());
@@ -350,6 +355,7 @@ void TestDDayWnd::aPlanBeingReadIsShownAsLoading()
     QVERIFY(!page.FeedBox()->isEnabled());
     page.Slider()->setValue(30);
     QCOMPARE(f.Saved().transparency, 30);
+    QCOMPARE(f.Saved().filter, QStringLiteral("가족")); // the category shown, not yet known
     QCOMPARE(ReadAll(plan), before);
 
     read.Release();
@@ -362,7 +368,7 @@ void TestDDayWnd::aPlanBeingReadIsShownAsLoading()
     page.ConfirmButton()->click();
     QTRY_VERIFY(!panel.IsSettingOpen());
     QTRY_VERIFY(f.keeper->RemindersStarted());
-    QCOMPARE(PixelsOf(list.grab().toImage(), slot, CDDayList::TEXT_COLOR) > 10, true);
+    QVERIFY(PixelsOf(list.grab().toImage(), slot, CDDayList::DATE_COLOR) > 10); // a row's date
     Click(panel, CDDayWnd::NEW_BUTTON_ID);
     QVERIFY(list.Editor());
 }
@@ -381,7 +387,8 @@ void TestDDayWnd::closingWhileLoadingLeavesThePlan()
     QVERIFY(f.keeper->Loading());
     QVERIFY(panel.close());
     read.Release();
-    QTest::qWait(200);
+    QVERIFY(WaitForReadAheadEnd());
+    QCoreApplication::processEvents(); // what taking the records would have queued
     QCOMPARE(ReadAll(plan), before);
     QVERIFY(f.keeper->Store().AllItems().empty());
 }
@@ -393,10 +400,7 @@ void TestDDayWnd::aPlanReadAlreadyIsShownAtOnce()
     QVERIFY(WritePlan(plan, 3));
     HeldReadAhead read(f.settings.LunarTablePath(), plan);
     read.Release();
-    QObject waiting;
-    bool ended = false;
-    CDataMgr::WhenReadAheadEnds(&waiting, [&ended] { ended = true; });
-    QTRY_VERIFY(ended);
+    QVERIFY(WaitForReadAheadEnd());
     // Changed since: what is shown is what was read ahead, not read again.
     QVERIFY(WritePlan(plan, 5));
     // No loading state for a moment: the records are there from the first paint.

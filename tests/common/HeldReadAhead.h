@@ -4,8 +4,10 @@
 
 #include "DataMgr.h"
 
+#include <QObject>
 #include <QSemaphore>
 #include <QString>
+#include <QTest>
 
 #include <memory>
 
@@ -35,3 +37,13 @@ private:
     std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>();
     bool released = false;
 };
+
+// Waits until the read ahead under way has ended and what was to be told of it before has run
+// (the event loop runs meanwhile); false when it did not end in time.
+inline bool WaitForReadAheadEnd()
+{
+    QObject waiting;
+    bool ended = false;
+    CDataMgr::WhenReadAheadEnds(&waiting, [&ended] { ended = true; });
+    return QTest::qWaitFor([&ended] { return ended; });
+}

@@ -585,10 +585,7 @@ void TestDataMgr::readAheadIsTakenOnce()
     CDataMgr::ReadAhead(table, plan);
     // Made on the same files and the local date: it takes the read.
     CDataMgr store(table, plan);
-    QObject receiver;
-    bool ended = false;
-    CDataMgr::WhenReadAheadEnds(&receiver, [&ended] { ended = true; });
-    QTRY_VERIFY(ended);
+    QVERIFY(WaitForReadAheadEnd());
     QVERIFY(WriteTitles(plan, {"changed"}));
     QVERIFY(store.LoadPlan());
     QCOMPARE(Titles(store), (QStringList{"r0", "r1"}));
