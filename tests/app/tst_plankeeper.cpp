@@ -109,6 +109,7 @@ private slots:
 
     void midnightRecountsAndResorts();
     void resumeRecounts();
+    void aResumeDoesNotStartTheReminders();
     void aDateChangeRecountsAndRearms();
     void midnightInterval_data();
     void midnightInterval();
@@ -364,6 +365,23 @@ void TestPlanKeeper::resumeRecounts()
     emit keeper.Resume().resumed();
     QCOMPARE(keeper.Store().GetItem(0)->daysLeft, 0);
     QCOMPARE(keeper.CountedDate(), f.today);
+}
+
+void TestPlanKeeper::aResumeDoesNotStartTheReminders()
+{
+    Fixture f;
+    CPlanKeeper& keeper = f.Start();
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    DDayItem item = AlarmOn(tomorrow, QStringLiteral("내일"));
+    keeper.Store().AddItem(item);
+    // Started on records not all there yet, they would count what rang while the program was
+    // off as seen.
+    emit keeper.Resume().resumed();
+    QVERIFY(!keeper.Reminders().NextDue());
+    keeper.StartReminders();
+    QCOMPARE(keeper.Reminders().NextDue(), std::optional(QDateTime(tomorrow, QTime(10, 30))));
+    emit keeper.Resume().resumed(); // looked at again once started
+    QCOMPARE(keeper.Reminders().NextDue(), std::optional(QDateTime(tomorrow, QTime(10, 30))));
 }
 
 void TestPlanKeeper::midnightInterval_data()
