@@ -330,6 +330,8 @@ void TestDDayWnd::aPlanBeingReadIsShownAsLoading()
     CDDayWnd& panel = f.StartOnLocalDate();
     CDDayList& list = panel.List();
     QVERIFY(list.Loading());
+    QCOMPARE(QAccessible::queryAccessibleInterface(&list)->text(QAccessible::Description),
+             QStringLiteral("불러오는 중…"));
 
     // Said where the rows go, in the rows' own white, and not as an empty list's hint.
     const QRect slot = *list.GetRowRect(0);
@@ -364,6 +366,8 @@ void TestDDayWnd::aPlanBeingReadIsShownAsLoading()
     QVERIFY(page.ImportButton()->isEnabled());
     QVERIFY(page.FeedBox()->isEnabled());
     QCOMPARE(list.store->GetCount(), 3u);
+    QCOMPARE(QAccessible::queryAccessibleInterface(&list)->text(QAccessible::Description),
+             QString());
     // The page closed, the list shows the records, and its paint starts the reminders.
     page.ConfirmButton()->click();
     QTRY_VERIFY(!panel.IsSettingOpen());
