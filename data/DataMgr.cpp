@@ -83,6 +83,13 @@ struct CDataMgr::PendingRead
         std::function<void()> done;
     };
     std::vector<Waiter> waiters;
+
+    // The read, to be waited for without the lock: the reading thread takes it as it ends.
+    std::future<std::unique_ptr<Ahead>> Take()
+    {
+        const std::lock_guard lock(mutex);
+        return std::move(read);
+    }
 };
 
 CDataMgr::PendingRead& CDataMgr::Pending()
@@ -200,13 +207,7 @@ void CDataMgr::TakeClaimedAhead()
 {
     if (!std::exchange(aheadClaimed, false))
         return;
-    PendingRead& pending = Pending();
-    std::future<std::unique_ptr<Ahead>> read;
-    {
-        // The reading thread takes the lock as it ends: it is not held while waiting.
-        const std::lock_guard lock(pending.mutex);
-        read = std::move(pending.read);
-    }
+    std::future<std::unique_ptr<Ahead>> read = Pending().Take();
     if (!read.valid()) { // dropped at the application's end
         LoadLunarTable();
         return;
@@ -217,13 +218,7 @@ void CDataMgr::TakeClaimedAhead()
 
 void CDataMgr::DropAhead()
 {
-    PendingRead& pending = Pending();
-    std::future<std::unique_ptr<Ahead>> read;
-    {
-        const std::lock_guard lock(pending.mutex);
-        read = std::move(pending.read);
-    }
-    if (read.valid())
+    if (std::future<std::unique_ptr<Ahead>> read = Pending().Take(); read.valid())
         read.get();
 }
 

@@ -47,7 +47,7 @@ public:
     // True while this store is to take a read ahead that has not ended: LoadPlan would wait.
     bool WaitsForReadAhead() const;
     // Calls `done` on `receiver`'s thread, from its event loop, once the read ahead has ended
-    // (soon when it has already); never once `receiver` is gone.
+    // (soon when it has already, or none was asked for); never once `receiver` is gone.
     static void WhenReadAheadEnds(QObject* receiver, std::function<void()> done);
     // Runs on the reading thread once a read ahead asked for from now on has read, before it
     // ends: tests hold it there.

@@ -404,7 +404,7 @@ void CDDayList::SetLoading(bool on)
 {
     // A screen reader, finding no rows yet, says why.
     setAccessibleDescription(on ? tr("불러오는 중…") : QString());
-    if (std::exchange(loading, on) && !on)
+    if (std::exchange(loading, on) != on)
         ResetView();
 }
 
