@@ -154,7 +154,8 @@ void CDataMgr::ReadAhead(const QString& lunarTablePath, const QString& planPath)
         // Posted while the receivers are known to be there: one that goes meanwhile takes
         // the posted call with it.
         for (PendingRead::Waiter& waiter : std::exchange(pending.waiters, {}))
-            QMetaObject::invokeMethod(waiter.receiver, std::move(waiter.done), Qt::QueuedConnection);
+            QMetaObject::invokeMethod(waiter.receiver, std::move(waiter.done),
+                                      Qt::QueuedConnection);
         return read;
     });
     // Whatever no store took is waited for while the toolkit is still there.

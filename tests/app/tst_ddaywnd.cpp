@@ -384,7 +384,8 @@ void TestDDayWnd::closingWhileLoadingLeavesThePlan()
     QVERIFY(WritePlan(plan, 2));
     const QByteArray before = ReadAll(plan);
     // A copy whose merge would write the plan, had the records been taken.
-    const QString copy = QDir(f.settings.DataDir()).filePath(QStringLiteral("wendal.sync-conflict-1.xml"));
+    const QString copy =
+        QDir(f.settings.DataDir()).filePath(QStringLiteral("wendal.sync-conflict-1.xml"));
     QVERIFY(WritePlan(copy, 3));
     HeldReadAhead read(f.settings.LunarTablePath(), plan);
     CDDayWnd& panel = f.StartOnLocalDate();

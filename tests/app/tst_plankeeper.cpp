@@ -179,13 +179,15 @@ void TestPlanKeeper::aPlanBeingReadIsNeitherWrittenNorFollowed()
     Fixture f;
     const QString plan = f.settings.PlanFilePath();
     const QDate tomorrow = QDate::currentDate().addDays(1);
-    std::vector<DDayItem> records{AlarmOn(tomorrow, QStringLiteral("내일")),
-                                  YearlyRecord(QStringLiteral("생일"), QStringLiteral("가족"), 5, 8)};
+    std::vector<DDayItem> records{
+        AlarmOn(tomorrow, QStringLiteral("내일")),
+        YearlyRecord(QStringLiteral("생일"), QStringLiteral("가족"), 5, 8)};
     QVERIFY(WritePlanDocument(plan, records, nullptr));
     const QByteArray before = ReadAll(plan);
     // A sync tool's copy waits beside it: merged once the plan is there to merge into.
     DDayItem copied = YearlyRecord(QStringLiteral("사본에만"), QStringLiteral("가족"), 6, 1);
-    const QString copy = QDir(f.settings.DataDir()).filePath(QStringLiteral("wendal.sync-conflict-1.xml"));
+    const QString copy =
+        QDir(f.settings.DataDir()).filePath(QStringLiteral("wendal.sync-conflict-1.xml"));
     QVERIFY(WritePlanDocument(copy, std::vector<DDayItem>{copied}, nullptr));
 
     HeldReadAhead held(f.settings.LunarTablePath(), plan);
@@ -211,7 +213,7 @@ void TestPlanKeeper::aPlanBeingReadIsNeitherWrittenNorFollowed()
     QVERIFY(!keeper.ImportICalendar(calendar).error.isEmpty());
     keeper.StartReminders();
     QVERIFY(!keeper.RemindersStarted());
-    QTest::qWait(100); // the copy is not merged meanwhile either
+    QCoreApplication::processEvents(); // nor is the copy merged meanwhile
     QCOMPARE(ReadAll(plan), before);
     QVERIFY(!QFile::exists(keeper.FeedPath()));
     QVERIFY(!QFile::exists(exported));
