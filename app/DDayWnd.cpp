@@ -79,6 +79,10 @@ CDDayWnd::CDDayWnd(CPlanKeeper& keeper)
     keeper.SetWindow(this);
     keeper.Notifier().SetWindow(this);
     connect(&list, &CDDayList::edited, &keeper, &CPlanKeeper::SaveAndReport);
+    connect(&keeper, &CPlanKeeper::loaded, this, [this] {
+        list.SetLoading(false);
+        update(); // the caption and the list; its paint starts the reminders
+    });
     connect(&keeper, &CPlanKeeper::recordsChanged, this, &CDDayWnd::AfterRecordsChanged);
     connect(&keeper, &CPlanKeeper::recounted, &list, &CDDayList::ResetView);
     connect(&keeper, &CPlanKeeper::reminderClicked, this, &CDDayWnd::OpenRemindedRecord);
@@ -111,6 +115,7 @@ CDDayWnd::~CDDayWnd()
 void CDDayWnd::Create()
 {
     keeper.Start();
+    list.SetLoading(keeper.Loading());
     const QRect savedRect = keeper.SavedPlacement();
     if (savedRect.width() > 0 && savedRect.height() > 0)
         keptPosition = savedRect.topLeft();

@@ -65,7 +65,12 @@ CPlanKeeper::CPlanKeeper(AppSettings& settings, CDataMgr::Clock clock, QObject* 
     // The midnight timer runs on the monotonic clock, which stands still while the system
     // sleeps; a resume or a wall clock that was set is a reason to look at the date again.
     connect(&resumeWatch, &ResumeWatch::resumed, this, &CPlanKeeper::CheckDate);
-    connect(&resumeWatch, &ResumeWatch::resumed, &reminders, &CReminderScheduler::OnResumed);
+    // Only reminders that started look again: a resume must not start them on records not
+    // taken yet.
+    connect(&resumeWatch, &ResumeWatch::resumed, this, [this] {
+        if (remindersStarted)
+            reminders.OnResumed();
+    });
     connect(&notifier, &CNotifier::activated, this,
             [this](const QString&, const DDayItem& record) { emit reminderClicked(record); });
     reminderLog.SetSaveFailureReport([this](const QString&) {
@@ -102,11 +107,32 @@ void CPlanKeeper::Start()
     lastSaved = {savedRect, QSize(settings.unfoldedWidth, settings.unfoldedHeight), settings.isTop,
                  settings.transparency, settings.isMini, settings.filter, settings.trayIcon,
                  settings.startOn, settings.icalendarFeed, settings.language};
-    store.LoadPlan();
+    // Before the records: the caption names the category while they are read, and settings
+    // saved meanwhile keep it.
     if (settings.filter.isEmpty())
         store.SetFilter(false, QString());
     else
         store.SetFilter(true, settings.filter);
+    // A large plan is shown as being read rather than waited for: the panel comes up at once.
+    if (store.WaitsForReadAhead()) {
+        loading = true;
+        CDataMgr::WhenReadAheadEnds(this, [this] {
+            // A run that ended meanwhile takes nothing up: no merge, no save, no watch.
+            if (ending)
+                return;
+            TakeRecords();
+            loading = false;
+            UpdateTray();
+            emit loaded();
+        });
+        return;
+    }
+    TakeRecords();
+}
+
+void CPlanKeeper::TakeRecords()
+{
+    store.LoadPlan();
     store.SortByDays();
     countedDate = store.Today();
     planWatcher = std::make_unique<CPlanWatcher>(store.PlanPath(), CReminderLog::DefaultFolder());
@@ -136,7 +162,7 @@ int CPlanKeeper::MidnightInterval(const QDateTime& now)
 
 void CPlanKeeper::CheckDate()
 {
-    if (!started)
+    if (!started || loading)
         return;
     const QDate today = store.Today();
     if (today != countedDate) {
@@ -159,7 +185,8 @@ void CPlanKeeper::CheckDate()
 
 void CPlanKeeper::StartReminders()
 {
-    if (std::exchange(remindersStarted, true))
+    // Nothing to ring yet: the view's paint once loaded, or the latest start, comes again.
+    if (loading || std::exchange(remindersStarted, true))
         return;
     remindersLatest.stop(); // started by the paint: the idle program is not woken for it
     reminders.Rearm();
@@ -310,6 +337,9 @@ void CPlanKeeper::AfterRecordsChanged()
 
 bool CPlanKeeper::SaveAndReport()
 {
+    // The store is empty until the records are taken: saving it would empty the file.
+    if (loading)
+        return false;
     const bool saved = store.SavePlan();
     // The records stay in memory and every later change writes them all again. That it
     // failed is said once: the watch's own retries and the next edits meet the same cause,
@@ -343,7 +373,7 @@ QString CPlanKeeper::FeedPath() const
 
 void CPlanKeeper::WriteFeed()
 {
-    if (!settings.icalendarFeed)
+    if (!settings.icalendarFeed || loading)
         return;
     // A calendar that subscribes knows the events by the uids they are named after: a record
     // without one gets it saved first, and that save writes the feed.
@@ -395,6 +425,8 @@ QString CPlanKeeper::ExportICalendar(const QString& file)
     if (same(store.PlanPath()) || same(settings.IniFilePath()))
         return tr("%1 은 프로그램이 쓰는 파일이라 그 위에 내보낼 수 없습니다.")
             .arg(QDir::toNativeSeparators(file));
+    if (loading)
+        return tr("불러오는 중…");
     if (AnyWithoutUid() && !SaveAndReport())
         return tr("기념일을 저장하지 못해 내보내지 않았습니다.");
     QString why;
@@ -406,6 +438,10 @@ QString CPlanKeeper::ExportICalendar(const QString& file)
 CPlanKeeper::ICalendarAdded CPlanKeeper::ImportICalendar(const QString& file)
 {
     ICalendarAdded result;
+    if (loading) {
+        result.error = tr("불러오는 중…");
+        return result;
+    }
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
         result.error = tr("%1 을 열 수 없습니다.\n%2")
@@ -436,6 +472,7 @@ CPlanKeeper::ICalendarAdded CPlanKeeper::ImportICalendar(const QString& file)
 
 void CPlanKeeper::End(bool unattended)
 {
+    ending = true;
     midnightTimer.stop();
     SaveBeforeTheEnd(unattended);
 }
@@ -443,8 +480,8 @@ void CPlanKeeper::End(bool unattended)
 void CPlanKeeper::SaveBeforeTheEnd(bool unattended)
 {
     // A file broken or deleted elsewhere, or the last save failed: what the next start finds
-    // would lack these records.
-    if (!store.HasUnsavedChanges() && !store.KeepsWhatTheFileLost())
+    // would lack these records. Before they were taken, the file holds them all.
+    if (loading || (!store.HasUnsavedChanges() && !store.KeepsWhatTheFileLost()))
         return;
     if (store.SavePlan()) {
         WriteFeed();
@@ -533,6 +570,7 @@ void CPlanKeeper::SetTray(CTrayIcon* icon)
 
 void CPlanKeeper::UpdateTray()
 {
-    if (tray)
+    // Until the records are taken the tooltip is the program's name, not an empty plan.
+    if (tray && !loading)
         tray->SetRecords(store.Soonest(CTrayIcon::TOOLTIP_RECORDS, &CTrayIcon::ComesRound));
 }

@@ -37,8 +37,12 @@ public:
     ~CPlanKeeper() override;
 
     // Reads the settings file and the plan (the saved filter applied, sorted), then follows
-    // the plan file, the date and the reminders. Once; later calls do nothing.
+    // the plan file, the date and the reminders. Once; later calls do nothing. While the plan
+    // read ahead is still being read, only the settings are: the records are taken when the
+    // read ends (loaded()), and until then nothing is saved, followed, merged or rung.
     void Start();
+    // Started, and the records not taken yet.
+    bool Loading() const { return loading; }
 
     // The milliseconds from `now` to a little after the next local midnight of now's zone.
     static int MidnightInterval(const QDateTime& now);
@@ -84,7 +88,8 @@ public:
     // records held over a file broken elsewhere) is saved, or kept beside it, and said —
     // shown in a message unless nobody is there to read it (`unattended`).
     void SaveBeforeTheEnd(bool unattended);
-    // The run ends: the date is no longer watched, and what only this program holds is saved.
+    // The run ends: the date is no longer watched, and what only this program holds is saved;
+    // records still being read are never taken up.
     void End(bool unattended);
 
     // The panel's place as the settings file holds it (or as last written); empty when the
@@ -115,6 +120,8 @@ public:
     CNotifier& Notifier() { return notifier; }
 
 signals:
+    // The records read ahead were taken after Start(): the view shows them now.
+    void loaded();
     // The records changed under the view (an outside change, a merged conflict copy).
     void recordsChanged();
     // A new day: every record was counted again and the view re-sorted.
@@ -123,6 +130,8 @@ signals:
     void reminderClicked(const DDayItem& record);
 
 private:
+    // Takes the plan read (the filter applied, sorted) and starts following it.
+    void TakeRecords();
     // Another program changed the plan file: follow it (reload, or merge what is unsaved).
     void OnPlanChanged();
     // A sync tool's conflict copies: what the plan file lacks is added once, and said.
@@ -155,6 +164,8 @@ private:
     CTrayIcon* tray = nullptr;
     QMetaObject::Connection trayGone;
     bool started = false;
+    bool loading = false;
+    bool ending = false; // End() was called
     bool remindersStarted = false;
     bool editing = false;
     bool saveFailureTold = false; // since the last save that worked

@@ -126,6 +126,7 @@ void CSettingWnd::MakeControls()
     connect(confirmButton, &QPushButton::clicked, this, &CSettingWnd::OnConfirm);
     connect(exportButton, &QPushButton::clicked, this, &CSettingWnd::OnExport);
     connect(importButton, &QPushButton::clicked, this, &CSettingWnd::OnImport);
+    connect(&keeper, &CPlanKeeper::loaded, this, &CSettingWnd::ApplyLoading);
     // Laid out at once: the page may be opened where it already stands, with no resize to come.
     LayoutControls();
 }
@@ -149,11 +150,22 @@ void CSettingWnd::Create(const QRect& rect)
                             : tr("이 데스크톱에는 트레이(알림 영역)가 없어 아이콘이 보이지 "
                                  "않습니다. 설정은 저장됩니다."));
     feedBox->setChecked(settings.icalendarFeed);
+    ApplyLoading();
     languageCombo->setCurrentIndex(std::max(0, languageCombo->findData(settings.language)));
     setGeometry(rect);
     show();
     // Keys reach the page (Escape closes it) rather than the list hidden behind it.
     slider->setFocus(Qt::OtherFocusReason);
+}
+
+void CSettingWnd::ApplyLoading()
+{
+    // What reads or writes the records waits for them; the rest of the page works meanwhile.
+    const bool loading = keeper.Loading();
+    for (QWidget* control : std::initializer_list<QWidget*>{feedBox, exportButton, importButton})
+        control->setEnabled(!loading);
+    for (QPushButton* button : {exportButton, importButton})
+        button->setToolTip(loading ? tr("불러오는 중…") : QString());
 }
 
 void CSettingWnd::ReportTransparency(int value)

@@ -92,6 +92,8 @@ protected:
 private:
     void MakeControls();
     void LayoutControls();
+    // The controls that use the records are off while they are being read.
+    void ApplyLoading();
     void ReportTransparency(int value);
     void OnConfirm();
     void OnExport();

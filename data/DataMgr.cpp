@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QObject>
 #include <QThread>
 
 #include <algorithm>
@@ -57,8 +58,6 @@ void SetNext(DDayItem& item, quint16 y, quint16 m, quint16 d, qint32 days)
 // What ReadAhead read: the table, and the plan file as ReadPlanFile would have read it.
 struct CDataMgr::Ahead
 {
-    QString tablePath;
-    QString planPath;
     LunarTable table;
     QDate today; // what the records were counted against
     CRecordStore records; // their ids 1 .. lastId
@@ -73,6 +72,24 @@ struct CDataMgr::PendingRead
 {
     std::mutex mutex;
     std::future<std::unique_ptr<Ahead>> read;
+    QString tablePath; // what is being read, known before the read ends
+    QString planPath;
+    bool claimed = false; // a store is to take it at its first LoadPlan
+    bool ended = true;
+    // Told once the read has ended; a receiver that goes first is let go of.
+    struct Waiter
+    {
+        QObject* receiver;
+        std::function<void()> done;
+    };
+    std::vector<Waiter> waiters;
+
+    // The read, to be waited for without the lock: the reading thread takes it as it ends.
+    std::future<std::unique_ptr<Ahead>> Take()
+    {
+        const std::lock_guard lock(mutex);
+        return std::move(read);
+    }
 };
 
 CDataMgr::PendingRead& CDataMgr::Pending()
@@ -88,16 +105,18 @@ CDataMgr::CDataMgr(const QString& lunarTablePath, const QString& planPath, Clock
 {
     const auto* const given = this->clock.target<QDate (*)()>();
     if (given && *given == &QDate::currentDate)
-        ahead = TakeAhead(lunarTablePath, planPath);
-    if (ahead) {
-        counter = DayCounter(std::move(ahead->table));
-    } else {
+        aheadClaimed = ClaimAhead(lunarTablePath, planPath);
+    if (!aheadClaimed)
         LoadLunarTable();
-    }
     filterText = ALL_TYPES;
 }
 
-CDataMgr::~CDataMgr() = default;
+CDataMgr::~CDataMgr()
+{
+    // What it was to take and never did is no other store's: a later read ahead may begin.
+    if (aheadClaimed)
+        DropAhead();
+}
 
 void CDataMgr::ReadAhead(const QString& lunarTablePath, const QString& planPath)
 {
@@ -108,7 +127,12 @@ void CDataMgr::ReadAhead(const QString& lunarTablePath, const QString& planPath)
     const std::lock_guard lock(pending.mutex);
     if (pending.read.valid())
         return;
-    pending.read = std::async(std::launch::async, [lunarTablePath, planPath] {
+    pending.tablePath = lunarTablePath;
+    pending.planPath = planPath;
+    pending.claimed = false;
+    pending.ended = false;
+    pending.read = std::async(std::launch::async, [lunarTablePath, planPath, &pending,
+                                                   hold = readAheadHoldForTest] {
         // A store of its own reads, exactly as the store that takes it would have; its clock
         // is the local date given as a clock of its own, so it takes no read ahead itself.
         const QDate today = QDate::currentDate();
@@ -116,8 +140,6 @@ void CDataMgr::ReadAhead(const QString& lunarTablePath, const QString& planPath)
         // In the order the start shows them, so that moving the records is not left to it.
         reader.ReadPlanFile(planPath, true);
         auto read = std::make_unique<Ahead>();
-        read->tablePath = lunarTablePath;
-        read->planPath = planPath;
         read->table = std::move(reader.counter).TakeTable();
         read->today = today;
         read->records = std::move(reader.items);
@@ -125,6 +147,15 @@ void CDataMgr::ReadAhead(const QString& lunarTablePath, const QString& planPath)
         read->error = reader.readError;
         read->stamp = reader.base;
         read->lastId = reader.lastId;
+        if (hold)
+            hold();
+        const std::lock_guard lock(pending.mutex);
+        pending.ended = true;
+        // Posted while the receivers are known to be there: one that goes meanwhile takes
+        // the posted call with it.
+        for (PendingRead::Waiter& waiter : std::exchange(pending.waiters, {}))
+            QMetaObject::invokeMethod(waiter.receiver, std::move(waiter.done),
+                                      Qt::QueuedConnection);
         return read;
     });
     // Whatever no store took is waited for while the toolkit is still there.
@@ -132,24 +163,64 @@ void CDataMgr::ReadAhead(const QString& lunarTablePath, const QString& planPath)
     (void)dropAtExit;
 }
 
-std::unique_ptr<CDataMgr::Ahead> CDataMgr::TakeAhead(const QString& tablePath, const QString& path)
+bool CDataMgr::WaitsForReadAhead() const
+{
+    if (!aheadClaimed)
+        return false;
+    PendingRead& pending = Pending();
+    const std::lock_guard lock(pending.mutex);
+    return !pending.ended;
+}
+
+void CDataMgr::WhenReadAheadEnds(QObject* receiver, std::function<void()> done)
 {
     PendingRead& pending = Pending();
     const std::lock_guard lock(pending.mutex);
-    if (!pending.read.valid())
-        return nullptr;
-    std::unique_ptr<Ahead> read = pending.read.get();
-    if (read->tablePath != tablePath || read->planPath != path)
-        return nullptr;
-    return read;
+    if (pending.ended) {
+        QMetaObject::invokeMethod(receiver, std::move(done), Qt::QueuedConnection);
+        return;
+    }
+    pending.waiters.push_back({receiver, std::move(done)});
+    QObject::connect(receiver, &QObject::destroyed, [receiver] {
+        PendingRead& pending = Pending();
+        const std::lock_guard lock(pending.mutex);
+        std::erase_if(pending.waiters,
+                      [receiver](const PendingRead::Waiter& w) { return w.receiver == receiver; });
+    });
+}
+
+bool CDataMgr::ClaimAhead(const QString& tablePath, const QString& path)
+{
+    PendingRead& pending = Pending();
+    std::future<std::unique_ptr<Ahead>> dropped; // waited for once the lock is let go
+    const std::lock_guard lock(pending.mutex);
+    if (!pending.read.valid() || pending.claimed)
+        return false;
+    if (pending.tablePath != tablePath || pending.planPath != path) {
+        dropped = std::move(pending.read);
+        return false;
+    }
+    pending.claimed = true;
+    return true;
+}
+
+void CDataMgr::TakeClaimedAhead()
+{
+    if (!std::exchange(aheadClaimed, false))
+        return;
+    std::future<std::unique_ptr<Ahead>> read = Pending().Take();
+    if (!read.valid()) { // dropped at the application's end
+        LoadLunarTable();
+        return;
+    }
+    ahead = read.get();
+    counter = DayCounter(std::move(ahead->table));
 }
 
 void CDataMgr::DropAhead()
 {
-    PendingRead& pending = Pending();
-    const std::lock_guard lock(pending.mutex);
-    if (pending.read.valid())
-        pending.read.get();
+    if (std::future<std::unique_ptr<Ahead>> read = Pending().Take(); read.valid())
+        read.get();
 }
 
 void CDataMgr::AdoptAhead()
@@ -227,6 +298,7 @@ bool CDataMgr::ReadPlanFile(const QString& path)
 
 bool CDataMgr::ReadPlanFile(const QString& path, bool sortByDays)
 {
+    TakeClaimedAhead(); // its table
     ahead.reset();
     // The memory of the records held goes back before the new ones are read.
     items.Clear();
@@ -280,6 +352,7 @@ bool CDataMgr::WritePlanFile(const QString& path)
 
 bool CDataMgr::LoadPlan()
 {
+    TakeClaimedAhead();
     if (ahead)
         AdoptAhead();
     else

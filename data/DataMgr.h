@@ -39,12 +39,20 @@ public:
     // thread of its own, the records counted against the local date and sorted (SortByDays),
     // so that a program's start goes on setting up the toolkit meanwhile. The next store
     // made that counts against the local date takes what was read when it names the same
-    // files (the table when it is made, waiting for the read to end; the records at its first
-    // LoadPlan) and reads neither itself; when it names others, what was read ahead is
-    // dropped. It may be asked for before the application object is made, from the thread
-    // that makes it, which must then follow: whatever no store took is waited for when the
-    // application object goes.
+    // files (both at its first LoadPlan, waiting for the read to end: until then it holds no
+    // table and counts nothing) and reads neither itself; when it names others, what was
+    // read ahead is dropped. It may be asked for before the application object is made, from
+    // the thread that makes it, which must then follow: whatever no store took is waited for
+    // when the application object goes.
     static void ReadAhead(const QString& lunarTablePath, const QString& planPath);
+    // True while this store is to take a read ahead that has not ended: LoadPlan would wait.
+    bool WaitsForReadAhead() const;
+    // Calls `done` on `receiver`'s thread, from its event loop, once the read ahead has ended
+    // (soon when it has already, or none was asked for); never once `receiver` is gone.
+    static void WhenReadAheadEnds(QObject* receiver, std::function<void()> done);
+    // Runs on the reading thread once a read ahead asked for from now on has read, before it
+    // ends: tests hold it there.
+    static inline std::function<void()> readAheadHoldForTest;
 
     CDataMgr(const CDataMgr&) = delete;
     CDataMgr& operator=(const CDataMgr&) = delete;
@@ -231,12 +239,15 @@ private:
     // Removes the record at `at` from the records and the view.
     void Erase(Position at);
     quint32 NewId() { return ++lastId; }
-    // What ReadAhead read, for a store made on `tablePath` and `path`; null when nothing was
-    // read ahead or it was read for other files (then it is dropped).
+    // What ReadAhead read.
     struct Ahead;
     struct PendingRead;
     static PendingRead& Pending();
-    static std::unique_ptr<Ahead> TakeAhead(const QString& tablePath, const QString& path);
+    // True when the read ahead under way is of `tablePath` and `path` and no store is to take
+    // it yet: this one takes it at its first read. One of other files is dropped.
+    static bool ClaimAhead(const QString& tablePath, const QString& path);
+    // Takes the table and the records of the read ahead claimed, waiting for it to end.
+    void TakeClaimedAhead();
     // Waits for a read ahead that no store took and drops it.
     static void DropAhead();
     // Takes the records read ahead in place of reading the plan file.
@@ -266,6 +277,7 @@ private:
     std::vector<PlanChange> pending; // changes made since the last save that worked
     QString backupNotice;
     std::unique_ptr<Ahead> ahead; // read ahead, until the first LoadPlan
+    bool aheadClaimed = false;    // to be taken at the first read
     bool filterOn = false;
     QString filterText;
 };

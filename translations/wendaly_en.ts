@@ -184,6 +184,10 @@
 <context>
     <name>CDDayList</name>
     <message>
+        <source>불러오는 중…</source>
+        <translation>Loading…</translation>
+    </message>
+    <message>
         <source>편집</source>
         <translation>Edit</translation>
     </message>
@@ -262,6 +266,10 @@
 </context>
 <context>
     <name>CPlanKeeper</name>
+    <message>
+        <source>불러오는 중…</source>
+        <translation>Loading…</translation>
+    </message>
     <message>
         <source>읽지 못한 원래 파일의 사본을 만들 수 없었습니다.</source>
         <translation>No copy could be made of the original file that could not be read.</translation>
@@ -385,6 +393,10 @@
 </context>
 <context>
     <name>CSettingWnd</name>
+    <message>
+        <source>불러오는 중…</source>
+        <translation>Loading…</translation>
+    </message>
     <message>
         <source>불투명도 조정</source>
         <translation>Opacity</translation>

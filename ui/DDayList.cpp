@@ -199,6 +199,11 @@ void CDDayList::paintEvent(QPaintEvent* /*event*/)
     if (innerRect.width() <= 0 || innerRect.height() <= 0)
         return;
     painter.fillRect(innerRect, QColor::fromRgba(FILL_COLOR));
+    if (loading) {
+        if (const std::optional<QRect> slot = GetRowRect(firstVisible))
+            DrawCenteredText(painter, *slot, tr("불러오는 중…"), TEXT_COLOR, NEW_HINT_POINTS);
+        return;
+    }
     for (int index = firstVisible;; ++index) {
         const std::optional<QRect> slot = GetRowRect(index);
         if (!slot)
@@ -345,7 +350,7 @@ void CDDayList::Select(int index)
 
 void CDDayList::AskDelete(int index)
 {
-    if (editor || !store || index < 0 || index >= Count() || !sink)
+    if (editor || loading || !store || index < 0 || index >= Count() || !sink)
         return;
     const quint32 id = store->IdAt(index);
     const QPointer<CDDayList> self(this);
@@ -394,8 +399,18 @@ void CDDayList::ResetView()
     update();
 }
 
+void CDDayList::SetLoading(bool on)
+{
+    // A screen reader, finding no rows yet, says why.
+    setAccessibleDescription(on ? tr("불러오는 중…") : QString());
+    if (std::exchange(loading, on) != on)
+        ResetView();
+}
+
 void CDDayList::OpenEditor(int index)
 {
+    if (loading)
+        return;
     if (!editor) {
         auto created = std::make_unique<CDDayEditWnd>(this);
         created->editSink = this;

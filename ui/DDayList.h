@@ -73,7 +73,12 @@ public:
 
     // Shows the editor over the whole list for view index `index`; an index outside the view
     // adds a new anniversary. While an edit is open it only re-shows and re-sizes the editor.
+    // Nothing opens while loading.
     void OpenEditor(int index);
+    // While the store's records are still being read the list says so in place of its rows,
+    // and nothing is edited or deleted; off shows the records from the top.
+    void SetLoading(bool on);
+    bool Loading() const { return loading; }
     // Back to the top, whole list repainted; after an edit or a change of the store's filter.
     void ResetView();
     // Moves firstVisible by `delta`, kept within 0..max(count - 1, 0).
@@ -140,5 +145,6 @@ private:
 
     std::unique_ptr<CDDayEditWnd> editor;
     CRectBtn buttons;
+    bool loading = false;
     int wheelRemainder = 0; // wheel delta not yet worth a row
 };

@@ -1,8 +1,11 @@
 #include "AppSettings.h"
 #include "DDayEditWnd.h"
 #include "DDayWnd.h"
+#include "FileBytes.h"
+#include "HeldReadAhead.h"
 #include "MessageBox.h"
 #include "OwnFolders.h"
+#include "PlanFile.h"
 #include "PlanKeeper.h"
 #include "Reminders.h"
 #include "StoreTitles.h"
@@ -48,8 +51,15 @@ struct Fixture
     // A new keeper and panel on the folder, created and shown, as at a program start.
     CDDayWnd& Start()
     {
+        return Show(std::make_unique<CPlanKeeper>(settings, [this] { return today; }));
+    }
+    // The same on the local date, as the program counts: the keeper takes a plan read ahead.
+    CDDayWnd& StartOnLocalDate() { return Show(std::make_unique<CPlanKeeper>(settings)); }
+
+    CDDayWnd& Show(std::unique_ptr<CPlanKeeper> made)
+    {
         panel.reset();
-        keeper = std::make_unique<CPlanKeeper>(settings, [this] { return today; });
+        keeper = std::move(made);
         panel = std::make_unique<CDDayWnd>(*keeper);
         panel->Create();
         panel->show();
@@ -164,6 +174,27 @@ int TextPixels(const QImage& image, const QRect& rect)
     return count;
 }
 
+// Pixels of exactly `colour` in a rectangle of a picture.
+int PixelsOf(const QImage& image, const QRect& rect, QRgb colour)
+{
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            count += image.pixel(x, y) == colour;
+    }
+    return count;
+}
+
+// Writes a plan of `count` records to `path`; false when it could not be written.
+bool WritePlan(const QString& path, int count)
+{
+    std::vector<DDayItem> records;
+    for (int i = 0; i < count; ++i)
+        records.push_back(YearlyRecord(QStringLiteral("기념 %1").arg(i), QStringLiteral("가족"),
+                                       1 + i % 12, 1));
+    return WritePlanDocument(path, records, nullptr);
+}
+
 } // namespace
 
 class TestDDayWnd : public QObject
@@ -176,6 +207,9 @@ private slots:
     void captionButtonsFollowTheWidth_data();
     void captionButtonsFollowTheWidth();
     void paintsBackgroundFrameAndGrip();
+    void aPlanBeingReadIsShownAsLoading();
+    void closingWhileLoadingLeavesThePlan();
+    void aPlanReadAlreadyIsShownAtOnce();
     void hoverClearsWhenTheCursorLeaves();
 
     void placementAtStart_data();
@@ -284,6 +318,101 @@ void TestDDayWnd::captionButtonsFollowTheWidth()
         QCOMPARE(panel.Buttons().HitTest(rect.center()), e.id);
     }
     QCOMPARE(panel.List().geometry(), QRect(5, 22, width - 10, 340 - 27));
+}
+
+void TestDDayWnd::aPlanBeingReadIsShownAsLoading()
+{
+    Fixture f({QStringLiteral("Filter=가족")});
+    const QString plan = f.settings.PlanFilePath();
+    QVERIFY(WritePlan(plan, 3));
+    const QByteArray before = ReadAll(plan);
+    HeldReadAhead read(f.settings.LunarTablePath(), plan);
+    CDDayWnd& panel = f.StartOnLocalDate();
+    CDDayList& list = panel.List();
+    QVERIFY(list.Loading());
+    QCOMPARE(QAccessible::queryAccessibleInterface(&list)->text(QAccessible::Description),
+             QStringLiteral("불러오는 중…"));
+
+    // Said where the rows go, in the rows' own white, and not as an empty list's hint.
+    const QRect slot = *list.GetRowRect(0);
+    const QImage loading = list.grab().toImage();
+    QVERIFY(PixelsOf(loading, slot, CDDayList::TEXT_COLOR) > 10);
+    QCOMPARE(PixelsOf(loading, slot, CDDayList::NEW_HINT_COLOR), 0);
+    // Nothing opens an editor or deletes meanwhile.
+    Click(panel, CDDayWnd::NEW_BUTTON_ID);
+    QTest::mouseClick(&list, Qt::LeftButton, Qt::NoModifier, slot.center());
+    QTest::keyClick(&list, Qt::Key_Return);
+    QVERIFY(!list.Editor());
+    // The panel folds and unfolds meanwhile.
+    DoubleClick(panel, QPoint(30, 10));
+    QVERIFY(f.Saved().isMini);
+    DoubleClick(panel, QPoint(30, 10));
+    QVERIFY(!f.Saved().isMini);
+    // The settings page works; what uses the records waits for them.
+    Click(panel, CDDayWnd::SETTING_BUTTON_ID);
+    QVERIFY(panel.IsSettingOpen());
+    CSettingWnd& page = panel.SettingWnd();
+    QVERIFY(!page.ExportButton()->isEnabled());
+    QVERIFY(!page.ImportButton()->isEnabled());
+    QVERIFY(!page.FeedBox()->isEnabled());
+    page.Slider()->setValue(30);
+    QCOMPARE(f.Saved().transparency, 30);
+    QCOMPARE(f.Saved().filter, QStringLiteral("가족")); // the category shown, not yet known
+    QCOMPARE(ReadAll(plan), before);
+
+    read.Release();
+    QTRY_VERIFY(!list.Loading());
+    QVERIFY(page.ExportButton()->isEnabled());
+    QVERIFY(page.ImportButton()->isEnabled());
+    QVERIFY(page.FeedBox()->isEnabled());
+    QCOMPARE(list.store->GetCount(), 3u);
+    QCOMPARE(QAccessible::queryAccessibleInterface(&list)->text(QAccessible::Description),
+             QString());
+    // The page closed, the list shows the records, and its paint starts the reminders.
+    page.ConfirmButton()->click();
+    QTRY_VERIFY(!panel.IsSettingOpen());
+    QTRY_VERIFY(f.keeper->RemindersStarted());
+    QVERIFY(PixelsOf(list.grab().toImage(), slot, CDDayList::DATE_COLOR) > 10); // a row's date
+    Click(panel, CDDayWnd::NEW_BUTTON_ID);
+    QVERIFY(list.Editor());
+}
+
+void TestDDayWnd::closingWhileLoadingLeavesThePlan()
+{
+    Fixture f;
+    const QString plan = f.settings.PlanFilePath();
+    QVERIFY(WritePlan(plan, 2));
+    const QByteArray before = ReadAll(plan);
+    // A copy whose merge would write the plan, had the records been taken.
+    const QString copy =
+        QDir(f.settings.DataDir()).filePath(QStringLiteral("wendal.sync-conflict-1.xml"));
+    QVERIFY(WritePlan(copy, 3));
+    HeldReadAhead read(f.settings.LunarTablePath(), plan);
+    CDDayWnd& panel = f.StartOnLocalDate();
+    QVERIFY(f.keeper->Loading());
+    QVERIFY(panel.close());
+    read.Release();
+    QVERIFY(WaitForReadAheadEnd());
+    QCoreApplication::processEvents(); // what taking the records would have queued
+    QCOMPARE(ReadAll(plan), before);
+    QVERIFY(f.keeper->Store().AllItems().empty());
+}
+
+void TestDDayWnd::aPlanReadAlreadyIsShownAtOnce()
+{
+    Fixture f;
+    const QString plan = f.settings.PlanFilePath();
+    QVERIFY(WritePlan(plan, 3));
+    HeldReadAhead read(f.settings.LunarTablePath(), plan);
+    read.Release();
+    QVERIFY(WaitForReadAheadEnd());
+    // Changed since: what is shown is what was read ahead, not read again.
+    QVERIFY(WritePlan(plan, 5));
+    // No loading state for a moment: the records are there from the first paint.
+    CDDayWnd& panel = f.StartOnLocalDate();
+    QVERIFY(!f.keeper->Loading());
+    QVERIFY(!panel.List().Loading());
+    QCOMPARE(panel.List().store->GetCount(), 3u);
 }
 
 void TestDDayWnd::paintsBackgroundFrameAndGrip()

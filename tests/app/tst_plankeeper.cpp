@@ -1,4 +1,6 @@
 #include "AppSettings.h"
+#include "FileBytes.h"
+#include "HeldReadAhead.h"
 #include "ICalendar.h"
 #include "MessageBox.h"
 #include "OwnFolders.h"
@@ -103,9 +105,11 @@ private slots:
     void aPlanThatIsNoFileIsSaid();
 
     void worksWithoutAWindow();
+    void aPlanBeingReadIsNeitherWrittenNorFollowed();
 
     void midnightRecountsAndResorts();
     void resumeRecounts();
+    void aResumeDoesNotStartTheReminders();
     void aDateChangeRecountsAndRearms();
     void midnightInterval_data();
     void midnightInterval();
@@ -167,6 +171,69 @@ void TestPlanKeeper::worksWithoutAWindow()
     f.AddItem(QStringLiteral("새 기념"), QStringLiteral("가족"), 6, 1);
     keeper.Start();
     QCOMPARE(keeper.Store().AllItems().size(), size_t(3));
+}
+
+void TestPlanKeeper::aPlanBeingReadIsNeitherWrittenNorFollowed()
+{
+    Messages messages;
+    Fixture f;
+    const QString plan = f.settings.PlanFilePath();
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    std::vector<DDayItem> records{
+        AlarmOn(tomorrow, QStringLiteral("내일")),
+        YearlyRecord(QStringLiteral("생일"), QStringLiteral("가족"), 5, 8)};
+    QVERIFY(WritePlanDocument(plan, records, nullptr));
+    const QByteArray before = ReadAll(plan);
+    // A sync tool's copy waits beside it: merged once the plan is there to merge into.
+    DDayItem copied = YearlyRecord(QStringLiteral("사본에만"), QStringLiteral("가족"), 6, 1);
+    const QString copy =
+        QDir(f.settings.DataDir()).filePath(QStringLiteral("wendal.sync-conflict-1.xml"));
+    QVERIFY(WritePlanDocument(copy, std::vector<DDayItem>{copied}, nullptr));
+
+    HeldReadAhead held(f.settings.LunarTablePath(), plan);
+    f.keeper = std::make_unique<CPlanKeeper>(f.settings); // the local date: it takes the read
+    CPlanKeeper& keeper = *f.keeper;
+    QSignalSpy loaded(&keeper, &CPlanKeeper::loaded);
+    keeper.Start();
+    QVERIFY(keeper.Loading());
+    QVERIFY(keeper.Store().AllItems().empty());
+
+    // The empty store is never written over the plan, nor in a feed or a calendar.
+    keeper.Settings().icalendarFeed = true;
+    QVERIFY(!keeper.SaveAndReport());
+    keeper.WriteFeed();
+    keeper.SaveBeforeTheEnd(true);
+    const QString exported = f.dir.filePath(QStringLiteral("out.ics"));
+    QVERIFY(!keeper.ExportICalendar(exported).isEmpty());
+    const QString calendar = f.dir.filePath(QStringLiteral("in.ics"));
+    DDayItem imported = YearlyRecord(QStringLiteral("가져올 것"), QStringLiteral("일"), 8, 1);
+    imported.uid = NewRecordUid();
+    QVERIFY(WriteAll(calendar, WriteICalendar({imported}, DayCounter(),
+                                              {QDateTime::currentDateTime()})));
+    QVERIFY(!keeper.ImportICalendar(calendar).error.isEmpty());
+    keeper.StartReminders();
+    QVERIFY(!keeper.RemindersStarted());
+    QCoreApplication::processEvents(); // nor is the copy merged meanwhile
+    QCOMPARE(ReadAll(plan), before);
+    QVERIFY(!QFile::exists(keeper.FeedPath()));
+    QVERIFY(!QFile::exists(exported));
+    QVERIFY(messages.texts.isEmpty());
+
+    held.Release();
+    QVERIFY(loaded.wait());
+    QVERIFY(!keeper.Loading());
+    QCOMPARE(keeper.CountedDate(), QDate::currentDate());
+    keeper.StartReminders();
+    QVERIFY(keeper.RemindersStarted());
+    QCOMPARE(keeper.Reminders().NextDue(), std::optional(QDateTime(tomorrow, QTime(10, 30))));
+    // The copy merged and saved as at any start, and the file followed from now on.
+    QTRY_COMPARE(keeper.Store().AllItems().size(), size_t(3));
+    QTRY_VERIFY(!keeper.Store().HasUnsavedChanges());
+    QCOMPARE(messages.texts.size(), 1);
+    records.push_back(copied);
+    records.push_back(YearlyRecord(QStringLiteral("다른 곳에서"), QStringLiteral("일"), 7, 1));
+    QVERIFY(WritePlanDocument(plan, records, nullptr));
+    QTRY_COMPARE_WITH_TIMEOUT(keeper.Store().AllItems().size(), size_t(records.size()), 10000);
 }
 
 void TestPlanKeeper::aDateChangeRecountsAndRearms()
@@ -300,6 +367,23 @@ void TestPlanKeeper::resumeRecounts()
     emit keeper.Resume().resumed();
     QCOMPARE(keeper.Store().GetItem(0)->daysLeft, 0);
     QCOMPARE(keeper.CountedDate(), f.today);
+}
+
+void TestPlanKeeper::aResumeDoesNotStartTheReminders()
+{
+    Fixture f;
+    CPlanKeeper& keeper = f.Start();
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    DDayItem item = AlarmOn(tomorrow, QStringLiteral("내일"));
+    keeper.Store().AddItem(item);
+    // Started on records not all there yet, they would count what rang while the program was
+    // off as seen.
+    emit keeper.Resume().resumed();
+    QVERIFY(!keeper.Reminders().NextDue());
+    keeper.StartReminders();
+    QCOMPARE(keeper.Reminders().NextDue(), std::optional(QDateTime(tomorrow, QTime(10, 30))));
+    emit keeper.Resume().resumed(); // looked at again once started
+    QCOMPARE(keeper.Reminders().NextDue(), std::optional(QDateTime(tomorrow, QTime(10, 30))));
 }
 
 void TestPlanKeeper::midnightInterval_data()

@@ -1,4 +1,5 @@
 #include "DataMgr.h"
+#include "HeldReadAhead.h"
 #include "StoreTitles.h"
 
 #include <QTemporaryDir>
@@ -93,6 +94,7 @@ private slots:
     void idsFollowTheirRecords();
     void readAheadIsTakenOnce();
     void readAheadForOtherFilesIsDropped();
+    void aReadAheadStillReadingIsTakenWhenItEnds();
     void countFromFirstDay_data();
     void countFromFirstDay();
 
@@ -604,8 +606,9 @@ void TestDataMgr::readAheadIsTakenOnce()
     const QString plan = dir.filePath(QStringLiteral("ahead.xml"));
     QVERIFY(WriteTitles(plan, {"r0", "r1"}));
     CDataMgr::ReadAhead(table, plan);
-    // Made on the same files and the local date: it waits for the read and takes it.
+    // Made on the same files and the local date: it takes the read.
     CDataMgr store(table, plan);
+    QVERIFY(WaitForReadAheadEnd());
     QVERIFY(WriteTitles(plan, {"changed"}));
     QVERIFY(store.LoadPlan());
     QCOMPARE(Titles(store), (QStringList{"r0", "r1"}));
@@ -640,6 +643,50 @@ void TestDataMgr::readAheadForOtherFilesIsDropped()
     CDataMgr later(table, plan);
     QVERIFY(later.LoadPlan());
     QCOMPARE(Titles(later), QStringList{"as it is now"});
+}
+
+void TestDataMgr::aReadAheadStillReadingIsTakenWhenItEnds()
+{
+    const QString table = QStringLiteral(WENDALY_SOURCE_DIR "/resources/lunartosolar.txt");
+    const QString plan = dir.filePath(QStringLiteral("held.xml"));
+    DDayItem newYear = Lunar(1, 1);
+    newYear.title = QStringLiteral("설날");
+    PlanSaveError error;
+    QVERIFY(WritePlanDocument(plan, std::vector<DDayItem>{newYear}, &error));
+    HeldReadAhead held(table, plan);
+    // Made while the read is held: it waits for nothing until it reads.
+    CDataMgr store(table, plan);
+    QVERIFY(store.WaitsForReadAhead());
+    QObject receiver;
+    int told = 0;
+    bool goneTold = false;
+    CDataMgr::WhenReadAheadEnds(&receiver, [&told] { ++told; });
+    {
+        QObject gone;
+        CDataMgr::WhenReadAheadEnds(&gone, [&goneTold] { goneTold = true; });
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(told, 0);
+
+    held.Release();
+    QTRY_COMPARE(told, 1);
+    QVERIFY(!goneTold);
+    QVERIFY(!store.WaitsForReadAhead());
+    QVERIFY(store.LoadPlan());
+    QCOMPARE(Titles(store), QStringList{"설날"});
+    // Counted with the table read ahead, as a store that reads the files itself counts it.
+    CDataMgr own(table, plan, [] { return QDate::currentDate(); });
+    QVERIFY(own.LoadPlan());
+    const DDayItem taken = *store.GetItem(0);
+    const DDayItem read = *own.GetItem(0);
+    QVERIFY(taken.daysLeft != DDAY_UNKNOWN);
+    QCOMPARE(QDate(taken.nextYear, taken.nextMonth, taken.nextDay),
+             QDate(read.nextYear, read.nextMonth, read.nextDay));
+
+    // Asked once it has ended: told from the event loop all the same.
+    CDataMgr::WhenReadAheadEnds(&receiver, [&told] { ++told; });
+    QCOMPARE(told, 1);
+    QTRY_COMPARE(told, 2);
 }
 
 void TestDataMgr::countFromFirstDay_data()

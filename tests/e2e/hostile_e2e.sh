@@ -286,7 +286,7 @@ if [ -s "$expected" ]; then
         fail "the first row shows nothing ($(first_row_colours) colours)"
 else
     wait_until "$START_TIMEOUT" pixel_is 15 100 "$LIST_COLOUR" || fail "the list is not drawn"
-    first_row_shows_hint ||
+    wait_until "$START_TIMEOUT" first_row_shows_hint ||
         fail "the first row shows something but the empty list's hint although nothing was readable"
 fi
 

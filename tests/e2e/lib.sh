@@ -244,16 +244,17 @@ first_row_colours() {
     convert "$work/shot.png" -crop 260x38+12+26 +repage -format %k info:
 }
 
-# The first row shows an anniversary: far more colours than the one of an empty slot.
-# White pixels in the first row: a record's year and headline are white; the hint of an
-# empty list is yellow only.
+# White pixels in the first row (or in the part of it given as a crop geometry): a record's
+# year and headline are white; the hint of an empty list is yellow only.
 first_row_white_pixels() {
     import -window "$window" "$work/shot.png"
-    convert "$work/shot.png" -crop 260x38+12+26 +repage txt:- | grep -ci '#FFFFFF'
+    convert "$work/shot.png" -crop "${1:-260x38+12+26}" +repage txt:- | grep -ci '#FFFFFF'
 }
 
+# The first row shows an anniversary: its white year at the left, where the white
+# "불러오는 중…" of a plan still being read, in the middle of the row, never reaches.
 first_row_shows_record() {
-    [ "$(first_row_white_pixels)" -gt 20 ]
+    [ "$(first_row_white_pixels 60x38+12+26)" -gt 20 ]
 }
 
 # An empty list: the first slot shows only the yellow "(클릭시 신규 추가)" hint.
