@@ -62,17 +62,35 @@ struct PlanSaveError
 
 // Writes the records `next` gives, one per call until it gives none, atomically (the old file
 // stays whole on any failure). Returns false with `error` set when nothing was written.
+// `onWritten`, when given, sees every byte of the file as it is written, in order.
 bool WritePlanItems(const QString& path, const std::function<const DDayItem*()>& next,
-                    PlanSaveError* error);
+                    PlanSaveError* error,
+                    const std::function<void(QByteArrayView)>& onWritten = {});
 
 // The same over a sequence of records: a list, a vector, any range of DDayItem.
 template <typename Records>
-bool WritePlanDocument(const QString& path, const Records& items, PlanSaveError* error)
+bool WritePlanDocument(const QString& path, const Records& items, PlanSaveError* error,
+                       const std::function<void(QByteArrayView)>& onWritten = {})
 {
     auto at = std::begin(items);
     const auto end = std::end(items);
     return WritePlanItems(
-        path, [&at, &end]() -> const DDayItem* { return at == end ? nullptr : &*at++; }, error);
+        path,
+        [&at, &end]() -> const DDayItem* {
+#if defined(__GNUC__)
+            // Sorted records have their texts all over the heap: those of a record a few
+            // places on are fetched while this one is written, not waited for when it is.
+            if constexpr (std::random_access_iterator<decltype(at)>) {
+                constexpr std::ptrdiff_t AHEAD = 8;
+                if (end - at > AHEAD) {
+                    __builtin_prefetch(at[AHEAD].title.constData());
+                    __builtin_prefetch(at[AHEAD].memo.constData());
+                }
+            }
+#endif
+            return at == end ? nullptr : &*at++;
+        },
+        error, onWritten);
 }
 
 inline bool WritePlanDocument(const QString& path, const std::list<DDayItem>& items,
