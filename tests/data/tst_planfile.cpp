@@ -1,5 +1,6 @@
 #include "DataMgr.h"
 #include "PlanFile.h"
+#include "WrittenText.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -96,26 +97,6 @@ std::list<DDayItem> GoldenRecords()
     d.alarmTime = -1;
     d.alarm = true;
     return {a, b, c, d};
-}
-
-// What a text is written as, made with the toolkit's own UTF-8 encoder: the characters XML
-// cannot carry dropped, & < > " as entity references, tab, LF and CR as character references.
-QByteArray WrittenAs(const QString& text)
-{
-    QString escaped;
-    for (const QChar c : StripXmlForbidden(text)) {
-        switch (c.unicode()) {
-        case u'<': escaped += u"&lt;"; break;
-        case u'>': escaped += u"&gt;"; break;
-        case u'&': escaped += u"&amp;"; break;
-        case u'"': escaped += u"&quot;"; break;
-        case u'\t': escaped += u"&#9;"; break;
-        case u'\n': escaped += u"&#10;"; break;
-        case u'\r': escaped += u"&#13;"; break;
-        default: escaped += c;
-        }
-    }
-    return escaped.toUtf8();
 }
 
 } // namespace
