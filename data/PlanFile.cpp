@@ -1056,12 +1056,10 @@ private:
             const char16_t c = *p++;
             if (c < 0x80) {
                 const std::string_view written = WRITTEN_AS[c];
-                if (written.size() == 1) {
+                if (written.size() == 1)
                     *out++ = char(c);
-                } else {
-                    std::memcpy(out, written.data(), written.size());
-                    out += written.size();
-                }
+                else
+                    out = std::copy(written.begin(), written.end(), out);
             } else if (c < 0x800) {
                 *out++ = char(0xC0 | (c >> 6));
                 *out++ = char(0x80 | (c & 0x3F));
