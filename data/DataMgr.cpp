@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -537,7 +538,7 @@ bool CDataMgr::SavePlan()
         // that is gone or empty is no such change, nor is one that cannot be read to its end:
         // what is held here is saved over it (the broken file kept beside it first). Kept open:
         // what it holds can still be read after another writer replaced it.
-        const auto seen = std::make_shared<QFile>(planPath);
+        auto seen = std::make_shared<QFile>(planPath);
         const FileStamp disk = StampOf(*seen);
         if (disk != base && disk.exists && disk.size > 0) {
             if (!(baseFile ? MergeChanges(*baseFile, base, *seen, disk) : MergeOnto(*seen, disk)))
@@ -572,11 +573,17 @@ bool CDataMgr::SavePlan()
         if (outcome == Placed::Overtaken && !replaced.exists)
             continue; // not put in place: the next round looks again
         base = written;
-        baseFile = Kept(writing);
+        std::shared_ptr<QFile> before = std::exchange(baseFile, Kept(writing));
         if (outcome == Placed::Done) {
             folderKnown = true;
             pending.clear();
             heldOverLostFile = false;
+            // The version replaced is freed on disk when its last handle is closed, which took
+            // a millisecond at 10,000 records: closed on a thread of its own.
+            closing = std::async(std::launch::async | std::launch::deferred,
+                                 [files = std::array{std::move(seen), std::move(before)}]() mutable {
+                                     files = {};
+                                 });
             return true;
         }
         // Another writer's version was there instead of the one merged onto: its changes are

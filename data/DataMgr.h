@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <set>
@@ -255,6 +256,7 @@ private:
     // told from it even after it is replaced; null when not kept.
     std::shared_ptr<QFile> baseFile;
     std::vector<PlanChange> pending; // changes made since the last save that worked
+    std::future<void> closing;       // the files the last save let go of, being closed
     QString backupNotice;
     std::unique_ptr<Ahead> ahead; // read ahead, until the first LoadPlan
     bool filterOn = false;
