@@ -194,6 +194,22 @@ void BM_SavePlan(benchmark::State& state)
     state.counters["bytes"] = double(QFile(target).size());
 }
 
+// The writer alone: every record encoded and put in place (the file committed), without the
+// look for another writer's change that a save makes around it.
+void BM_WritePlanDocument(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QString target = WorkDir().filePath(QStringLiteral("write-%1.xml").arg(count));
+    auto store = LoadedStore(count);
+    PlanSaveError error;
+    for (auto _ : state) {
+        if (!WritePlanDocument(target, store->AllItems(), &error))
+            Fail("write failed:", error.detail);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["bytes"] = double(QFile(target).size());
+}
+
 // What re-arming the reminders costs: the next ring of every record's alarm (a fifth of them
 // have one), as after an edit or a change of date.
 void BM_NextReminderAfter(benchmark::State& state)
@@ -221,6 +237,7 @@ BENCHMARK(BM_ReadPlanDocument)->Apply(PlanSizes);
 BENCHMARK(BM_RecountAll)->Apply(PlanSizes);
 BENCHMARK(BM_SortByDays)->Apply(PlanSizes);
 BENCHMARK(BM_SavePlan)->Apply(PlanSizes);
+BENCHMARK(BM_WritePlanDocument)->Apply(PlanSizes);
 BENCHMARK(BM_NextReminderAfter)->Apply(PlanSizes);
 
 BENCHMARK_MAIN();

@@ -11,7 +11,9 @@
 #include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -54,6 +56,53 @@ void SetNext(DDayItem& item, quint16 y, quint16 m, quint16 d, qint32 days)
 }
 
 } // namespace
+
+// The hash of a file's bytes, handed on in pieces of any size: the same as it comes out for
+// the same bytes however they are cut.
+class CDataMgr::ContentHash
+{
+public:
+    // Bytes are hashed this many at a time, as a file is read for its stamp.
+    static constexpr qsizetype PIECE = 64 * 1024;
+
+    void Add(QByteArrayView bytes)
+    {
+        total += bytes.size();
+        while (!bytes.isEmpty()) {
+            if (filled == 0 && bytes.size() >= PIECE) {
+                hash = qHashBits(bytes.data(), size_t(PIECE), hash);
+                bytes = bytes.sliced(PIECE);
+                continue;
+            }
+            const qsizetype n = std::min(bytes.size(), PIECE - filled);
+            std::memcpy(Buffer() + filled, bytes.data(), size_t(n));
+            filled += n;
+            bytes = bytes.sliced(n);
+            if (filled == PIECE) {
+                hash = qHashBits(piece.get(), size_t(PIECE), hash);
+                filled = 0;
+            }
+        }
+    }
+
+    // The hash of every byte added.
+    size_t Result() const { return filled ? qHashBits(piece.get(), size_t(filled), hash) : hash; }
+    // How many bytes were added.
+    qint64 Size() const { return total; }
+
+private:
+    char* Buffer()
+    {
+        if (!piece)
+            piece.reset(new char[PIECE]);
+        return piece.get();
+    }
+
+    std::unique_ptr<char[]> piece;
+    qsizetype filled = 0;
+    size_t hash = 0;
+    qint64 total = 0;
+};
 
 // What ReadAhead read: the table, and the plan file as ReadPlanFile would have read it.
 struct CDataMgr::Ahead
@@ -329,7 +378,8 @@ bool CDataMgr::ReadPlanFile(const QString& path, bool sortByDays)
     return readStatus != PlanReadStatus::Unreadable;
 }
 
-bool CDataMgr::WritePlanFile(const QString& path)
+bool CDataMgr::WritePlanFile(const QString& path,
+                             const std::function<void(QByteArrayView)>& onWritten)
 {
     // A record is given its uid when it is first written: it is kept from then on.
     for (size_t i = 0; i < items.size(); ++i) {
@@ -347,7 +397,7 @@ bool CDataMgr::WritePlanFile(const QString& path)
             items.Load(next++, record);
             return &record;
         },
-        &saveError);
+        &saveError, onWritten);
 }
 
 bool CDataMgr::LoadPlan()
@@ -371,7 +421,7 @@ CDataMgr::FileStamp CDataMgr::StampOf(const QString& path)
     return StampOf(file);
 }
 
-CDataMgr::FileStamp CDataMgr::StampOf(QFile& file)
+CDataMgr::FileStamp CDataMgr::StampOf(QFile& file, const ContentHash* written)
 {
     FileStamp stamp;
     if (file.isOpen()) {
@@ -398,18 +448,22 @@ CDataMgr::FileStamp CDataMgr::StampOf(QFile& file)
     stamp.exists = true;
     stamp.size = file.size();
     stamp.modified = file.fileTime(QFileDevice::FileModificationTime);
+    // The bytes just written here need not be read again.
+    if (written && written->Size() == stamp.size) {
+        stamp.hash = written->Result();
+        return stamp;
+    }
     // Read in pieces into one small buffer that stays warm: a mapping of the whole file, or a
     // buffer of its size, costs a page fault every 4 KiB, which took two thirds of the time.
-    constexpr qint64 PIECE = 64 * 1024;
-    const std::unique_ptr<char[]> piece(new char[PIECE]);
-    size_t hash = 0;
+    ContentHash hash;
+    const std::unique_ptr<char[]> piece(new char[ContentHash::PIECE]);
     for (;;) {
-        const qint64 read = file.read(piece.get(), PIECE);
+        const qint64 read = file.read(piece.get(), ContentHash::PIECE);
         if (read <= 0)
             break;
-        hash = qHashBits(piece.get(), size_t(read), hash);
+        hash.Add(QByteArrayView(piece.get(), read));
     }
-    stamp.hash = hash;
+    stamp.hash = hash.Result();
     return stamp;
 }
 
@@ -552,7 +606,7 @@ bool CDataMgr::SavePlan()
         // that is gone or empty is no such change, nor is one that cannot be read to its end:
         // what is held here is saved over it (the broken file kept beside it first). Kept open:
         // what it holds can still be read after another writer replaced it.
-        const auto seen = std::make_shared<QFile>(planPath);
+        auto seen = std::make_shared<QFile>(planPath);
         const FileStamp disk = StampOf(*seen);
         if (disk != base && disk.exists && disk.size > 0) {
             if (!(baseFile ? MergeChanges(*baseFile, base, *seen, disk) : MergeOnto(*seen, disk)))
@@ -570,12 +624,14 @@ bool CDataMgr::SavePlan()
                          QStringLiteral("%1 is not writable").arg(target)};
             return false;
         }
-        if (!WritePlanFile(staged))
+        // Hashed as it is written: the file is not read back for its stamp.
+        ContentHash hash;
+        if (!WritePlanFile(staged, [&hash](QByteArrayView bytes) { hash.Add(bytes); }))
             return false;
         if (disk.exists)
             QFile::setPermissions(staged, QFile::permissions(target));
         const auto writing = std::make_shared<QFile>(staged);
-        const FileStamp written = StampOf(*writing);
+        const FileStamp written = StampOf(*writing, &hash);
         if (beforeReplaceForTest)
             beforeReplaceForTest();
         FileStamp replaced;
@@ -585,11 +641,22 @@ bool CDataMgr::SavePlan()
         if (outcome == Placed::Overtaken && !replaced.exists)
             continue; // not put in place: the next round looks again
         base = written;
-        baseFile = Kept(writing);
+        std::shared_ptr<QFile> before = std::exchange(baseFile, Kept(writing));
         if (outcome == Placed::Done) {
             folderKnown = true;
             pending.clear();
             heldOverLostFile = false;
+            // The version replaced is freed on disk when its last handle is closed, which took
+            // a millisecond at 10,000 records: closed on a thread of its own, to which the
+            // files are handed over whole (they belong to no thread from here on).
+            for (const std::shared_ptr<QFile>& file : {seen, before}) {
+                if (file)
+                    file->moveToThread(nullptr);
+            }
+            closing = std::async(std::launch::async | std::launch::deferred,
+                                 [files = std::array{std::move(seen), std::move(before)}]() mutable {
+                                     files = {};
+                                 });
             return true;
         }
         // Another writer's version was there instead of the one merged onto: its changes are

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <set>
@@ -67,8 +68,9 @@ public:
     // False when the file exists but could not be opened; a missing file is an empty store.
     bool ReadPlanFile(const QString& path);
     // Writes every record (not just the view) atomically, giving a uid to each that has none;
-    // false when nothing was written.
-    bool WritePlanFile(const QString& path);
+    // false when nothing was written. `onWritten` sees the bytes as they are written.
+    bool WritePlanFile(const QString& path,
+                       const std::function<void(QByteArrayView)>& onWritten = {});
     // ReadPlanFile of the plan path (or what ReadAhead read of it).
     bool LoadPlan();
     // Writes every record to the plan path. When another writer (a sync tool, a text editor)
@@ -201,8 +203,11 @@ private:
         bool operator==(const FileStamp&) const = default;
     };
     static FileStamp StampOf(const QString& path);
-    // The stamp of `file`, opened for reading when it is not open; it is left open.
-    static FileStamp StampOf(QFile& file);
+    // The hash of bytes as a stamp has it (defined with StampOf).
+    class ContentHash;
+    // The stamp of `file`, opened for reading when it is not open; it is left open. `written`:
+    // the bytes just written to it, taken as what it holds when it has their size.
+    static FileStamp StampOf(QFile& file, const ContentHash* written = nullptr);
     // Copies `from` to the first of "<plan>.bak", "<plan>.bak.2", ... that no file has; none
     // is ever replaced. One of them that holds the same bytes already is kept instead. The
     // path of the copy, or empty with `why` set.
@@ -275,6 +280,7 @@ private:
     // told from it even after it is replaced; null when not kept.
     std::shared_ptr<QFile> baseFile;
     std::vector<PlanChange> pending; // changes made since the last save that worked
+    std::future<void> closing;       // the files the last save let go of, being closed
     QString backupNotice;
     std::unique_ptr<Ahead> ahead; // read ahead, until the first LoadPlan
     bool aheadClaimed = false;    // to be taken at the first read

@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <QStringEncoder>
 #include <QVarLengthArray>
 
 #include <expat.h>
@@ -933,12 +932,37 @@ QVarLengthArray<qsizetype, 8> WritableExtras(const QList<ExtraAttribute>& extras
     return out;
 }
 
-// The document as UTF-8, handed to the file a block at a time.
+// Every ASCII character, for WRITTEN_AS to point into.
+constexpr std::array<char, 0x80> ASCII = [] {
+    std::array<char, 0x80> ascii{};
+    for (size_t c = 0; c < ascii.size(); ++c)
+        ascii[c] = char(c);
+    return ascii;
+}();
+
+// What each ASCII character of a text is written as: itself, a reference, or nothing (a
+// control XML cannot carry).
+constexpr std::array<std::string_view, 0x80> WRITTEN_AS = [] {
+    std::array<std::string_view, 0x80> written{};
+    for (size_t c = 0x20; c < written.size(); ++c)
+        written[c] = std::string_view(&ASCII[c], 1);
+    written['<'] = "&lt;";
+    written['>'] = "&gt;";
+    written['&'] = "&amp;";
+    written['"'] = "&quot;";
+    written['\t'] = "&#9;";
+    written['\n'] = "&#10;";
+    written['\r'] = "&#13;";
+    return written;
+}();
+
+// The document as UTF-8, handed to the file a block at a time (and to `onWritten` when given).
 class Writer
 {
 public:
-    explicit Writer(QIODevice& file)
+    Writer(QIODevice& file, const std::function<void(QByteArrayView)>& onWritten)
         : file(file)
+        , onWritten(onWritten)
         , block(BLOCK, Qt::Uninitialized)
     {
     }
@@ -949,61 +973,54 @@ public:
         used += qsizetype(ascii.size());
     }
 
-    // A text with & < > " as entity references and tab, LF and CR as character references
-    // (so that they survive the reader's normalisation of attribute values), without the
-    // characters XML cannot carry.
-    void Escaped(const QString& raw)
+    // The attribute with its value as Escaped writes it; when `leftOutEmpty`, nothing at all
+    // when no character of the value is left.
+    void Attribute(std::string_view name, QStringView value, bool leftOutEmpty = false)
     {
-        const QString text = StripXmlForbidden(raw);
-        const QChar* run = text.constData();
-        const QChar* const end = run + text.size();
-        for (const QChar* p = run; p < end; ++p) {
-            if (p->unicode() > u'>') // every character escaped comes before it
-                continue;
-            std::string_view reference;
-            switch (p->unicode()) {
-            case u'<': reference = "&lt;"; break;
-            case u'>': reference = "&gt;"; break;
-            case u'&': reference = "&amp;"; break;
-            case u'"': reference = "&quot;"; break;
-            case u'\t': reference = "&#9;"; break;
-            case u'\n': reference = "&#10;"; break;
-            case u'\r': reference = "&#13;"; break;
-            default: continue;
-            }
-            Encode(QStringView(run, p));
-            Put(reference);
-            run = p + 1;
-        }
-        Encode(QStringView(run, end));
+        // Room for the most it can take, so that it is written in one go and can be taken back.
+        char* out = Name(Room(qsizetype(name.size()) + 4 + value.size() * MOST_PER_UNIT), name);
+        char* const text = out;
+        out = Escaped(out, value);
+        if (leftOutEmpty && out == text)
+            return;
+        *out++ = '"';
+        used = out - block.constData();
     }
 
-    void Attribute(std::string_view name, const QString& value)
+    // The attribute with a value of characters that need no reference (a uid), as it stands.
+    void Attribute(std::string_view name, QByteArrayView plain)
     {
-        Name(name);
-        Escaped(value);
-        Put("\"");
+        char* out = Name(Room(qsizetype(name.size()) + 4 + plain.size()), name);
+        std::memcpy(out, plain.data(), size_t(plain.size()));
+        out += plain.size();
+        *out++ = '"';
+        used = out - block.constData();
     }
 
     void Attribute(std::string_view name, int value)
     {
-        Name(name);
-        char* const out = Room(16);
-        used = std::to_chars(out, out + 16, value).ptr - block.constData();
-        Put("\"");
+        char* out = Name(Room(qsizetype(name.size()) + 4 + 11), name);
+        out = std::to_chars(out, out + 11, value).ptr;
+        *out++ = '"';
+        used = out - block.constData();
     }
 
     // Hands on what is gathered; false once a write has failed.
     bool Flush()
     {
-        if (used > 0 && !failed)
+        if (used > 0 && !failed) {
+            if (onWritten)
+                onWritten(QByteArrayView(block.constData(), used));
             failed = file.write(block.constData(), used) != used;
+        }
         used = 0;
         return !failed;
     }
 
 private:
     static constexpr qsizetype BLOCK = 64 * 1024;
+    // The most bytes one UTF-16 code unit of a text is written as: "&quot;".
+    static constexpr qsizetype MOST_PER_UNIT = 6;
 
     // Where the next `size` bytes go, the block handed on first when they do not fit.
     char* Room(qsizetype size)
@@ -1016,27 +1033,55 @@ private:
         return block.data() + used;
     }
 
-    void Name(std::string_view name)
+    // ` name="` at `out`; where the value goes.
+    static char* Name(char* out, std::string_view name)
     {
-        char* out = Room(qsizetype(name.size()) + 3);
         *out++ = ' ';
         std::memcpy(out, name.data(), name.size());
         out += name.size();
         *out++ = '=';
         *out++ = '"';
-        used = out - block.constData();
+        return out;
     }
 
-    void Encode(QStringView text)
+    // `text` at `out` as UTF-8, with & < > " as entity references and tab, LF and CR as
+    // character references (so that they survive the reader's normalisation of attribute
+    // values), without the characters XML cannot carry (see StripXmlForbidden): one pass, with
+    // no copy of the text. Where it ends.
+    static char* Escaped(char* out, QStringView text)
     {
-        if (text.isEmpty())
-            return;
-        char* const out = Room(utf8.requiredSpace(text.size()));
-        used = utf8.appendToBuffer(out, text) - block.constData();
+        const char16_t* p = text.utf16();
+        const char16_t* const end = p + text.size();
+        while (p < end) {
+            const char16_t c = *p++;
+            if (c < 0x80) {
+                const std::string_view written = WRITTEN_AS[c];
+                if (written.size() == 1)
+                    *out++ = char(c);
+                else
+                    out = std::copy(written.begin(), written.end(), out);
+            } else if (c < 0x800) {
+                *out++ = char(0xC0 | (c >> 6));
+                *out++ = char(0x80 | (c & 0x3F));
+            } else if (!QChar::isSurrogate(c)) {
+                if (c >= 0xFFFE)
+                    continue;
+                *out++ = char(0xE0 | (c >> 12));
+                *out++ = char(0x80 | ((c >> 6) & 0x3F));
+                *out++ = char(0x80 | (c & 0x3F));
+            } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+                const char32_t u = QChar::surrogateToUcs4(c, *p++);
+                *out++ = char(0xF0 | (u >> 18));
+                *out++ = char(0x80 | ((u >> 12) & 0x3F));
+                *out++ = char(0x80 | ((u >> 6) & 0x3F));
+                *out++ = char(0x80 | (u & 0x3F));
+            }
+        }
+        return out;
     }
 
     QIODevice& file;
-    QStringEncoder utf8{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
+    const std::function<void(QByteArrayView)>& onWritten;
     QByteArray block;
     qsizetype used = 0;
     bool failed = false;
@@ -1053,8 +1098,7 @@ void WriteItem(Writer& out, const DDayItem& item, NameCheck& isName)
     out.Attribute(FIELD_NAMES[LUNAR], item.lunar ? 1 : 0);
     out.Attribute(FIELD_NAMES[REPEAT], item.repeat ? 1 : 0);
     // Left out when empty as written (a memo of nothing but dropped characters too).
-    if (const QString memo = StripXmlForbidden(item.memo); !memo.isEmpty())
-        out.Attribute(FIELD_NAMES[MEMO], memo);
+    out.Attribute(FIELD_NAMES[MEMO], item.memo, true);
     out.Attribute(FIELD_NAMES[ALARM], item.alarm ? 1 : 0);
     out.Attribute(FIELD_NAMES[ALARM_DATE], item.alarmDate);
     out.Attribute(FIELD_NAMES[ALARM_TIME], item.alarmTime);
@@ -1071,9 +1115,9 @@ void WriteItem(Writer& out, const DDayItem& item, NameCheck& isName)
         return std::nullopt;
     };
     if (item.count == CountMode::Up)
-        out.Attribute(FIELD_NAMES[COUNT], QStringLiteral("up"));
+        out.Attribute(FIELD_NAMES[COUNT], u"up");
     else if (item.count == CountMode::Milestone)
-        out.Attribute(FIELD_NAMES[COUNT], QStringLiteral("milestone"));
+        out.Attribute(FIELD_NAMES[COUNT], u"milestone");
     else if (const std::optional<QString> value = later(COUNT))
         out.Attribute(FIELD_NAMES[COUNT], *value);
     if (item.leap)
@@ -1081,7 +1125,7 @@ void WriteItem(Writer& out, const DDayItem& item, NameCheck& isName)
     else if (const std::optional<QString> value = later(LEAP))
         out.Attribute(FIELD_NAMES[LEAP], *value);
     if (!item.uid.isNull())
-        out.Attribute(FIELD_NAMES[UID], item.uid.toString(QUuid::WithoutBraces));
+        out.Attribute(FIELD_NAMES[UID], item.uid.toByteArray(QUuid::WithoutBraces));
     if (!item.extraAttributes.isEmpty()) {
         for (const qsizetype i : WritableExtras(item.extraAttributes, isName)) {
             const ExtraAttribute& extra = item.extraAttributes[i];
@@ -1095,7 +1139,7 @@ void WriteItem(Writer& out, const DDayItem& item, NameCheck& isName)
 } // namespace
 
 bool WritePlanItems(const QString& path, const std::function<const DDayItem*()>& next,
-                    PlanSaveError* error)
+                    PlanSaveError* error, const std::function<void(QByteArrayView)>& onWritten)
 {
     QSaveFile file(path);
     const auto failed = [&file, error](PlanSaveStep step) {
@@ -1106,7 +1150,7 @@ bool WritePlanItems(const QString& path, const std::function<const DDayItem*()>&
     if (!file.open(QIODevice::WriteOnly))
         return failed(PlanSaveStep::Open);
 
-    Writer out(file);
+    Writer out(file, onWritten);
     out.Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<WENDALY>\n    <DDAY/>\n");
     const DDayItem* item = next();
     NameCheck isName;

@@ -62,8 +62,10 @@ struct PlanSaveError
 
 // Writes the records `next` gives, one per call until it gives none, atomically (the old file
 // stays whole on any failure). Returns false with `error` set when nothing was written.
+// `onWritten`, when given, sees every byte of the file as it is written, in order.
 bool WritePlanItems(const QString& path, const std::function<const DDayItem*()>& next,
-                    PlanSaveError* error);
+                    PlanSaveError* error,
+                    const std::function<void(QByteArrayView)>& onWritten = {});
 
 // The same over a sequence of records: a list, a vector, any range of DDayItem.
 template <typename Records>

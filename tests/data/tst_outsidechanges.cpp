@@ -29,6 +29,8 @@ private slots:
     void init();
     void saveMergesOutsideChanges_data();
     void saveMergesOutsideChanges();
+    void ownSaveIsNoOutsideChange_data();
+    void ownSaveIsNoOutsideChange();
     void followDisk();
     void unsavedChangesAreMergedWhenFollowing();
     void conflictCopy();
@@ -144,6 +146,40 @@ void TestOutsideChanges::saveMergesOutsideChanges()
     held.sort();
     QCOMPARE(held, saved);
     QVERIFY(!store->ChangedOnDisk()); // our own save is no outside change
+}
+
+void TestOutsideChanges::ownSaveIsNoOutsideChange_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("memoLength");
+    QTest::newRow("a few") << 3 << 0;
+    QTest::newRow("a file of many pieces") << 3000 << 0;
+    QTest::newRow("a memo longer than a piece") << 3 << 100000;
+}
+
+// A save knows the file it wrote however large: the next look finds no change in it, and a
+// change made to it after is found.
+void TestOutsideChanges::ownSaveIsNoOutsideChange()
+{
+    QFETCH(int, records);
+    QFETCH(int, memoLength);
+    for (int i = 0; i < records; ++i) {
+        DDayItem item = Named(QStringLiteral("기념일 %1").arg(i), i % 28 + 1);
+        item.memo = QString(memoLength, u'메');
+        store->AddItem(item);
+    }
+    QVERIFY2(store->SavePlan(), qPrintable(store->SaveError().detail));
+    QVERIFY(!store->ChangedOnDisk());
+    QCOMPARE(store->FollowDisk(), CDataMgr::DiskChange::None);
+
+    // Its last byte changed in place, its size and time as they were: only its bytes tell.
+    QFile file(store->PlanPath());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QDateTime modified = file.fileTime(QFileDevice::FileModificationTime);
+    QVERIFY(file.seek(file.size() - 1) && file.write(" ") == 1);
+    QVERIFY(file.flush() && file.setFileTime(modified, QFileDevice::FileModificationTime));
+    file.close();
+    QVERIFY(store->ChangedOnDisk());
 }
 
 void TestOutsideChanges::followDisk()

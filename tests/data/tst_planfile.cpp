@@ -1,7 +1,9 @@
 #include "DataMgr.h"
 #include "PlanFile.h"
+#include "WrittenText.h"
 
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStringDecoder>
@@ -110,6 +112,8 @@ private slots:
     void writtenLayout();
     void writtenBytes_data();
     void writtenBytes();
+    void writtenTexts_data();
+    void writtenTexts();
     void writtenLayoutReadWithoutParser_data();
     void writtenLayoutReadWithoutParser();
     void largeWrittenLayout_data();
@@ -250,6 +254,78 @@ void TestPlanFile::writtenBytes()
     const QString again = dir->filePath(QStringLiteral("again.xml"));
     QVERIFY2(WritePlanDocument(again, read, &error), qPrintable(error.detail));
     QCOMPARE(FileBytes(again), expected);
+}
+
+void TestPlanFile::writtenTexts_data()
+{
+    QTest::addColumn<QStringList>("texts");
+
+    // Each length of UTF-8 at its ends, every character escaped or dropped, surrogates alone,
+    // in pairs and out of order, the characters around U+FFFE.
+    const QList<char16_t> hard = {
+        u'a', u' ', u'<', u'>', u'&', u'"', u'\'', u']', u'\t', u'\n', u'\r', 0x00, 0x01,
+        0x1F, 0x7F, 0x80, 0x7FF, 0x800, 0xAC00, 0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF,
+        0xE000, 0xFEFF, 0xFFFD, 0xFFFE, 0xFFFF,
+    };
+    QStringList each;
+    for (const char16_t c : hard)
+        each << QString(QChar(c)) << QStringLiteral("x") + QChar(c) + QStringLiteral("y");
+    each << QStringLiteral("😀") << QStringLiteral("\U0010FFFF") << QStringLiteral("]]>")
+         << QStringLiteral("line\r\n\ttab") << QString(QChar(0xDBFF)) + QChar(0xDBFF) + QChar(0xDFFF)
+         << QString(QChar(0xDC00)) + QChar(0xD800) << QStringLiteral("어머니 생신 10")
+         << QString();
+    QTest::newRow("hard characters") << each;
+
+    // Texts drawn from them, enough for the file to take many blocks.
+    QRandomGenerator random(27);
+    QStringList drawn;
+    for (int i = 0; i < 2000; ++i) {
+        QString text;
+        for (int n = random.bounded(40); n > 0; --n)
+            text += QChar(hard[random.bounded(hard.size())]);
+        drawn << text;
+    }
+    QTest::newRow("random texts") << drawn;
+
+    QString longer;
+    for (int i = 0; i < 70000; ++i)
+        longer += QChar(hard[i % hard.size()]);
+    QTest::newRow("a text larger than a block") << QStringList{longer};
+}
+
+// Whatever the text, the writer puts out the bytes of the toolkit's own encoding of it, and
+// it reads back without the characters XML cannot carry.
+void TestPlanFile::writtenTexts()
+{
+    QFETCH(QStringList, texts);
+    std::vector<DDayItem> records;
+    QByteArray expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<WENDALY>\n    <DDAY/>\n"
+                          "    <anniversary>\n";
+    for (const QString& text : texts) {
+        DDayItem item;
+        item.title = text;
+        item.type = text;
+        item.memo = text;
+        records.push_back(item);
+        const QByteArray value = WrittenAs(text);
+        expected += "        <item title=\"" + value + "\" year=\"0\" month=\"0\" day=\"0\" type=\""
+                    + value + "\" LUNAR=\"0\" repeat=\"1\""
+                    + (value.isEmpty() ? QByteArray() : " memo=\"" + value + '"')
+                    + " alarm=\"0\" alarmdate=\"0\" alarmtime=\"0\"/>\n";
+    }
+    expected += "    </anniversary>\n</WENDALY>\n";
+
+    const QString path = dir->filePath(QStringLiteral("wendal.xml"));
+    PlanSaveError error;
+    QVERIFY2(WritePlanDocument(path, records, &error), qPrintable(error.detail));
+    QCOMPARE(FileBytes(path), expected);
+
+    PlanReadStatus status;
+    const QList<Fields> read = Read(path, &status);
+    QCOMPARE(status, PlanReadStatus::Complete);
+    QCOMPARE(read.size(), texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        QCOMPARE(read[i].title, StripXmlForbidden(texts[i]));
 }
 
 void TestPlanFile::writtenLayoutReadWithoutParser_data()

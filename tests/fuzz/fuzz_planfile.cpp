@@ -7,6 +7,7 @@
 #include "DataMgr.h"
 #include "FuzzSupport.h"
 #include "PlanFile.h"
+#include "WrittenText.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -379,6 +380,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString typedPath = fuzz::WorkPath(QStringLiteral("typed.xml"));
     PlanSaveError error;
     FUZZ_CHECK(WritePlanDocument(typedPath, {typed}, &error));
+    // Byte for byte what the toolkit's own encoder makes of each text.
+    const QByteArray typedBytes = FileBytes(typedPath);
+    FUZZ_CHECK(typedBytes.contains(" title=\"" + WrittenAs(typed.title) + "\" year="));
+    FUZZ_CHECK(typedBytes.contains(" type=\"" + WrittenAs(typed.type) + "\" LUNAR="));
+    const QByteArray memo = WrittenAs(typed.memo);
+    FUZZ_CHECK(memo.isEmpty() ? !typedBytes.contains(" memo=")
+                              : typedBytes.contains(" memo=\"" + memo + "\" alarm="));
     PlanReadResult typedRead;
     const std::vector<Fields> typedBack = ReadFields(typedPath, &typedRead);
     if (typedRead.status != PlanReadStatus::Complete)
