@@ -262,6 +262,12 @@ first_row_shows_hint() {
     [ "$(first_row_white_pixels)" -eq 0 ] && [ "$(first_row_colours)" -gt 1 ]
 }
 
+# The list shows what the plan holds (a record in the first row, or the hint of an empty
+# list), not the "불러오는 중…" of a plan still being read, while which a new record waits.
+list_is_loaded() {
+    first_row_shows_record || first_row_shows_hint
+}
+
 # Panel-relative centres of the caption buttons of a 300-pixel-wide panel.
 click_button() {
     xdotool mousemove --window "$window" "$1" 11 click 1
@@ -287,6 +293,7 @@ type_text() {
 # Usage: type_record <title> [<category> [<last key>]]
 # With a last key of "-" the form is filled but not confirmed.
 type_record() {
+    wait_until $((30 * SLOWDOWN)) list_is_loaded || fail "the list did not show the plan"
     click_button "$NEW_X"
     wait_until 5 pixel_is 15 100 "$EDITOR_COLOUR" || fail "the editor did not open"
     xdotool windowfocus --sync "$window" 2>/dev/null || true
