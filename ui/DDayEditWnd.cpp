@@ -115,6 +115,9 @@ CDDayEditWnd::CDDayEditWnd(QWidget* parent)
     : QWidget(parent), font(CreateUiFont(-12)), bkBrush(QColor::fromRgb(BACK_COLOR))
 {
     setObjectName(QStringLiteral("DDayEdit"));
+    // paintEvent covers every pixel: what lies under the form (the list) is not painted
+    // again with every key typed or button pressed in it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     // The calendar pop-up and the date box speak the form's language, whatever the system's.
     setLocale(InterfaceLocale());
 }

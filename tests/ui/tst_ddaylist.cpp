@@ -309,6 +309,7 @@ private slots:
 
     void addThroughEditor();
     void editThroughEditor();
+    void typingInTheEditorLeavesTheListUnpainted();
     void cancelWritesNothing();
     void deleteAsked_data();
     void deleteAsked();
@@ -956,6 +957,45 @@ void TestDDayList::editThroughEditor()
     const QStringList sorted = {"기념 1", "기념 2", "기념 0"}; // 3/25 is now 24 days away
     QCOMPARE(Titles(*f.store), sorted);
     QCOMPARE(f.StoredTitles(), sorted);
+}
+
+namespace {
+
+// Counts the paint events a widget gets.
+struct PaintCounter : QObject
+{
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+    int paints = 0;
+};
+
+} // namespace
+
+void TestDDayList::typingInTheEditorLeavesTheListUnpainted()
+{
+    // The form covers the list: what is typed or pressed in it repaints the form alone, not
+    // every row under it as well.
+    Fixture f(3);
+    QVERIFY(f.Show());
+    CDDayEditWnd* editor = OpenWithEditButton(f, 0);
+    QVERIFY(editor);
+    auto* title = Control<QLineEdit>(editor, CDDayEditWnd::TITLE_EDIT_ID);
+    auto* ok = Control<QPushButton>(editor, CDDayEditWnd::OK_BUTTON_ID);
+    QTRY_VERIFY(editor->isVisible());
+    QCoreApplication::processEvents();
+    const PaintCounter list(f.list);
+    const PaintCounter typed(title);
+    QTest::keyClicks(title, QStringLiteral("abc"));
+    QTRY_VERIFY(typed.paints > 0);
+    QTest::mousePress(ok, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const int listPaints = list.paints;
+    QTest::mouseRelease(ok, Qt::LeftButton); // the click confirms the form
+    QCOMPARE(listPaints, 0);
 }
 
 void TestDDayList::cancelWritesNothing()
