@@ -1032,16 +1032,8 @@ void CDataMgr::SetFilter(bool on, const QString& type)
 {
     filterOn = on;
     filterText = on ? type : ALL_TYPES;
-    view.clear();
-    if (!on) {
-        view.shrink_to_fit();
-        return;
-    }
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (items.HasType(i, type))
-            view.push_back(quint32(i));
-    }
-    view.shrink_to_fit();
+    // With every category shown the view is `items` itself.
+    view = on ? items.WithType(type) : std::vector<quint32>();
 }
 
 void CDataMgr::GetTypes(std::set<QString>& types) const

@@ -22,12 +22,20 @@ void PutText(std::vector<char16_t>& to, const QString& text)
     to.insert(to.end(), units, units + text.size());
 }
 
+// Reads a length written by PutLength at `at`, moving `at` past it.
+size_t TakeLength(const char16_t* base, size_t& at)
+{
+    const size_t length = size_t(base[at]) | size_t(base[at + 1]) << 16;
+    at += 2;
+    return length;
+}
+
 // Reads a text written by PutText at `at`, moving `at` past it.
 QStringView TakeText(const char16_t* base, size_t& at)
 {
-    const size_t length = size_t(base[at]) | size_t(base[at + 1]) << 16;
-    const QStringView text(base + at + 2, qsizetype(length));
-    at += 2 + length;
+    const size_t length = TakeLength(base, at);
+    const QStringView text(base + at, qsizetype(length));
+    at += length;
     return text;
 }
 
@@ -131,8 +139,7 @@ void CRecordStore::Load(size_t at, DDayItem& into) const
         into.memo.clear();
     into.extraAttributes.clear();
     if (record.flags & HAS_EXTRAS) {
-        const size_t count = size_t(texts[next]) | size_t(texts[next + 1]) << 16;
-        next += 2;
+        const size_t count = TakeLength(texts.data(), next);
         into.extraAttributes.reserve(qsizetype(count));
         for (size_t i = 0; i < count; ++i) {
             const QStringView name = TakeText(texts.data(), next);
@@ -173,10 +180,18 @@ QStringView CRecordStore::Title(size_t at) const
     return TakeText(texts.data(), next);
 }
 
-bool CRecordStore::HasType(size_t at, const QString& type) const
+std::vector<quint32> CRecordStore::WithType(const QString& type) const
 {
+    std::vector<quint32> positions;
     const auto known = typeIndex.constFind(type);
-    return known != typeIndex.cend() && *known == records[at].type;
+    if (known == typeIndex.cend())
+        return positions;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (records[i].type == *known)
+            positions.push_back(quint32(i));
+    }
+    positions.shrink_to_fit();
+    return positions;
 }
 
 void CRecordStore::SetCounted(size_t at, const DDayItem& counted)
@@ -200,8 +215,7 @@ void CRecordStore::Set(size_t at, const DDayItem& item)
 {
     Forget(records[at]);
     records[at] = Pack(item);
-    if (unusedTexts >= COMPACT_AT_LEAST && unusedTexts * 2 >= texts.size())
-        CompactTexts();
+    CompactIfWasteful();
 }
 
 void CRecordStore::Erase(size_t at)
@@ -210,8 +224,8 @@ void CRecordStore::Erase(size_t at)
     records.erase(records.begin() + qsizetype(at));
     if (records.empty())
         Clear();
-    else if (unusedTexts >= COMPACT_AT_LEAST && unusedTexts * 2 >= texts.size())
-        CompactTexts();
+    else
+        CompactIfWasteful();
 }
 
 void CRecordStore::Clear()
@@ -241,16 +255,17 @@ size_t CRecordStore::TextsSize(const Packed& record) const
     if (record.flags & HAS_MEMO)
         TakeText(texts.data(), next);
     if (record.flags & HAS_EXTRAS) {
-        const size_t count = size_t(texts[next]) | size_t(texts[next + 1]) << 16;
-        next += 2;
+        const size_t count = TakeLength(texts.data(), next);
         for (size_t i = 0; i < 2 * count; ++i)
             TakeText(texts.data(), next);
     }
     return next - record.text;
 }
 
-void CRecordStore::CompactTexts()
+void CRecordStore::CompactIfWasteful()
 {
+    if (unusedTexts < COMPACT_AT_LEAST || unusedTexts * 2 < texts.size())
+        return;
     std::vector<char16_t> kept;
     kept.reserve(texts.size() - unusedTexts);
     for (Packed& record : records) {

@@ -45,8 +45,8 @@ public:
     void SetUid(size_t at, const QUuid& uid) { records[at].uid = uid; }
     QStringView Title(size_t at) const;
     const QString& Type(size_t at) const { return types[records[at].type]; }
-    // Whether the record at `at` has the category `type`.
-    bool HasType(size_t at, const QString& type) const;
+    // The positions of the records whose category is `type`, in order, with no room over.
+    std::vector<quint32> WithType(const QString& type) const;
     // Takes the fields CDataMgr::CalcDDay fills in from `counted`.
     void SetCounted(size_t at, const DDayItem& counted);
 
@@ -90,9 +90,10 @@ private:
     // Writes the record's texts at the end of `texts`; where they begin.
     quint32 AppendTexts(const DDayItem& item);
     quint32 TypeIndex(const QString& type);
-    // The texts of a record no longer held are dropped once they are half of all.
+    // Counts the texts of `record`, no longer held, as unused.
     void Forget(const Packed& record);
-    void CompactTexts();
+    // Gives back the unused texts once they are half of all.
+    void CompactIfWasteful();
     // The length of the texts of `record`, in UTF-16 units, with their lengths.
     size_t TextsSize(const Packed& record) const;
 

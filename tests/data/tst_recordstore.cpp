@@ -214,11 +214,9 @@ void TestRecordStore::reorderAndCategories()
     for (size_t i = 0; i < store.size(); ++i)
         titles << store.Title(i).toString();
     QCOMPARE(titles, (QStringList{"r3", "r1", "r0", "r2"}));
-    QVERIFY(store.HasType(2, QStringLiteral("생일")));
-    QVERIFY(store.HasType(3, QStringLiteral("생일")));
-    QVERIFY(!store.HasType(1, QStringLiteral("생일")));
-    QVERIFY(store.HasType(0, QString()));
-    QVERIFY(!store.HasType(0, QStringLiteral("없는 분류")));
+    QCOMPARE(store.WithType(QStringLiteral("생일")), (std::vector<quint32>{2, 3}));
+    QCOMPARE(store.WithType(QString()), std::vector<quint32>{0});
+    QVERIFY(store.WithType(QStringLiteral("없는 분류")).empty());
     // A category is held once, however many records have it.
     QCOMPARE(store.At(2).type.constData(), store.At(3).type.constData());
 }
