@@ -2,6 +2,10 @@
 // that turns a broken property into a crash libFuzzer keeps as an artifact.
 #pragma once
 
+#include "DDayItem.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -46,6 +50,21 @@ inline void WriteBytes(const QString& path, const QByteArray& bytes)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         std::abort();
     }
+}
+
+// A record's date, alarm and flags, any values at all, taken from `in` in a fixed order.
+inline void ConsumeDateAndFlags(FuzzedDataProvider& in, DDayItem& item)
+{
+    item.year = in.ConsumeIntegral<quint16>();
+    item.month = in.ConsumeIntegral<quint16>();
+    item.day = in.ConsumeIntegral<quint16>();
+    item.lunar = in.ConsumeBool();
+    item.repeat = in.ConsumeBool();
+    item.alarm = in.ConsumeBool();
+    item.alarmDate = in.ConsumeIntegral<qint32>();
+    item.alarmTime = in.ConsumeIntegral<qint32>();
+    item.count = CountMode(in.ConsumeIntegralInRange(0, 2));
+    item.leap = in.ConsumeBool();
 }
 
 } // namespace fuzz

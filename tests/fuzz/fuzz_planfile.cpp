@@ -178,16 +178,7 @@ std::vector<DDayItem> RandomRecords(FuzzedDataProvider& in, std::vector<Fields>&
         item.title = RandomText(in, 24);
         item.type = RandomText(in, 8);
         item.memo = RandomText(in, 24);
-        item.year = in.ConsumeIntegral<quint16>();
-        item.month = in.ConsumeIntegral<quint16>();
-        item.day = in.ConsumeIntegral<quint16>();
-        item.lunar = in.ConsumeBool();
-        item.repeat = in.ConsumeBool();
-        item.alarm = in.ConsumeBool();
-        item.alarmDate = in.ConsumeIntegral<qint32>();
-        item.alarmTime = in.ConsumeIntegral<qint32>();
-        item.count = CountMode(in.ConsumeIntegralInRange(0, 2));
-        item.leap = in.ConsumeBool();
+        fuzz::ConsumeDateAndFlags(in, item);
         Extras sound;
         if (in.ConsumeBool())
             RandomExtras(in, item, sound);

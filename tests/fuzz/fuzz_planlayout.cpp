@@ -74,16 +74,7 @@ QByteArray WrittenAndChanged(FuzzedDataProvider& in, const QString& path)
         item.title = RandomText(in, 16);
         item.type = RandomText(in, 4);
         item.memo = RandomText(in, 8);
-        item.year = in.ConsumeIntegral<quint16>();
-        item.month = in.ConsumeIntegral<quint16>();
-        item.day = in.ConsumeIntegral<quint16>();
-        item.lunar = in.ConsumeBool();
-        item.repeat = in.ConsumeBool();
-        item.alarm = in.ConsumeBool();
-        item.alarmDate = in.ConsumeIntegral<qint32>();
-        item.alarmTime = in.ConsumeIntegral<qint32>();
-        item.count = CountMode(in.ConsumeIntegralInRange(0, 2));
-        item.leap = in.ConsumeBool();
+        fuzz::ConsumeDateAndFlags(in, item);
         if (in.ConsumeBool())
             item.uid = QUuid::fromRfc4122(QByteArray::fromStdString(in.ConsumeBytesAsString(16)));
         if (in.ConsumeIntegralInRange(0, 7) == 0)
