@@ -215,6 +215,15 @@ QStringList Fixture::StoredTitles() const
     return Titles(reread);
 }
 
+// Every message box asked from now on is answered `answer`, its text added to `asked`.
+void AnswerEveryQuestion(QMessageBox::StandardButton answer, QStringList& asked)
+{
+    SetMessageAnswererForTest([answer, &asked](const QString& text, const QString&) {
+        asked << text;
+        return answer;
+    });
+}
+
 // Highlights the record's row and clicks its edit button.
 CDDayEditWnd* OpenWithEditButton(Fixture& f, int index)
 {
@@ -1036,10 +1045,7 @@ void TestDDayList::deleteAsked()
     Fixture f(3);
     QVERIFY(f.Show());
     QStringList asked;
-    SetMessageAnswererForTest([&](const QString& text, const QString&) {
-        asked << text;
-        return QMessageBox::StandardButton(answer);
-    });
+    AnswerEveryQuestion(QMessageBox::StandardButton(answer), asked);
     QPointer<CDDayEditWnd> editor = OpenWithEditButton(f, 1);
     QVERIFY(editor);
     f.list->ScrollBy(1); // the reset after the edit must bring the view back to the top
@@ -1193,10 +1199,7 @@ void TestDDayList::deleteKeyAsks()
     Fixture f(3);
     QVERIFY(f.Show());
     QStringList asked;
-    SetMessageAnswererForTest([&](const QString& text, const QString&) {
-        asked << text;
-        return QMessageBox::StandardButton(answer);
-    });
+    AnswerEveryQuestion(QMessageBox::StandardButton(answer), asked);
     // Nothing selected: nothing asked.
     QTest::keyClick(f.list, Qt::Key_Delete);
     QVERIFY(asked.isEmpty());
