@@ -69,16 +69,19 @@ CRecordStore::Packed CRecordStore::Pack(const DDayItem& item)
                           | (item.extraAttributes.isEmpty() ? 0 : HAS_EXTRAS));
     packed.modes = quint8(item.count);
     packed.text = AppendTexts(item);
-    // The counted fields, as SetCounted takes them.
-    packed.nextYear = item.nextYear;
-    packed.nextMonth = item.nextMonth;
-    packed.nextDay = item.nextDay;
-    packed.daysLeft = item.daysLeft;
-    packed.milestone = item.milestone;
-    packed.modes |= quint8(quint8(item.nextKind) << 4);
-    if (item.nextInLeap)
-        packed.flags |= NEXT_IN_LEAP;
+    PutCounted(packed, item);
     return packed;
+}
+
+void CRecordStore::PutCounted(Packed& record, const DDayItem& counted)
+{
+    record.nextYear = counted.nextYear;
+    record.nextMonth = counted.nextMonth;
+    record.nextDay = counted.nextDay;
+    record.daysLeft = counted.daysLeft;
+    record.milestone = counted.milestone;
+    record.modes = quint8((record.modes & 0x0F) | quint8(counted.nextKind) << 4);
+    record.flags = quint8((record.flags & ~NEXT_IN_LEAP) | (counted.nextInLeap ? NEXT_IN_LEAP : 0));
 }
 
 quint32 CRecordStore::AppendTexts(const DDayItem& item)
@@ -196,14 +199,7 @@ std::vector<quint32> CRecordStore::WithType(const QString& type) const
 
 void CRecordStore::SetCounted(size_t at, const DDayItem& counted)
 {
-    Packed& record = records[at];
-    record.nextYear = counted.nextYear;
-    record.nextMonth = counted.nextMonth;
-    record.nextDay = counted.nextDay;
-    record.daysLeft = counted.daysLeft;
-    record.milestone = counted.milestone;
-    record.modes = quint8((record.modes & 0x0F) | quint8(counted.nextKind) << 4);
-    record.flags = quint8((record.flags & ~NEXT_IN_LEAP) | (counted.nextInLeap ? NEXT_IN_LEAP : 0));
+    PutCounted(records[at], counted);
 }
 
 void CRecordStore::Append(const DDayItem& item)

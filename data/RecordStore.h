@@ -87,6 +87,8 @@ private:
     };
 
     Packed Pack(const DDayItem& item);
+    // The fields CDataMgr::CalcDDay fills in, from `counted` into `record`.
+    static void PutCounted(Packed& record, const DDayItem& counted);
     // Writes the record's texts at the end of `texts`; where they begin.
     quint32 AppendTexts(const DDayItem& item);
     quint32 TypeIndex(const QString& type);
