@@ -45,7 +45,7 @@ CPlanWatcher::CPlanWatcher(const QString& planPath, const QString& stateFolder, 
         // folder now there is watched at once: until then every change of a busy folder above
         // would start the wait for quiet again, and it might never come.
         if (path == parentFolder) {
-            if (FolderIdentity() == watchedFolder)
+            if (Identity(folder) == watchedFolder)
                 return;
             Rewatch();
         }
@@ -100,41 +100,64 @@ void CPlanWatcher::Rewatch()
 {
     // Followed by path, not by what was first seen there: a file replaced by rename, or a
     // folder moved away and made again, is a new one to watch, and the one moved away is not.
-    // Qt's watch of the folder is not told of the folder itself moving away.
-    const QStringList watched = watcher.files() + watcher.directories();
-    if (!watched.isEmpty())
-        watcher.removePaths(watched);
-    watchedFolder = FolderIdentity();
+    // Qt's watch of the folder is not told of the folder itself moving away. A watch of what
+    // is still there is kept: a change it was told and not yet read out (another program
+    // writing while the owner compares) would go with it.
+    const QString folderNow = Identity(folder);
     const bool folderThere = QFileInfo(folder).isDir();
 #ifdef Q_OS_LINUX
-    if (folderWatchId >= 0)
-        inotify_rm_watch(folderWatch, folderWatchId);
-    folderWatchId = folderWatch >= 0 && folderThere
-                        ? inotify_add_watch(folderWatch, QFile::encodeName(folder).constData(),
-                                            IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR)
-                        : -1;
+    if (folderNow != watchedFolder || folderWatchId < 0) {
+        if (folderWatchId >= 0)
+            inotify_rm_watch(folderWatch, folderWatchId);
+        folderWatchId = folderWatch >= 0 && folderThere
+                            ? inotify_add_watch(folderWatch, QFile::encodeName(folder).constData(),
+                                                IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR)
+                            : -1;
+    }
     const bool goingIsTold = folderWatchId >= 0;
 #else
     const bool goingIsTold = false;
 #endif
+    watchedFolder = folderNow;
+
     // The folder above tells the folder coming back, and where nothing else does, going.
+    QHash<QString, QString> wanted; // path -> what is there
     if (parentFolder != folder && QFileInfo(parentFolder).isDir() && !(folderThere && goingIsTold))
-        watcher.addPath(parentFolder);
-    if (QFileInfo(folder).isDir())
-        watcher.addPath(folder);
+        wanted.insert(parentFolder, Identity(parentFolder));
+    if (folderThere)
+        wanted.insert(folder, folderNow);
     if (QFileInfo::exists(planPath))
-        watcher.addPath(planPath);
+        wanted.insert(planPath, Identity(planPath));
+    // Qt lets go of a watch whose file or folder went; what it still watches is kept where
+    // the same one is still there.
+    const QStringList watchedNow = watcher.files() + watcher.directories();
+    QStringList renewed;
+    for (const QString& path : watchedNow) {
+        const auto want = wanted.constFind(path);
+        if (want == wanted.cend() || want->isEmpty() || *want != watchedAs.value(path))
+            renewed << path;
+        else
+            wanted.erase(want);
+    }
+    if (!renewed.isEmpty())
+        watcher.removePaths(renewed);
+    for (const QString& path : renewed)
+        watchedAs.remove(path);
+    for (auto want = wanted.cbegin(); want != wanted.cend(); ++want) {
+        if (watcher.addPath(want.key()))
+            watchedAs.insert(want.key(), want.value());
+    }
 }
 
-QString CPlanWatcher::FolderIdentity() const
+QString CPlanWatcher::Identity(const QString& path)
 {
 #ifdef Q_OS_UNIX
     struct stat status;
-    if (::stat(QFile::encodeName(folder).constData(), &status) != 0)
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return {};
     return QStringLiteral("%1:%2").arg(status.st_dev).arg(status.st_ino);
 #else
-    // Without an inode to tell, any change above the data folder is looked at.
+    // Without an inode to tell, what is there is taken as new every time.
     return QString::number(QDateTime::currentMSecsSinceEpoch());
 #endif
 }

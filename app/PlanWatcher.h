@@ -60,9 +60,9 @@ private:
     // The data folder itself moved away or removed (Linux): told without a watch of the
     // folder above, whose every change would wake the program.
     void OnFolderGone();
-    // What tells the data folder now at its path from another one made there; empty when
+    // What tells the file or folder now at `path` from another one put there; empty when
     // there is none.
-    QString FolderIdentity() const;
+    static QString Identity(const QString& path);
     // What a merged copy is remembered by: a digest of its content, empty when it cannot
     // be read. Read once for each name, size and time.
     QString ContentStamp(const QString& path) const;
@@ -73,6 +73,7 @@ private:
     QString folder;
     QString parentFolder;
     QString watchedFolder; // the identity of the data folder watched
+    QHash<QString, QString> watchedAs; // path watched -> the identity it had when watched
     QString statePath;
     QFileSystemWatcher watcher;
     QTimer settle;

@@ -32,6 +32,8 @@ private slots:
     void init();
     void noticesChanges();
     void aBurstIsOneChange();
+    void aChangeWhileTheOwnerLooksIsToldAgain_data();
+    void aChangeWhileTheOwnerLooksIsToldAgain();
     void followsTheFolderByItsPath();
     void conflictNames_data();
     void conflictNames();
@@ -76,6 +78,32 @@ void TestPlanWatcher::aBurstIsOneChange()
     QVERIFY(changed.wait(5000));
     QVERIFY(!changed.wait(CPlanWatcher::SETTLE_MS * 2));
     QCOMPARE(changed.size(), 1);
+}
+
+void TestPlanWatcher::aChangeWhileTheOwnerLooksIsToldAgain_data()
+{
+    QTest::addColumn<bool>("byRename");
+    QTest::newRow("replaced by rename") << true;
+    QTest::newRow("written in place") << false;
+}
+
+// Another program writes the file while the owner is still comparing it with what it holds
+// (a large file takes a while): that change is told too, not lost with the watch renewed.
+void TestPlanWatcher::aChangeWhileTheOwnerLooksIsToldAgain()
+{
+    QFETCH(bool, byRename);
+    CPlanWatcher watcher(Plan(), state->path());
+    int told = 0;
+    connect(&watcher, &CPlanWatcher::changed, this, [&] {
+        if (++told == 1)
+            Write(Plan(), "<WENDALY>while looking</WENDALY>", byRename);
+    });
+    QSignalSpy changed(&watcher, &CPlanWatcher::changed);
+    Write(Plan(), "<WENDALY>1</WENDALY>", true);
+    QVERIFY(changed.wait(5000));
+    QVERIFY(changed.wait(5000));
+    QVERIFY(!changed.wait(CPlanWatcher::SETTLE_MS * 2));
+    QCOMPARE(told, 2);
 }
 
 // A folder moved away and made again (a sync tool replacing it) is followed where it is now;
