@@ -377,7 +377,7 @@ void CPlanKeeper::WriteFeed()
         return;
     // A calendar that subscribes knows the events by the uids they are named after: a record
     // without one gets it saved first, and that save writes the feed.
-    if (AnyWithoutUid()) {
+    if (store.AnyWithoutUid()) {
         SaveAndReport();
         return;
     }
@@ -391,11 +391,6 @@ void CPlanKeeper::WriteFeed()
                        .arg(QDir::toNativeSeparators(FeedPath()), why),
                    QGuiApplication::applicationDisplayName());
     }
-}
-
-bool CPlanKeeper::AnyWithoutUid() const
-{
-    return store.AnyWithoutUid();
 }
 
 bool CPlanKeeper::WriteCalendar(const QString& file, QString* why) const
@@ -427,7 +422,7 @@ QString CPlanKeeper::ExportICalendar(const QString& file)
             .arg(QDir::toNativeSeparators(file));
     if (loading)
         return tr("불러오는 중…");
-    if (AnyWithoutUid() && !SaveAndReport())
+    if (store.AnyWithoutUid() && !SaveAndReport())
         return tr("기념일을 저장하지 못해 내보내지 않았습니다.");
     QString why;
     if (WriteCalendar(file, &why))

@@ -145,8 +145,6 @@ private:
     QString KeepUnsavedRecords();
     void ArmMidnightTimer();
     void UpdateTray();
-    // True when a record was never saved: it has no uid to name its events after yet.
-    bool AnyWithoutUid() const;
     // Every record as a calendar in `file`, atomically; false with `why` set otherwise.
     bool WriteCalendar(const QString& file, QString* why) const;
 
