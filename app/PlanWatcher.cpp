@@ -128,20 +128,21 @@ void CPlanWatcher::Rewatch()
         wanted.insert(folder, folderNow);
     if (QFileInfo::exists(planPath))
         wanted.insert(planPath, Identity(planPath));
-    // Qt lets go of a watch whose file or folder went; what it still watches is kept where
-    // the same one is still there.
+    // Qt lets go of a watch whose file or folder went. What it still watches is kept where
+    // the same one is still there and let go otherwise; what is wanted and not watched then
+    // is watched.
     const QStringList watchedNow = watcher.files() + watcher.directories();
-    QStringList renewed;
+    QStringList letGo;
     for (const QString& path : watchedNow) {
         const auto want = wanted.constFind(path);
         if (want == wanted.cend() || want->isEmpty() || *want != watchedAs.value(path))
-            renewed << path;
+            letGo << path;
         else
             wanted.erase(want);
     }
-    if (!renewed.isEmpty())
-        watcher.removePaths(renewed);
-    for (const QString& path : renewed)
+    if (!letGo.isEmpty())
+        watcher.removePaths(letGo);
+    for (const QString& path : letGo)
         watchedAs.remove(path);
     for (auto want = wanted.cbegin(); want != wanted.cend(); ++want) {
         if (watcher.addPath(want.key()))
