@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 #include "AutoStart.h"
 #include "PanelSettings.h"
+#include "SafeFile.h"
 #include "TextRules.h"
 
 #include <QCoreApplication>
@@ -89,7 +90,7 @@ QString AppSettings::DataDir()
         return dataDir;
     }
     const QString userDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(userDir);
+    SafeFile::MakePrivateFolder(userDir);
     dataDir = WithSeparator(userDir);
     if (holdsData && !installed)
         CopyDataFrom(dir);
@@ -103,14 +104,14 @@ void AppSettings::CopyDataFrom(const QString& dir)
     // start is the user's newer data and is never replaced.
     bool copied = false;
     for (const QString& name : DATA_FILES) {
-        if (QFileInfo::exists(dir + name) && !QFileInfo::exists(dataDir + name)) {
-            QFile copy(dir + name);
-            if (copy.copy(dataDir + name)) {
-                // The copy of a read-only file is read-only too; it is the user's own now.
-                QFile::setPermissions(dataDir + name, QFile::ReadOwner | QFile::WriteOwner);
-                copied = true;
-            }
-        }
+        if (SafeFile::EntryAt(dataDir + name) != FileEntry::Missing)
+            continue;
+        // Only a regular file of that folder: a link there could bring in any file.
+        const std::optional<QByteArray> bytes = SafeFile::ReadAll(dir + name, MAX_PLAN_FILE_SIZE);
+        // The copy of a read-only file would be read-only too; it is the user's own now.
+        SafeFile copy(dataDir + name);
+        if (bytes && copy.Open() && copy.Write(*bytes) && copy.CommitNew())
+            copied = true;
     }
     if (copied)
         movedFrom = dir;
@@ -144,7 +145,14 @@ QString AppSettings::LunarTablePath()
 
 bool AppSettings::ReadIni(CPanelSettings& ini)
 {
-    if (ini.Load(IniFilePath()))
+    FileOpen opened = FileOpen::Missing;
+    const bool read = ini.Load(IniFilePath(), &opened);
+    // A link or the like holds no settings: it is told, and a save puts the file in its place.
+    if (opened == FileOpen::Refused && !std::exchange(iniNotAFileSeen, true)) {
+        iniNotAFile = true;
+        iniLinkTarget = SafeFile::LinkTarget(IniFilePath());
+    }
+    if (read)
         return true;
     qWarning("cannot read %s", qUtf8Printable(IniFilePath()));
     iniUnread = true;
@@ -153,6 +161,22 @@ bool AppSettings::ReadIni(CPanelSettings& ini)
 
 QString AppSettings::TakeIniNotice()
 {
+    if (std::exchange(iniNotAFile, false)) {
+        const QString pointsAt = iniLinkTarget;
+        const QString ini = QDir::toNativeSeparators(IniFilePath());
+        if (!pointsAt.isEmpty())
+            return QCoreApplication::translate("AppSettings",
+                                               "%1이 다른 파일을 가리키는 링크라서 읽지 "
+                                               "않았습니다.\n%2 → %3\n링크가 가리키는 "
+                                               "파일은 읽지도 바꾸지도 않고, 설정을 저장할 때 "
+                                               "링크 자리에 설정 파일을 씁니다.")
+                .arg(QFileInfo(ini).fileName(), ini, QDir::toNativeSeparators(pointsAt));
+        return QCoreApplication::translate("AppSettings",
+                                           "설정 파일 %1 이(가) 보통 파일이 아니어서(장치, FIFO "
+                                           "또는 폴더) 읽지 않았습니다. 설정을 저장할 때 그 "
+                                           "자리에 설정 파일을 씁니다.")
+            .arg(ini);
+    }
     if (!iniUnread || std::exchange(iniToldOnce, true))
         return {};
     return QCoreApplication::translate("AppSettings",

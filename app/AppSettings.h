@@ -87,5 +87,10 @@ private:
     QString dataDir;
     QString movedFrom; // the read-only folder the data were copied from, until told
     bool iniUnread = false;  // wendal.ini could not be read, until the user was told
+    // A link, a FIFO or a device was at wendal.ini's name, until the user was told (once a
+    // run); where the link pointed.
+    bool iniNotAFile = false;
+    bool iniNotAFileSeen = false;
+    QString iniLinkTarget;
     bool iniToldOnce = false;
 };

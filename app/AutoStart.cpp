@@ -1,6 +1,6 @@
 #include "AutoStart.h"
 
-#include "RegularFile.h"
+#include "SafeFile.h"
 
 #include <QDir>
 
@@ -8,7 +8,6 @@
 #include <QSettings>
 #else
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #endif
 
@@ -112,15 +111,8 @@ bool CAutoStart::Write(const QString& programPath)
     const QString path = EntryPath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray data = DesktopEntry(programPath);
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    SafeFile file(path);
+    return file.Open() && file.Write(DesktopEntry(programPath)) && file.Commit();
 }
 
 bool CAutoStart::Remove()
@@ -135,7 +127,9 @@ bool CAutoStart::Remove()
 bool CAutoStart::IsSet(const QString& programPath)
 {
     QFile file;
-    if (OpenRegularFile(file, EntryPath(), MAX_ENTRY_SIZE, FileLinks::Follow) != FileOpen::Opened)
+    // The desktop's own folder, not ours: an entry kept elsewhere and linked in is read.
+    if (SafeFile::OpenForReading(file, EntryPath(), MAX_ENTRY_SIZE, nullptr, {}, FileLinks::Follow)
+        != FileOpen::Opened)
         return false;
     // Only the main group counts; a desktop may switch an entry off without removing it.
     bool inMain = false;

@@ -1,14 +1,13 @@
 #include "CommandLine.h"
 
 #include "AppSettings.h"
+#include "CalendarTransfer.h"
 #include "DataMgr.h"
 #include "ICalendar.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -58,8 +57,12 @@ QString SaveFailure(const CDataMgr& store)
         .arg(QDir::toNativeSeparators(store.PlanPath()), store.SaveError().detail);
 }
 
-int Export(CDataMgr& store, const QString& file, int years, bool lunarRule)
+int Export(CDataMgr& store, const QString& file, const QStringList& own, int years, bool lunarRule)
 {
+    // Refused before anything is read or saved: a mistyped path must not cost the plan.
+    if (CCalendarTransfer::IsOwnFile(file, own))
+        return Fail(QStringLiteral("%1 is one of the program's own files; nothing was exported")
+                        .arg(QDir::toNativeSeparators(file)));
     QString why;
     if (!LoadStore(store, &why))
         return Fail(why);
@@ -72,11 +75,15 @@ int Export(CDataMgr& store, const QString& file, int years, bool lunarRule)
     options.now = QDateTime::currentDateTime();
     options.years = years;
     options.lunarRule = lunarRule;
-    const QByteArray text = WriteICalendar(store.AllItems(), store.Counter(), options);
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
-        return Fail(QStringLiteral("cannot write %1: %2")
-                        .arg(QDir::toNativeSeparators(file), out.errorString()));
+    switch (CCalendarTransfer::Export(store, file, options, own, &why)) {
+    case CCalendarTransfer::Written::Done:
+        break;
+    case CCalendarTransfer::Written::OwnFile:
+        return Fail(QStringLiteral("%1 is one of the program's own files; nothing was exported")
+                        .arg(QDir::toNativeSeparators(file)));
+    case CCalendarTransfer::Written::Failed:
+        return Fail(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(file), why));
+    }
     Print(stdout, QStringLiteral("%1 records written to %2")
                       .arg(store.RecordCount())
                       .arg(QDir::toNativeSeparators(file)));
@@ -85,16 +92,13 @@ int Export(CDataMgr& store, const QString& file, int years, bool lunarRule)
 
 int Import(CDataMgr& store, const QString& file)
 {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return Fail(QStringLiteral("cannot open %1: %2")
-                        .arg(QDir::toNativeSeparators(file), in.errorString()));
-    // Read one byte past the bound, to tell a file that exceeds it.
-    const QByteArray text = in.read(ICALENDAR_MAX_BYTES + 1);
     QString why;
+    const std::optional<QByteArray> text = CCalendarTransfer::Read(file, &why);
+    if (!text)
+        return Fail(QStringLiteral("cannot open %1: %2").arg(QDir::toNativeSeparators(file), why));
     if (!LoadStore(store, &why))
         return Fail(why);
-    const ICalendarImport read = ReadICalendar(text, store.Counter(), store.AllItems(), store.Today());
+    const ICalendarImport read = ReadICalendar(*text, store.Counter(), store.AllItems(), store.Today());
     if (!read.error.isEmpty())
         return Fail(QStringLiteral("%1: %2; nothing was imported")
                         .arg(QDir::toNativeSeparators(file), read.error));
@@ -174,6 +178,8 @@ int CCommandLine::Run(int& argc, char** argv)
     if (const QString notice = settings.TakeMovedNotice(); !notice.isEmpty())
         Print(stderr, notice);
     if (parser.isSet(EXPORT))
-        return Export(store, parser.value(EXPORT), years, parser.isSet(LUNAR_RULE));
+        return Export(store, parser.value(EXPORT),
+                      CCalendarTransfer::OwnFiles(store.PlanPath(), settings.IniFilePath()), years,
+                      parser.isSet(LUNAR_RULE));
     return Import(store, parser.value(IMPORT));
 }

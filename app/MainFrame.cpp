@@ -1,6 +1,7 @@
 #include "MainFrame.h"
 
 #include "AppSettings.h"
+#include "SafeFile.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -14,10 +15,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -62,7 +65,7 @@ CMainFrame::CMainFrame(QObject* parent)
 {
     connect(&raiseWatch, &QFileSystemWatcher::fileChanged, this, [this](const QString& path) {
         // An editor that replaced the file ends the watch on the old one; watch the new one.
-        if (!raiseWatch.files().contains(path) && QFile::exists(path))
+        if (!raiseWatch.files().contains(path) && SafeFile::EntryAt(path) == FileEntry::File)
             raiseWatch.addPath(path);
         RaisePanel();
     });
@@ -97,7 +100,24 @@ bool CMainFrame::Create(const QString& givenDataDir)
         const QString dataDir =
             givenDataDir.isEmpty() ? AppSettings::Instance().DataDir() : givenDataDir;
         if (!ClaimDataFolder(dataDir)) {
-            gaveWay = claimError.isEmpty() && RaiseRunningProgram(dataDir);
+            if (claimError.isEmpty()) {
+                QString why;
+                switch (RaiseRunningProgram(dataDir, &why)) {
+                case Raised::Asked:
+                    gaveWay = true;
+                    break;
+                case Raised::NoOne:
+                    break;
+                case Raised::Refused:
+                    // Told, not waited on: the running program cannot be asked this way.
+                    claimError = QCoreApplication::translate(
+                                     "CMainFrame",
+                                     "Wendaly가 이미 실행 중이지만 앞으로 불러올 수 없습니다. "
+                                     "실행 폴더의 알림 파일이 보통 파일이 아닙니다.")
+                                 + u'\n' + why;
+                    break;
+                }
+            }
             return false;
         }
         SetPanel(ProgramPanelMaker()());
@@ -171,16 +191,15 @@ void CMainFrame::PostClose()
 bool CMainFrame::ClaimDataFolder(const QString& dataDir)
 {
     claimError.clear();
-    const QString lockPath = MachineFilePath(dataDir, QStringLiteral(".lock"));
-    auto lock = lockPath.isEmpty() ? nullptr : std::make_unique<QLockFile>(lockPath);
-    if (lock) {
-        // Held for the whole run; only a lock whose program has died is taken over.
-        lock->setStaleLockTime(0);
-    }
-    if (!lock || !lock->tryLock(0)) {
+    QString why;
+    const QString lockPath = MachineFilePath(dataDir, QStringLiteral(".lock"), &why);
+    auto lock = lockPath.isEmpty() ? nullptr : std::make_unique<FolderLock>(lockPath);
+    // Held for the whole run; a lock whose program has died is free, however it ended.
+    const FolderLock::Result claimed = lock ? lock->TryLock() : FolderLock::Result::Failed;
+    if (claimed != FolderLock::Result::Taken) {
         // Without a lock nothing keeps a second program off the folder, and two writers lose
         // each other's edits.
-        if (!lock || lock->error() != QLockFile::LockFailedError) {
+        if (claimed == FolderLock::Result::Failed) {
             const QString folder = lock ? QFileInfo(lockPath).absolutePath()
                                         : qEnvironmentVariable("XDG_RUNTIME_DIR");
             claimError =
@@ -190,7 +209,8 @@ bool CMainFrame::ClaimDataFolder(const QString& dataDir)
                     "시작하지 않습니다. 잠금 없이는 다른 프로그램이 같은 데이터 폴더 "
                     "%2 에 함께 써서 기념일을 잃을 수 있습니다. 그 실행 폴더에 쓸 수 "
                     "있는지 확인하시기 바랍니다.")
-                    .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(dataDir));
+                    .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(dataDir))
+                + u'\n' + (lock ? lock->ErrorString() : why);
         }
         return false;
     }
@@ -212,25 +232,73 @@ bool CMainFrame::ClaimDataFolder(const QString& dataDir)
         folderHolder = this;
     }
 
-    // We hold the lock, so whatever the raise file holds is a crashed run's: start it empty.
+    // We hold the lock, so whatever the raise file holds is a crashed run's: an empty one is
+    // put in its place (whatever stood at the name, a link or a FIFO, is replaced, never
+    // written through). So are the staged files of a save that died with its program.
     const QString raisePath = RaiseFilePath(dataDir);
-    QFile raiseFile(raisePath);
-    if (raiseFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        raiseFile.close();
+    if (SafeFile raiseFile(raisePath); raiseFile.Open() && raiseFile.Commit())
         raiseWatch.addPath(raisePath);
-    }
+    else
+        qWarning("%s", qUtf8Printable(raiseFile.ErrorString()));
+    SafeFile::RemoveLeftovers(dataDir, {QStringLiteral("wendal")});
     return true;
 }
 
-bool CMainFrame::RaiseRunningProgram(const QString& dataDir)
+CMainFrame::Raised CMainFrame::RaiseRunningProgram(const QString& dataDir, QString* why)
 {
-    QFile raiseFile(RaiseFilePath(dataDir));
-    if (!raiseFile.exists() || !raiseFile.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
+    const QString path = RaiseFilePath(dataDir);
+    if (path.isEmpty())
+        return Raised::NoOne;
+    // The line goes to the end of the regular file the holder made; a link or a FIFO there
+    // (never the holder's) is not written through, nor waited on.
+    const std::unique_ptr<QFile> raiseFile = OpenRaiseFile(path, why);
+    if (!raiseFile)
+        return SafeFile::EntryAt(path) == FileEntry::Missing ? Raised::NoOne : Raised::Refused;
     // The launcher's permission to bring a window forward (xdg-activation) goes along: a
     // Wayland compositor lets the running program come forward with it, and only with it.
     const QByteArray line = ActivationToken(qgetenv(ACTIVATION_TOKEN_VARIABLE)) + '\n';
-    return raiseFile.write(line) == line.size();
+    if (raiseFile->write(line) == line.size())
+        return Raised::Asked;
+    *why = raiseFile->errorString();
+    return Raised::Refused;
+}
+
+std::unique_ptr<QFile> CMainFrame::OpenRaiseFile(const QString& path, QString* why)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        *why = error == ELOOP ? QStringLiteral("%1 is a link").arg(path)
+                              : QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+        return nullptr;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        *why = QStringLiteral("%1 is not a regular file").arg(path);
+        return nullptr;
+    }
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *why = file->errorString();
+        return nullptr;
+    }
+    return file;
+#else
+    if (SafeFile::EntryAt(path) != FileEntry::File) {
+        *why = QStringLiteral("%1 is not a regular file").arg(path);
+        return nullptr;
+    }
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        *why = file->errorString();
+        return nullptr;
+    }
+    return file;
+#endif
 }
 
 QByteArray CMainFrame::ActivationToken(const QByteArray& text)
@@ -246,14 +314,43 @@ QString CMainFrame::RaiseFilePath(const QString& dataDir)
     return MachineFilePath(dataDir, QStringLiteral(".raise"));
 }
 
-QString CMainFrame::MachineFilePath(const QString& dataDir, const QString& suffix)
+QString CMainFrame::RuntimeFolder(QString* why)
+{
+#ifdef Q_OS_UNIX
+    // The user's own folder, which nobody else can put a name into: never a shared temporary
+    // folder, where anyone can plant a link at a name known in advance.
+    const uid_t user = ::geteuid();
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty())
+        folder = QStringLiteral("/run/user/%1").arg(user);
+    const auto refuse = [why, &folder](const QString& text) {
+        if (why)
+            *why = QStringLiteral("%1 %2").arg(folder, text);
+        return QString();
+    };
+    if (QDir::isRelativePath(folder))
+        return refuse(QStringLiteral("is no absolute path"));
+    struct stat status {};
+    if (::stat(QFile::encodeName(folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return refuse(QStringLiteral("is no folder"));
+    if (status.st_uid != user)
+        return refuse(QStringLiteral("belongs to another user"));
+    if ((status.st_mode & 077) != 0)
+        return refuse(QStringLiteral("can be read or written by other users (it must be 0700)"));
+    return folder;
+#else
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty() && why)
+        *why = QStringLiteral("this system names no runtime folder");
+    return folder;
+#endif
+}
+
+QString CMainFrame::MachineFilePath(const QString& dataDir, const QString& suffix, QString* why)
 {
     // Per machine and user, never in the data folder: that folder may be synced to another
     // machine, whose own program must not find this one's lock there.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    // Empty when TMPDIR names no folder either; a relative name would land in the current one.
+    const QString folder = RuntimeFolder(why);
     if (folder.isEmpty())
         return {};
     const QDir dir(dataDir);
@@ -289,7 +386,9 @@ void CMainFrame::RaisePanel()
     // The last start's token, if its launcher gave one; Qt's Wayland plugin takes it from the
     // environment when the panel asks to be activated, and drops it there.
     QByteArray token;
-    if (QFile raiseFile(raiseWatch.files().value(0)); raiseFile.open(QIODevice::ReadOnly)) {
+    if (QFile raiseFile; SafeFile::OpenForReading(raiseFile, raiseWatch.files().value(0),
+                                                  MAX_RAISE_FILE_SIZE)
+                         == FileOpen::Opened) {
         raiseFile.seek(std::max<qint64>(0, raiseFile.size() - 2 * MAX_ACTIVATION_TOKEN));
         QByteArray text = raiseFile.readAll();
         if (text.endsWith('\n'))

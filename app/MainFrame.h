@@ -3,13 +3,14 @@
 #pragma once
 
 #include <QFileSystemWatcher>
-#include <QLockFile>
 #include <QObject>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
+class FolderLock;
+class QFile;
 class QSocketNotifier;
 
 class CMainFrame : public QObject
@@ -60,8 +61,15 @@ public:
     // another program holds it, or when no lock can be made (see ClaimError). Then a later
     // start on the same folder raises our panel.
     bool ClaimDataFolder(const QString& dataDir);
-    // Asks the program holding `dataDir` to raise its panel; false when none can be asked.
-    static bool RaiseRunningProgram(const QString& dataDir);
+    enum class Raised {
+        Asked,   // the line is written: the holder raises its panel
+        NoOne,   // there is no raise file to write to
+        Refused, // a link, a FIFO or a device stands at its name (`why` says which)
+    };
+    // Asks the program holding `dataDir` to raise its panel.
+    static Raised RaiseRunningProgram(const QString& dataDir, QString* why);
+    // The most of the raise file that is read: a few tokens.
+    static constexpr qint64 MAX_RAISE_FILE_SIZE = 1 << 20;
     // Where a launcher passes the token that lets a window come forward (xdg-activation).
     static constexpr const char* ACTIVATION_TOKEN_VARIABLE = "XDG_ACTIVATION_TOKEN";
     static constexpr int MAX_ACTIVATION_TOKEN = 512;
@@ -71,18 +79,25 @@ public:
     // panel: they touch it, the holder watches it.
     static QString RaiseFilePath(const QString& dataDir);
     // Where this machine keeps a file about `dataDir` (its lock, its raise file): the user's
-    // runtime folder, named after a hash of the folder's path. Empty when this machine has
-    // no such folder (no runtime folder, no temporary one).
-    static QString MachineFilePath(const QString& dataDir, const QString& suffix);
+    // runtime folder, named after a hash of the folder's path. Empty (with `why` set) when the
+    // user has no runtime folder of their own.
+    static QString MachineFilePath(const QString& dataDir, const QString& suffix,
+                                   QString* why = nullptr);
+    // XDG_RUNTIME_DIR (else /run/user/<uid>) when it is a folder of the user's alone (0700);
+    // empty, with `why` set, otherwise.
+    static QString RuntimeFolder(QString* why = nullptr);
 
 private:
     void OnPanelDestroyed();
     void RaisePanel();
     void ReleaseDataFolder();
+    // The raise file at `path` for appending, when it is a regular file (never through a
+    // link, never waiting on a FIFO); none with `why` set.
+    static std::unique_ptr<QFile> OpenRaiseFile(const QString& path, QString* why);
 
     std::unique_ptr<QWidget> panel;
     QMetaObject::Connection panelDestroyed;
-    std::unique_ptr<QLockFile> instanceLock;
+    std::unique_ptr<FolderLock> instanceLock;
     QFileSystemWatcher raiseWatch; // inotify: costs nothing while nobody touches the file
     bool gaveWay = false;
     QString claimError;

@@ -1,10 +1,9 @@
 #include "PanelSettings.h"
 
-#include "RegularFile.h"
+#include "SafeFile.h"
 #include "TextRules.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringConverter>
 #include <QStringDecoder>
 
@@ -54,17 +53,22 @@ QString EncodeValue(QString value)
 
 } // namespace
 
-bool CPanelSettings::Load(const QString& path)
+bool CPanelSettings::Load(const QString& path, FileOpen* opened)
 {
     lines.clear();
-    // A settings file is a few hundred bytes; a FIFO or a device in its place is never read.
+    // A settings file is a few hundred bytes; a link, a FIFO or a device in its place is never
+    // read, and holds no settings to keep: it is as no file.
     QFile file;
-    switch (OpenRegularFile(file, path, MAX_FILE_SIZE, FileLinks::Follow)) {
+    const FileOpen result = SafeFile::OpenForReading(file, path, MAX_FILE_SIZE);
+    if (opened)
+        *opened = result;
+    switch (result) {
     case FileOpen::Opened:
         break;
     case FileOpen::Missing:
-        return true;
     case FileOpen::Refused:
+        return true;
+    case FileOpen::TooLarge:
     case FileOpen::Failed:
         return false;
     }
@@ -206,12 +210,6 @@ bool CPanelSettings::WriteTo(QIODevice& device) const
 
 bool CPanelSettings::Save(const QString& path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!WriteTo(file)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    SafeFile file(path);
+    return file.Open() && WriteTo(file.Device()) && file.Commit();
 }

@@ -9,13 +9,15 @@
 #include <optional>
 
 class QIODevice;
+enum class FileOpen;
 
 class CPanelSettings
 {
 public:
-    // Reads the file; a missing file is an empty document. False when it exists but cannot be
-    // read (the document is then empty too).
-    bool Load(const QString& path);
+    // Reads the file; a missing file is an empty document, and so is what is no regular file
+    // (a link, a FIFO: never read). False when a file is there but cannot be read (the
+    // document is then empty too). `opened` tells which it was.
+    bool Load(const QString& path, FileOpen* opened = nullptr);
     // Takes the lines of raw file bytes: UTF-8 (with or without BOM), UTF-16 with a BOM, or
     // the Korean ANSI code page (CP949) when the bytes are not valid UTF-8.
     void Parse(const QByteArray& bytes);
@@ -41,7 +43,8 @@ public:
     // The document as UTF-8 text, one line per entry.
     QByteArray ToData() const;
     bool WriteTo(QIODevice& device) const;
-    // Atomic: a temporary file renamed over the old one; false when nothing was replaced.
+    // Atomic: a staged file put in place of the old one (a link there is replaced, never
+    // written through); false when nothing was replaced.
     bool Save(const QString& path) const;
 
 private:

@@ -1,15 +1,16 @@
 #include "PlanKeeper.h"
 
 #include "AppSettings.h"
+#include "CalendarTransfer.h"
 #include "ICalendar.h"
 #include "MessageBox.h"
+#include "SafeFile.h"
 #include "TrayIcon.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimeZone>
 #include <QWidget>
@@ -137,9 +138,11 @@ void CPlanKeeper::TakeRecords()
     countedDate = store.Today();
     planWatcher = std::make_unique<CPlanWatcher>(store.PlanPath(), CReminderLog::DefaultFolder());
     connect(planWatcher.get(), &CPlanWatcher::changed, this, &CPlanKeeper::OnPlanChanged);
-    if ((store.ReadStatus() == PlanReadStatus::Incomplete
-         || store.ReadStatus() == PlanReadStatus::Unreadable)
-        && QFileInfo::exists(store.PlanPath())) {
+    if (store.ReadStatus() == PlanReadStatus::NotAFile) {
+        QMetaObject::invokeMethod(this, &CPlanKeeper::ReportNotAFile, Qt::QueuedConnection);
+    } else if ((store.ReadStatus() == PlanReadStatus::Incomplete
+                || store.ReadStatus() == PlanReadStatus::Unreadable)
+               && QFileInfo::exists(store.PlanPath())) {
         QMetaObject::invokeMethod(this, [this] { ReportBrokenRead(true); }, Qt::QueuedConnection);
     }
     QMetaObject::invokeMethod(this, &CPlanKeeper::MergeConflictCopies, Qt::QueuedConnection);
@@ -211,6 +214,9 @@ void CPlanKeeper::OnPlanChanged()
     case CDataMgr::DiskChange::Broken:
         ReportBrokenRead(false);
         break;
+    case CDataMgr::DiskChange::NotAFile:
+        ReportNotAFile();
+        break;
     case CDataMgr::DiskChange::SaveFailed:
         SaveAndReport(); // says why; the records stay for the next try
         break;
@@ -230,27 +236,40 @@ void CPlanKeeper::OnPlanChanged()
         AfterRecordsChanged();
         break;
     case CDataMgr::DiskChange::Reloaded:
+        notAFileTold = false;
         AfterRecordsChanged();
         break;
     }
     MergeConflictCopies();
 }
 
+void CPlanKeeper::ReportNotAFile()
+{
+    // A link, a FIFO or a device (a sync peer can plant one) is never read nor written
+    // through: it holds no anniversaries, and the next save puts the file in its place.
+    if (std::exchange(notAFileTold, true))
+        return;
+    const QString plan = store.PlanPath();
+    const int held = int(store.RecordCount());
+    const QString pointsAt = SafeFile::LinkTarget(plan);
+    const QString text =
+        !pointsAt.isEmpty()
+            ? tr("%1이 다른 파일을 가리키는 링크라서 읽지 않았습니다.\n%2 → %3\n링크가 "
+                 "가리키는 파일은 읽지도 바꾸지도 않습니다. 가지고 있는 기념일 %n개를 "
+                 "보여 주고, 다음에 저장할 때 링크 자리에 기념일 파일을 씁니다.",
+                 nullptr, held)
+                  .arg(QFileInfo(plan).fileName(), QDir::toNativeSeparators(plan),
+                       QDir::toNativeSeparators(pointsAt))
+            : tr("%1 이(가) 보통 파일이 아니어서(장치, FIFO 또는 폴더) 읽지 "
+                 "않았습니다. 가지고 있는 기념일 %n개를 보여 주고, 다음에 저장할 때 그 "
+                 "자리에 기념일 파일을 씁니다.",
+                 nullptr, held)
+                  .arg(QDir::toNativeSeparators(plan));
+    ShowReport(window, text, QGuiApplication::applicationDisplayName());
+}
+
 void CPlanKeeper::ReportBrokenRead(bool atStart)
 {
-    // A FIFO, a device or a link to one (a sync peer can plant it) is never read: it holds no
-    // anniversaries, and the next save puts the file in its place.
-    const QFileInfo plan(store.PlanPath());
-    if (plan.exists() && !plan.isFile()) {
-        ShowReport(window,
-                   tr("%1 이(가) 보통 파일이 아니어서(장치, FIFO 또는 그런 것으로의 "
-                      "링크) 읽지 않았습니다. 가지고 있는 기념일 %n개를 보여 주고, "
-                      "다음에 저장할 때 그 자리에 기념일 파일을 씁니다.",
-                      nullptr, int(store.RecordCount()))
-                       .arg(QDir::toNativeSeparators(plan.filePath())),
-                   QGuiApplication::applicationDisplayName());
-        return;
-    }
     const QString backup = store.TakeBackupNotice();
     const int shown = int(store.RecordCount());
     const QString read =
@@ -368,7 +387,7 @@ bool CPlanKeeper::SaveAndReport()
 
 QString CPlanKeeper::FeedPath() const
 {
-    return QFileInfo(store.PlanPath()).dir().filePath(QStringLiteral("wendaly.ics"));
+    return CCalendarTransfer::FeedPath(store.PlanPath());
 }
 
 void CPlanKeeper::WriteFeed()
@@ -382,7 +401,7 @@ void CPlanKeeper::WriteFeed()
         return;
     }
     QString why;
-    if (WriteCalendar(FeedPath(), &why)) {
+    if (CCalendarTransfer::WriteFeed(store, FeedPath(), CalendarOptions(), &why)) {
         feedFailureTold = false;
     } else if (!std::exchange(feedFailureTold, true)) {
         ShowReport(window,
@@ -393,40 +412,35 @@ void CPlanKeeper::WriteFeed()
     }
 }
 
-bool CPlanKeeper::WriteCalendar(const QString& file, QString* why) const
+ICalendarExport CPlanKeeper::CalendarOptions() const
 {
     ICalendarExport options;
     // The program's day (a fixed one in tests) decides the years written.
     options.now = QDateTime(store.Today(), QTime::currentTime());
     options.years = ICALENDAR_DEFAULT_YEARS;
-    const QByteArray text = WriteICalendar(store.AllItems(), store.Counter(), options);
-    QSaveFile out(file);
-    if (out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit())
-        return true;
-    *why = out.errorString();
-    return false;
+    return options;
 }
 
 QString CPlanKeeper::ExportICalendar(const QString& file)
 {
-    // A slip in the file dialog must not replace the records or the settings with a calendar.
-    const auto same = [&file](const QString& own) {
-        const QFileInfo a(file), b(own);
-        // Through links where both are there (QFileInfo takes two missing files as one).
-        if (a.exists() && b.exists())
-            return a == b;
-        return QDir::cleanPath(a.absoluteFilePath()) == QDir::cleanPath(b.absoluteFilePath());
-    };
-    if (same(store.PlanPath()) || same(settings.IniFilePath()))
-        return tr("%1 은 프로그램이 쓰는 파일이라 그 위에 내보낼 수 없습니다.")
-            .arg(QDir::toNativeSeparators(file));
+    const QStringList own = CCalendarTransfer::OwnFiles(store.PlanPath(), settings.IniFilePath());
+    const QString ownFile = tr("%1 은 프로그램이 쓰는 파일이라 그 위에 내보낼 수 없습니다.")
+                                .arg(QDir::toNativeSeparators(file));
+    if (CCalendarTransfer::IsOwnFile(file, own))
+        return ownFile;
     if (loading)
         return tr("불러오는 중…");
     if (store.AnyWithoutUid() && !SaveAndReport())
         return tr("기념일을 저장하지 못해 내보내지 않았습니다.");
     QString why;
-    if (WriteCalendar(file, &why))
+    switch (CCalendarTransfer::Export(store, file, CalendarOptions(), own, &why)) {
+    case CCalendarTransfer::Written::Done:
         return {};
+    case CCalendarTransfer::Written::OwnFile:
+        return ownFile;
+    case CCalendarTransfer::Written::Failed:
+        break;
+    }
     return tr("%1 에 쓰지 못했습니다.\n%2").arg(QDir::toNativeSeparators(file), why);
 }
 
@@ -437,16 +451,14 @@ CPlanKeeper::ICalendarAdded CPlanKeeper::ImportICalendar(const QString& file)
         result.error = tr("불러오는 중…");
         return result;
     }
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) {
-        result.error = tr("%1 을 열 수 없습니다.\n%2")
-                           .arg(QDir::toNativeSeparators(file), in.errorString());
+    QString why;
+    const std::optional<QByteArray> text = CCalendarTransfer::Read(file, &why);
+    if (!text) {
+        result.error = tr("%1 을 열 수 없습니다.\n%2").arg(QDir::toNativeSeparators(file), why);
         return result;
     }
-    // One byte past the bound tells a file that exceeds it.
-    const QByteArray text = in.read(ICALENDAR_MAX_BYTES + 1);
     const ICalendarImport read =
-        ReadICalendar(text, store.Counter(), store.AllItems(), store.Today());
+        ReadICalendar(*text, store.Counter(), store.AllItems(), store.Today());
     if (!read.error.isEmpty()) {
         result.error = tr("%1 은 읽을 수 있는 iCalendar 파일이 아니어서 아무것도 "
                           "가져오지 않았습니다.\n%2")
@@ -509,14 +521,14 @@ QString CPlanKeeper::KeepUnsavedRecords()
     if (!userFolder.isEmpty() && QDir(userFolder) != QDir(plan.absolutePath()))
         folders << userFolder;
     for (const QString& folder : folders) {
-        QDir().mkpath(folder);
+        SafeFile::MakePrivateFolder(folder);
         // A name no file has yet: an earlier run's kept records are never replaced.
-        const QString base = QDir(folder).filePath(plan.fileName() + QStringLiteral(".unsaved"));
-        QString path = base;
-        for (int n = 2; QFileInfo(path).exists() || QFileInfo(path).isSymLink(); ++n)
-            path = base + QStringLiteral(".%1").arg(n);
-        if (store.WritePlanFile(path))
-            return path;
+        SafeFile out(QDir(folder).filePath(plan.fileName() + QStringLiteral(".unsaved")));
+        if (store.WritePlanFile(out)) {
+            if (const QString path = out.CommitNumbered(); !path.isEmpty())
+                return path;
+        }
+        qWarning("%s", qUtf8Printable(out.ErrorString()));
     }
     return {};
 }

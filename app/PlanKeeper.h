@@ -6,6 +6,7 @@
 #pragma once
 
 #include "DataMgr.h"
+#include "ICalendar.h"
 #include "Notifier.h"
 #include "PlanWatcher.h"
 #include "ReminderLog.h"
@@ -139,14 +140,16 @@ private:
     // Tells that the plan file could not be read to its end, what is shown instead and where
     // the file is kept: `atStart` when it was the file read at start, else one that arrived.
     void ReportBrokenRead(bool atStart);
+    // Tells, once a run, that a link, a FIFO or a device stands at the plan file's name.
+    void ReportNotAFile();
     void AfterRecordsChanged();
     // Writes every record to a new file beside the plan file, else in the per-user data
     // folder; the file written, or empty when none could be.
     QString KeepUnsavedRecords();
     void ArmMidnightTimer();
     void UpdateTray();
-    // Every record as a calendar in `file`, atomically; false with `why` set otherwise.
-    bool WriteCalendar(const QString& file, QString* why) const;
+    // How the feed and an export write the records.
+    ICalendarExport CalendarOptions() const;
 
     AppSettings& settings;
     CDataMgr store;
@@ -168,6 +171,7 @@ private:
     bool editing = false;
     bool saveFailureTold = false; // since the last save that worked
     bool feedFailureTold = false; // since the last write of the feed that worked
+    bool notAFileTold = false;    // since the plan file was last read
     // What was last written (or read): a save that would write the same is skipped.
     struct SavedState
     {

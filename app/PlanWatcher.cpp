@@ -1,11 +1,10 @@
 #include "PlanWatcher.h"
 
-#include "RegularFile.h"
+#include "SafeFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <QSocketNotifier>
 
@@ -192,6 +191,8 @@ QString CopyStamp(const QFileInfo& info)
 }
 
 const QString CONTENT_PREFIX = QStringLiteral("sha256\t");
+// A thousand stamps and the names of the copies still there: far less than this.
+constexpr qint64 MAX_STATE_SIZE = 4 << 20;
 // Copies remembered by content are kept however they are renamed or removed; only the newest
 // this many, which is more than a sync tool ever leaves.
 constexpr qsizetype CONTENT_STAMPS_KEPT = 1000;
@@ -200,15 +201,11 @@ constexpr qsizetype CONTENT_STAMPS_KEPT = 1000;
 // never over another file; the new path, or empty when it stays.
 QString MoveAside(const QString& path)
 {
-    for (int n = 1; n < 100; ++n) {
-        QString aside = path + CPlanWatcher::MERGED_SUFFIX;
-        if (n > 1)
-            aside += QStringLiteral(".%1").arg(n);
-        if (QFileInfo::exists(aside) || QFileInfo(aside).isSymLink())
-            continue;
-        return QFile::rename(path, aside) ? aside : QString();
-    }
-    return {};
+    QString why;
+    const QString aside = SafeFile::MoveToNumbered(path, path + CPlanWatcher::MERGED_SUFFIX, &why);
+    if (aside.isEmpty())
+        qWarning("%s", qUtf8Printable(why));
+    return aside;
 }
 
 } // namespace
@@ -220,7 +217,7 @@ QString CPlanWatcher::ContentStamp(const QString& path) const
     if (const auto known = stamps.constFind(key); known != stamps.cend())
         return *known;
     QFile file;
-    if (OpenRegularFile(file, path, MAX_PLAN_FILE_SIZE, FileLinks::Refuse) != FileOpen::Opened)
+    if (SafeFile::OpenForReading(file, path, MAX_PLAN_FILE_SIZE) != FileOpen::Opened)
         return {};
     QCryptographicHash digest(QCryptographicHash::Sha256);
     if (!digest.addData(&file))
@@ -232,20 +229,17 @@ QString CPlanWatcher::ContentStamp(const QString& path) const
 
 QStringList CPlanWatcher::ReadMerged() const
 {
-    QFile file(statePath);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = SafeFile::ReadAll(statePath, MAX_STATE_SIZE);
+    if (!bytes)
         return {};
-    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    return QString::fromUtf8(*bytes).split(u'\n', Qt::SkipEmptyParts);
 }
 
 bool CPlanWatcher::WriteMerged(const QStringList& merged) const
 {
-    QDir().mkpath(QFileInfo(statePath).path());
-    QSaveFile file(statePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(merged.join(u'\n').toUtf8() + '\n');
-    return file.commit();
+    SafeFile file(statePath);
+    return SafeFile::MakePrivateFolder(QFileInfo(statePath).path()) && file.Open()
+           && file.Write(merged.join(u'\n').toUtf8() + '\n') && file.Commit();
 }
 
 QStringList CPlanWatcher::NewConflictCopies() const

@@ -1,5 +1,7 @@
 #include "ReminderLog.h"
 
+#include "SafeFile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -7,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -75,17 +76,22 @@ bool CReminderLog::Load()
     rung.clear();
     error.clear();
     keptAside.clear();
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        if (file.exists())
-            KeepAside();
+    // A link, a FIFO or a device at its name is never read; like a broken file it is moved
+    // out of the way (a link as a link: what it points at is not touched).
+    QFile file;
+    switch (SafeFile::OpenForReading(file, filePath, MAX_FILE_SIZE, &error)) {
+    case FileOpen::Opened:
+        break;
+    case FileOpen::Missing:
+        error = QStringLiteral("%1: no such file").arg(filePath);
         return false;
-    }
-    if (file.size() > MAX_FILE_SIZE) {
+    case FileOpen::TooLarge:
         error = QStringLiteral("%1 is too large to be a reminder log").arg(filePath);
-        file.close();
-        KeepAside();
+        [[fallthrough]];
+    case FileOpen::Refused:
+    case FileOpen::Failed:
+        if (SafeFile::EntryAt(filePath) != FileEntry::Folder)
+            KeepAside();
         return false;
     }
     QJsonParseError parseError;
@@ -132,14 +138,12 @@ bool CReminderLog::Save()
             QJsonObject{{QStringLiteral("key"), key}, {QStringLiteral("due"), TimeText(due)}});
     root.insert(QStringLiteral("rung"), entries);
 
-    if (!QDir().mkpath(QFileInfo(filePath).absolutePath()))
+    if (!SafeFile::MakePrivateFolder(QFileInfo(filePath).absolutePath()))
         return Failed(QStringLiteral("cannot make the folder of %1").arg(filePath));
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return Failed(QStringLiteral("%1: %2").arg(filePath, file.errorString()));
-    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return Failed(QStringLiteral("%1: %2").arg(filePath, file.errorString()));
+    SafeFile file(filePath);
+    if (!file.Open() || !file.Write(QJsonDocument(root).toJson(QJsonDocument::Indented))
+        || !file.Commit())
+        return Failed(QStringLiteral("%1: %2").arg(filePath, file.ErrorString()));
     return true;
 }
 
@@ -154,15 +158,7 @@ bool CReminderLog::Failed(const QString& why)
 void CReminderLog::KeepAside()
 {
     // What the broken file held may still be worth a look; the log itself starts anew.
-    for (int n = 1; n < 1000; ++n) {
-        const QString name = filePath + QStringLiteral(".broken")
-                             + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
-        if (QFileInfo(name).exists() || QFileInfo(name).isSymLink())
-            continue;
-        if (QFile::rename(filePath, name))
-            keptAside = name;
-        return;
-    }
+    keptAside = SafeFile::MoveToNumbered(filePath, filePath + QStringLiteral(".broken"));
 }
 
 void CReminderLog::Prune(const QDateTime& now)

@@ -1,6 +1,6 @@
 #include "DataMgr.h"
 
-#include "RegularFile.h"
+#include "SafeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,15 +14,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <future>
 #include <mutex>
-#include <system_error>
 #include <utility>
-
-#ifdef Q_OS_LINUX
-#include <fcntl.h> // renameat2
-#endif
 
 namespace {
 
@@ -381,6 +375,18 @@ bool CDataMgr::ReadPlanFile(const QString& path, bool sortByDays)
 bool CDataMgr::WritePlanFile(const QString& path,
                              const std::function<void(QByteArrayView)>& onWritten)
 {
+    SafeFile file(path);
+    if (!WritePlanFile(file, onWritten))
+        return false;
+    if (!file.Commit()) {
+        saveError = {PlanSaveStep::Commit, file.Error(), file.ErrorString()};
+        return false;
+    }
+    return true;
+}
+
+bool CDataMgr::WritePlanFile(SafeFile& file, const std::function<void(QByteArrayView)>& onWritten)
+{
     // A record is given its uid when it is first written: it is kept from then on.
     for (size_t i = 0; i < items.size(); ++i) {
         if (items.Uid(i).isNull())
@@ -390,7 +396,7 @@ bool CDataMgr::WritePlanFile(const QString& path,
     size_t next = 0;
     DDayItem record; // its strings' room serves every record in turn
     return WritePlanItems(
-        path,
+        file,
         [this, &next, &record]() -> const DDayItem* {
             if (next == items.size())
                 return nullptr;
@@ -430,13 +436,16 @@ CDataMgr::FileStamp CDataMgr::StampOf(QFile& file, const ContentHash* written)
     } else {
         // A FIFO or a device in its place is never read (it would block, or never end); it
         // is a file that cannot be read, as one without the rights to it is.
-        switch (OpenRegularFile(file, file.fileName(), MAX_PLAN_FILE_SIZE, FileLinks::Follow,
-                                nullptr, QIODevice::Unbuffered)) {
+        switch (SafeFile::OpenForReading(file, file.fileName(), MAX_PLAN_FILE_SIZE, nullptr,
+                                         QIODevice::Unbuffered)) {
         case FileOpen::Opened:
             break;
         case FileOpen::Missing:
             return stamp;
         case FileOpen::Refused:
+            stamp.notAFile = true;
+            [[fallthrough]];
+        case FileOpen::TooLarge:
             stamp.special = true;
             [[fallthrough]];
         case FileOpen::Failed:
@@ -539,6 +548,16 @@ CDataMgr::DiskChange CDataMgr::FollowDisk()
         heldOverLostFile = true;
         return DiskChange::None;
     }
+    // Nor is a link, a FIFO or a device put in its place: never read, it is replaced by the
+    // file at the next save.
+    if (disk.notAFile) {
+        base = disk;
+        baseFile.reset();
+        readStatus = PlanReadStatus::NotAFile;
+        readError.clear();
+        heldOverLostFile = true;
+        return DiskChange::NotAFile;
+    }
     if (!pending.empty())
         return SavePlan() ? DiskChange::Merged : DiskChange::SaveFailed;
     std::vector<DDayItem> fresh = ReadDisk(*seen, disk);
@@ -563,7 +582,7 @@ std::vector<DDayItem> CDataMgr::AddMissingFrom(const QString& path)
     std::vector<DDayItem> other;
     // A copy is read only as a file of the folder itself: a link could bring in any file.
     QFile copy;
-    if (OpenRegularFile(copy, path, MAX_PLAN_FILE_SIZE, FileLinks::Refuse) != FileOpen::Opened)
+    if (SafeFile::OpenForReading(copy, path, MAX_PLAN_FILE_SIZE) != FileOpen::Opened)
         return {};
     ReadPlanDocument(copy, [&other](DDayItem&& item) { other.push_back(std::move(item)); });
     if (other.empty())
@@ -593,14 +612,10 @@ bool CDataMgr::SavePlan()
             return false;
         }
     }
-    // A link to the plan file (into a synced folder, say) stays a link: its target is written.
-    // A link to anything but a file (a device, a FIFO) is replaced by the file.
-    const QFileInfo link(planPath);
-    const QString target = link.isSymLink() && QFileInfo(link.symLinkTarget()).isFile()
-                               ? link.symLinkTarget()
-                               : planPath;
-    const QString staged =
-        QStringLiteral("%1.new-%2").arg(target).arg(QCoreApplication::applicationPid());
+    // A link at the name (a sync peer can plant one) is replaced by the file, never written
+    // through: what it points at stays as it was.
+    const QString& target = planPath;
+    QString staged; // the round's own, until it is put in place or removed
     for (int round = 0; round < SAVE_ROUNDS; ++round) {
         // Another writer changed the file: what it changed, with ours, is what is saved. A file
         // that is gone or empty is no such change, nor is one that cannot be read to its end:
@@ -619,17 +634,17 @@ bool CDataMgr::SavePlan()
             saveError = {PlanSaveStep::Backup, QFileDevice::CopyError, why};
             return false;
         }
-        if (disk.exists && !QFileInfo(target).isWritable()) {
+        if (disk.exists && !disk.notAFile && !QFileInfo(target).isWritable()) {
             saveError = {PlanSaveStep::Open, QFileDevice::PermissionsError,
                          QStringLiteral("%1 is not writable").arg(target)};
             return false;
         }
         // Hashed as it is written: the file is not read back for its stamp.
         ContentHash hash;
-        if (!WritePlanFile(staged, [&hash](QByteArrayView bytes) { hash.Add(bytes); }))
+        SafeFile out(target); // with the mode of the file it replaces
+        if (!WritePlanFile(out, [&hash](QByteArrayView bytes) { hash.Add(bytes); }))
             return false;
-        if (disk.exists)
-            QFile::setPermissions(staged, QFile::permissions(target));
+        staged = out.Release();
         const auto writing = std::make_shared<QFile>(staged);
         const FileStamp written = StampOf(*writing, &hash);
         if (beforeReplaceForTest)
@@ -638,8 +653,11 @@ bool CDataMgr::SavePlan()
         const Placed outcome = Replace(staged, target, disk, replaced);
         if (outcome == Placed::Failed)
             break;
-        if (outcome == Placed::Overtaken && !replaced.exists)
-            continue; // not put in place: the next round looks again
+        if (outcome == Placed::Overtaken && !replaced.exists) {
+            QFile::remove(staged); // not put in place: the next round looks again
+            staged.clear();
+            continue;
+        }
         base = written;
         std::shared_ptr<QFile> before = std::exchange(baseFile, Kept(writing));
         if (outcome == Placed::Done) {
@@ -662,21 +680,26 @@ bool CDataMgr::SavePlan()
         // Another writer's version was there instead of the one merged onto: its changes are
         // merged, and written again in the next round. It is removed only once that is sound.
         if (replaced.exists) {
-            QFile aside(staged);
-            if (!aside.open(QIODevice::ReadOnly) || !MergeChanges(*seen, disk, aside, replaced))
+            QFile aside;
+            if (SafeFile::OpenForReading(aside, staged, MAX_PLAN_FILE_SIZE) != FileOpen::Opened
+                || !MergeChanges(*seen, disk, aside, replaced)) {
+                QFile::remove(staged);
                 return false;
+            }
             // Its records are held now, but would be on no disk if this was the last round.
             QString why;
             if (round + 1 == SAVE_ROUNDS && KeepBackup(staged, why).isEmpty())
                 qWarning("%s", qUtf8Printable(why));
             QFile::remove(staged);
         }
+        staged.clear();
     }
     if (saveError.step == PlanSaveStep::None) {
         saveError = {PlanSaveStep::Commit, QFileDevice::RenameError,
                      QStringLiteral("%1 kept changing while it was saved").arg(target)};
     }
-    QFile::remove(staged);
+    if (!staged.isEmpty())
+        QFile::remove(staged);
     return false;
 }
 
@@ -753,49 +776,45 @@ bool CDataMgr::MergeChanges(QFile& from, const FileStamp& fromStamp, QFile& to,
 CDataMgr::Placed CDataMgr::Replace(const QString& staged, const QString& target,
                                    const FileStamp& expected, FileStamp& replaced)
 {
-    const auto failed = [this, &target](const std::error_code& error) {
+    const auto failed = [this, &target](int error) {
         saveError = {PlanSaveStep::Commit, QFileDevice::RenameError,
                      QStringLiteral("could not put %1 in place: %2")
-                         .arg(target, QString::fromStdString(error.message()))};
+                         .arg(target, QString::fromLocal8Bit(std::strerror(error)))};
         return Placed::Failed;
     };
-#ifdef Q_OS_LINUX
     // Swapped, not renamed over: what stood there is then known for certain, even when
     // another writer put its version in place after the stamp was taken. What is no plan
-    // file (a FIFO, a device) is renamed over; a directory is not.
+    // file (a link, a FIFO, a device) is renamed over; a folder is not.
     if (!expected.special) {
-        const unsigned flags = expected.exists ? RENAME_EXCHANGE : RENAME_NOREPLACE;
-        if (renameat2(AT_FDCWD, QFile::encodeName(staged).constData(), AT_FDCWD,
-                      QFile::encodeName(target).constData(), flags)
-            == 0) {
+        const int error = SafeFile::Rename(staged, target,
+                                           expected.exists ? SafeFile::RenameHow::Exchange
+                                                           : SafeFile::RenameHow::NoReplace);
+        if (error == 0) {
             if (!expected.exists)
                 return Placed::Done;
             replaced = StampOf(staged);
-            if (replaced == expected) {
+            // A link or the like put there meanwhile holds no records: it just goes.
+            if (replaced == expected || replaced.notAFile) {
                 QFile::remove(staged);
                 return Placed::Done;
             }
             return Placed::Overtaken;
         }
         // Gone meanwhile, or there meanwhile: another writer was at work.
-        if (errno == ENOENT || errno == EEXIST) {
+        if (error == ENOENT || error == EEXIST) {
             replaced = {};
             return Placed::Overtaken;
         }
-        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-            return failed(std::error_code(errno, std::generic_category()));
+        if (error != EINVAL && error != ENOSYS && error != ENOTSUP)
+            return failed(error);
     }
-#endif
     // Where files cannot be swapped, a writer landing between this last look and the rename
     // is the one not seen.
     if (StampOf(target) != expected) {
         replaced = {};
         return Placed::Overtaken;
     }
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(staged.toStdU16String()),
-                            std::filesystem::path(target.toStdU16String()), error);
-    if (error)
+    if (const int error = SafeFile::Rename(staged, target, SafeFile::RenameHow::Replace))
         return failed(error);
     return Placed::Done;
 }
@@ -816,8 +835,9 @@ bool CDataMgr::KeepBackupIfNeeded(const QString& from, QString& why)
 
 bool CDataMgr::SameBytes(QFile& file, const QString& path)
 {
-    QFile other(path);
-    if (other.size() != file.size() || !other.open(QIODevice::ReadOnly) || !file.seek(0))
+    QFile other;
+    if (SafeFile::OpenForReading(other, path, MAX_PLAN_FILE_SIZE) != FileOpen::Opened
+        || other.size() != file.size() || !file.seek(0))
         return false;
     constexpr qint64 PIECE = 64 * 1024;
     bool same = true;
@@ -829,41 +849,30 @@ bool CDataMgr::SameBytes(QFile& file, const QString& path)
 
 QString CDataMgr::KeepBackup(const QString& from, QString& why) const
 {
-    QFile original(from);
-    if (!original.open(QIODevice::ReadOnly)) {
+    // Never through a link: a copy of what it points at would land in the (synced) folder.
+    QFile original;
+    if (SafeFile::OpenForReading(original, from, MAX_PLAN_FILE_SIZE, &why) != FileOpen::Opened) {
+        why = QStringLiteral("could not keep %1: %2").arg(from, why);
+        return {};
+    }
+    // Made under a name no file has, never over one; with at most the original's mode.
+    SafeFile backup(planPath + QStringLiteral(".bak"));
+    bool copied = backup.Open(SafeFile::PRIVATE, from);
+    constexpr qint64 PIECE = 64 * 1024;
+    QByteArray piece;
+    while (copied && !(piece = original.read(PIECE)).isEmpty())
+        copied = backup.Write(piece);
+    if (copied && original.error() != QFileDevice::NoError) {
         why = QStringLiteral("could not keep %1: %2").arg(from, original.errorString());
         return {};
     }
-    for (int n = 1;; ++n) {
-        const QString name =
-            planPath + QStringLiteral(".bak") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
-        // Made only where no file is, never over one: another program may make one too.
-        QFile backup(name);
-        if (!backup.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            const QFileInfo there(name);
-            // The same file met again (a start that saved nothing over it) is kept already.
-            if (there.isFile() && SameBytes(original, name))
-                return name;
-            if (there.exists() || there.isSymLink())
-                continue;
-            why = QStringLiteral("could not keep %1 as %2: %3")
-                      .arg(from, name, backup.errorString());
-            return {};
-        }
-        constexpr qint64 PIECE = 64 * 1024;
-        QByteArray piece;
-        bool copied = true;
-        while (copied && !(piece = original.read(PIECE)).isEmpty())
-            copied = backup.write(piece) == piece.size();
-        copied = copied && original.error() == QFileDevice::NoError && backup.flush();
-        if (!copied) {
-            why = QStringLiteral("could not keep %1 as %2: %3")
-                      .arg(from, name, backup.errorString());
-            backup.remove(); // only the part just made here
-            return {};
-        }
-        return name;
-    }
+    // The same file met again (a start that saved nothing over it) is kept already.
+    const QString name =
+        copied ? backup.CommitNumbered([&original](const QString& kept) { return SameBytes(original, kept); })
+               : QString();
+    if (name.isEmpty())
+        why = QStringLiteral("could not keep %1: %2").arg(from, backup.ErrorString());
+    return name;
 }
 
 QString CDataMgr::TakeBackupNotice()

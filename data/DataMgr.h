@@ -9,6 +9,8 @@
 #include "PlanMerge.h"
 #include "RecordStore.h"
 
+class SafeFile;
+
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
@@ -71,6 +73,8 @@ public:
     // false when nothing was written. `onWritten` sees the bytes as they are written.
     bool WritePlanFile(const QString& path,
                        const std::function<void(QByteArrayView)>& onWritten = {});
+    // The same into `file`'s staged file, finished but not put in place.
+    bool WritePlanFile(SafeFile& file, const std::function<void(QByteArrayView)>& onWritten = {});
     // ReadPlanFile of the plan path (or what ReadAhead read of it).
     bool LoadPlan();
     // Writes every record to the plan path. When another writer (a sync tool, a text editor)
@@ -83,7 +87,7 @@ public:
     bool SavePlan();
 
     // What FollowDisk found.
-    enum class DiskChange { None, Reloaded, Merged, SaveFailed, Broken, FolderRemade };
+    enum class DiskChange { None, Reloaded, Merged, SaveFailed, Broken, FolderRemade, NotAFile };
     // Follows an outside change of the plan file: with nothing unsaved here the file is read
     // again (records that did not change keep their ids, so an open editor keeps its record);
     // with changes not saved yet they are merged into it and saved. None when the file is
@@ -91,6 +95,8 @@ public:
     // plan, only what a writer leaves halfway); Broken, and the records held kept, when it
     // cannot be read to its end (it is kept beside it at once). When the data folder itself
     // is gone, it is made again and what is held saved there: FolderRemade, or SaveFailed.
+    // NotAFile when a link, a FIFO or a device stands at the name: it is never read, the
+    // records held stay and the next save puts the file in its place.
     // LoadPlan must have run first.
     DiskChange FollowDisk();
     // True after FollowDisk kept the records held over a broken, emptied or deleted file,
@@ -197,6 +203,7 @@ private:
     {
         bool exists = false;
         bool special = false; // no regular file, or one too large: never read, never swapped
+        bool notAFile = false; // a link, a FIFO, a device or a folder at the name
         qint64 size = -1;
         QDateTime modified;
         size_t hash = 0;
@@ -208,8 +215,8 @@ private:
     // The stamp of `file`, opened for reading when it is not open; it is left open. `written`:
     // the bytes just written to it, taken as what it holds when it has their size.
     static FileStamp StampOf(QFile& file, const ContentHash* written = nullptr);
-    // Copies `from` to the first of "<plan>.bak", "<plan>.bak.2", ... that no file has; none
-    // is ever replaced. One of them that holds the same bytes already is kept instead. The
+    // Copies `from` (never through a link) to the first of "<plan>.bak", "<plan>.bak.2", ...
+    // that no file has, with at most its mode; none is ever replaced. One of them that holds the same bytes already is kept instead. The
     // path of the copy, or empty with `why` set.
     QString KeepBackup(const QString& from, QString& why) const;
     // True when `path` holds the bytes of the open `file` (read from its start, left there).

@@ -1,12 +1,11 @@
 #include "PlanFile.h"
 
-#include "RegularFile.h"
+#include "SafeFile.h"
 
 #include "TextRules.h"
 
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QVarLengthArray>
 
@@ -715,12 +714,14 @@ PlanReadResult ReadPlanDocument(const QString& path, const std::function<void(DD
 {
     QFile file;
     QString why;
-    switch (OpenRegularFile(file, path, MAX_PLAN_FILE_SIZE, FileLinks::Follow, &why)) {
+    switch (SafeFile::OpenForReading(file, path, MAX_PLAN_FILE_SIZE, &why)) {
     case FileOpen::Opened:
         return ReadPlanDocument(file, onItem);
     case FileOpen::Missing:
         return {PlanReadStatus::NotFound, {}};
     case FileOpen::Refused:
+        return {PlanReadStatus::NotAFile, why};
+    case FileOpen::TooLarge:
     case FileOpen::Failed:
         break;
     }
@@ -1138,19 +1139,18 @@ void WriteItem(Writer& out, const DDayItem& item, NameCheck& isName)
 
 } // namespace
 
-bool WritePlanItems(const QString& path, const std::function<const DDayItem*()>& next,
+bool WritePlanItems(SafeFile& file, const std::function<const DDayItem*()>& next,
                     PlanSaveError* error, const std::function<void(QByteArrayView)>& onWritten)
 {
-    QSaveFile file(path);
     const auto failed = [&file, error](PlanSaveStep step) {
         if (error)
-            *error = {step, file.error(), file.errorString()};
+            *error = {step, file.Error(), file.ErrorString()};
         return false;
     };
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.Device().isOpen() && !file.Open())
         return failed(PlanSaveStep::Open);
 
-    Writer out(file, onWritten);
+    Writer out(file.Device(), onWritten);
     out.Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<WENDALY>\n    <DDAY/>\n");
     const DDayItem* item = next();
     NameCheck isName;
@@ -1163,13 +1163,31 @@ bool WritePlanItems(const QString& path, const std::function<const DDayItem*()>&
         out.Put("    </anniversary>\n");
     }
     out.Put("</WENDALY>\n");
-    if (!out.Flush() || !file.flush()) {
-        // The reason the device gave (a full disk, say), not that of the cancel.
-        failed(PlanSaveStep::Write);
-        file.cancelWriting();
+    // The reason the device gave (a full disk, say), not that of the cancel.
+    if (!out.Flush()) {
+        if (error)
+            *error = {PlanSaveStep::Write, file.Device().error(), file.Device().errorString()};
+        file.Cancel();
         return false;
     }
-    if (!file.commit())
-        return failed(PlanSaveStep::Commit);
+    if (!file.Finish()) {
+        failed(PlanSaveStep::Write);
+        file.Cancel();
+        return false;
+    }
+    return true;
+}
+
+bool WritePlanItems(const QString& path, const std::function<const DDayItem*()>& next,
+                    PlanSaveError* error, const std::function<void(QByteArrayView)>& onWritten)
+{
+    SafeFile file(path);
+    if (!WritePlanItems(file, next, error, onWritten))
+        return false;
+    if (!file.Commit()) {
+        if (error)
+            *error = {PlanSaveStep::Commit, file.Error(), file.ErrorString()};
+        return false;
+    }
     return true;
 }

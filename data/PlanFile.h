@@ -17,6 +17,7 @@ enum class PlanReadStatus {
     Complete,   // read to the end of the document (or the file was empty)
     NotFound,   // no file: the same as an empty one
     Unreadable, // the file exists but could not be opened
+    NotAFile,   // a link, a FIFO, a device or a folder at its name: never read, holds no plan
     Incomplete, // reading stopped early: malformed XML or a document type declaration
 };
 
@@ -60,10 +61,17 @@ struct PlanSaveError
     QString detail;
 };
 
+class SafeFile;
+
 // Writes the records `next` gives, one per call until it gives none, atomically (the old file
 // stays whole on any failure). Returns false with `error` set when nothing was written.
 // `onWritten`, when given, sees every byte of the file as it is written, in order.
 bool WritePlanItems(const QString& path, const std::function<const DDayItem*()>& next,
+                    PlanSaveError* error,
+                    const std::function<void(QByteArrayView)>& onWritten = {});
+// The same into `file`'s staged file (opened here when it is not open yet), finished but not
+// put in place: the caller commits it, or puts it in place its own way.
+bool WritePlanItems(SafeFile& file, const std::function<const DDayItem*()>& next,
                     PlanSaveError* error,
                     const std::function<void(QByteArrayView)>& onWritten = {});
 

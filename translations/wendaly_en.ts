@@ -22,6 +22,18 @@
         <source>설정 파일 %1 을 읽을 수 없습니다. 그 안의 설정을 잃지 않도록, 읽을 수 있게 될 때까지 이 파일에는 아무것도 저장하지 않습니다.</source>
         <translation>The settings file %1 cannot be read. So that the settings in it are not lost, nothing is saved to this file until it can be read again.</translation>
     </message>
+    <message>
+        <source>%1이 다른 파일을 가리키는 링크라서 읽지 않았습니다.
+%2 → %3
+링크가 가리키는 파일은 읽지도 바꾸지도 않고, 설정을 저장할 때 링크 자리에 설정 파일을 씁니다.</source>
+        <translation>%1 was not read: it is a link to another file.
+%2 → %3
+The file it points to is neither read nor changed; when the settings are saved, a settings file takes the link&apos;s place.</translation>
+    </message>
+    <message>
+        <source>설정 파일 %1 이(가) 보통 파일이 아니어서(장치, FIFO 또는 폴더) 읽지 않았습니다. 설정을 저장할 때 그 자리에 설정 파일을 씁니다.</source>
+        <translation>The settings file %1 was not read: it is not a regular file (a device, a FIFO or a folder). When the settings are saved, a settings file takes its place.</translation>
+    </message>
 </context>
 <context>
     <name>CDDayEditWnd</name>
@@ -46,8 +58,8 @@
         <translation>This anniversary was changed or deleted elsewhere in the meantime, so it was not deleted.</translation>
     </message>
     <message>
-        <source>알림 시간을 알아볼 수 없습니다. "오후 3:00", "15:00" 또는 "1530"처럼 입력하시기 바랍니다.</source>
-        <translation>The alarm time cannot be read. Please enter it like "3:00 PM", "15:00" or "1530".</translation>
+        <source>알림 시간을 알아볼 수 없습니다. &quot;오후 3:00&quot;, &quot;15:00&quot; 또는 &quot;1530&quot;처럼 입력하시기 바랍니다.</source>
+        <translation>The alarm time cannot be read. Please enter it like &quot;3:00 PM&quot;, &quot;15:00&quot; or &quot;1530&quot;.</translation>
     </message>
     <message>
         <source>음력 달에는 31일이 없습니다.</source>
@@ -115,7 +127,10 @@
     </message>
     <message numerus="yes">
         <source>%n일 전</source>
-        <translation><numerusform>%n day before</numerusform><numerusform>%n days before</numerusform></translation>
+        <translation>
+            <numerusform>%n day before</numerusform>
+            <numerusform>%n days before</numerusform>
+        </translation>
     </message>
     <message>
         <source>기념일 며칠 전에 알릴지 고르면 알림 날짜가 맞춰집니다</source>
@@ -202,7 +217,7 @@
     </message>
     <message>
         <source>M월 d일</source>
-        <comment>a row's day, as a date format</comment>
+        <comment>a row&apos;s day, as a date format</comment>
         <translation>MMMM d</translation>
     </message>
 </context>
@@ -250,7 +265,11 @@
     <name>CMainFrame</name>
     <message>
         <source>이 컴퓨터의 실행 폴더 %1 에 잠금 파일을 만들 수 없어 프로그램을 시작하지 않습니다. 잠금 없이는 다른 프로그램이 같은 데이터 폴더 %2 에 함께 써서 기념일을 잃을 수 있습니다. 그 실행 폴더에 쓸 수 있는지 확인하시기 바랍니다.</source>
-        <translation>The program does not start: it cannot create a lock file in this computer's runtime folder %1. Without the lock, another program could write to the same data folder %2 at the same time, and anniversaries could be lost. Please check that the runtime folder can be written to.</translation>
+        <translation>The program does not start: it cannot create a lock file in this computer&apos;s runtime folder %1. Without the lock, another program could write to the same data folder %2 at the same time, and anniversaries could be lost. Please check that the runtime folder can be written to.</translation>
+    </message>
+    <message>
+        <source>Wendaly가 이미 실행 중이지만 앞으로 불러올 수 없습니다. 실행 폴더의 알림 파일이 보통 파일이 아닙니다.</source>
+        <translation>Wendaly is already running, but it cannot be brought forward: the notice file in the runtime folder is not a regular file.</translation>
     </message>
 </context>
 <context>
@@ -296,19 +315,24 @@
     </message>
     <message numerus="yes">
         <source>기념일 폴더가 없어져서 %1 에 다시 만들고 기념일 %n개를 저장했습니다.</source>
-        <translation><numerusform>The anniversary folder was gone, so it was made again at %1 and %n anniversary was saved.</numerusform><numerusform>The anniversary folder was gone, so it was made again at %1 and %n anniversaries were saved.</numerusform></translation>
-    </message>
-    <message numerus="yes">
-        <source>%1 이(가) 보통 파일이 아니어서(장치, FIFO 또는 그런 것으로의 링크) 읽지 않았습니다. 가지고 있는 기념일 %n개를 보여 주고, 다음에 저장할 때 그 자리에 기념일 파일을 씁니다.</source>
-        <translation><numerusform>%1 is not a regular file (a device, a FIFO or a link to one), so it was not read. The %n anniversary already held is shown, and the next save writes the anniversary file in its place.</numerusform><numerusform>%1 is not a regular file (a device, a FIFO or a link to one), so it was not read. The %n anniversaries already held are shown, and the next save writes the anniversary file in its place.</numerusform></translation>
+        <translation>
+            <numerusform>The anniversary folder was gone, so it was made again at %1 and %n anniversary was saved.</numerusform>
+            <numerusform>The anniversary folder was gone, so it was made again at %1 and %n anniversaries were saved.</numerusform>
+        </translation>
     </message>
     <message numerus="yes">
         <source>기념일 파일을 끝까지 읽지 못했습니다. 읽은 기념일 %n개를 보여 줍니다.</source>
-        <translation><numerusform>The anniversary file could not be read to the end. The %n anniversary read is shown.</numerusform><numerusform>The anniversary file could not be read to the end. The %n anniversaries read are shown.</numerusform></translation>
+        <translation>
+            <numerusform>The anniversary file could not be read to the end. The %n anniversary read is shown.</numerusform>
+            <numerusform>The anniversary file could not be read to the end. The %n anniversaries read are shown.</numerusform>
+        </translation>
     </message>
     <message numerus="yes">
         <source>바뀐 기념일 파일을 끝까지 읽지 못해, 가지고 있던 기념일 %n개를 그대로 보여 줍니다.</source>
-        <translation><numerusform>The changed anniversary file could not be read to the end, so the %n anniversary held before is still shown.</numerusform><numerusform>The changed anniversary file could not be read to the end, so the %n anniversaries held before are still shown.</numerusform></translation>
+        <translation>
+            <numerusform>The changed anniversary file could not be read to the end, so the %n anniversary held before is still shown.</numerusform>
+            <numerusform>The changed anniversary file could not be read to the end, so the %n anniversaries held before are still shown.</numerusform>
+        </translation>
     </message>
     <message>
         <source>원래 파일을 보관하지 못했습니다. 보관할 수 있을 때까지 그 위에 저장하지 않습니다.</source>
@@ -320,18 +344,24 @@
     </message>
     <message numerus="yes">
         <source> 외 %n개</source>
-        <translation><numerusform> and %n more</numerusform><numerusform> and %n more</numerusform></translation>
+        <translation>
+            <numerusform> and %n more</numerusform>
+            <numerusform> and %n more</numerusform>
+        </translation>
     </message>
     <message numerus="yes">
         <source>동기화 충돌 사본 %1%2 에만 있던 기념일 %n개를 가져왔습니다:
 %3%4</source>
-        <translation><numerusform>%n anniversary found only in the sync conflict copy %1%2 was brought in:
-%3%4</numerusform><numerusform>%n anniversaries found only in the sync conflict copies %1%2 were brought in:
-%3%4</numerusform></translation>
+        <translation>
+            <numerusform>%n anniversary found only in the sync conflict copy %1%2 was brought in:
+%3%4</numerusform>
+            <numerusform>%n anniversaries found only in the sync conflict copies %1%2 were brought in:
+%3%4</numerusform>
+        </translation>
     </message>
     <message>
-        <source>가져온 사본은 이름 끝에 "%1"를 붙여 옆에 두었습니다.</source>
-        <translation>The copies brought in were moved aside, with "%1" added to their names.</translation>
+        <source>가져온 사본은 이름 끝에 &quot;%1&quot;를 붙여 옆에 두었습니다.</source>
+        <translation>The copies brought in were moved aside, with &quot;%1&quot; added to their names.</translation>
     </message>
     <message>
         <source>기념일 파일을 저장하지 못했습니다. 다음 변경 때 다시 저장합니다.
@@ -383,12 +413,35 @@
         <source>기념일 파일 %1 을 저장하지 못해, 마지막 변경까지 모든 기념일을 %2 에 따로 보관했습니다.</source>
         <translation>The anniversary file %1 could not be saved, so all anniversaries, with the last changes, were kept separately as %2.</translation>
     </message>
+    <message numerus="yes">
+        <source>%1이 다른 파일을 가리키는 링크라서 읽지 않았습니다.
+%2 → %3
+링크가 가리키는 파일은 읽지도 바꾸지도 않습니다. 가지고 있는 기념일 %n개를 보여 주고, 다음에 저장할 때 링크 자리에 기념일 파일을 씁니다.</source>
+        <translation>
+            <numerusform>%1 was not read: it is a link to another file.
+%2 → %3
+The file it points to is neither read nor changed. The %n anniversary held is shown, and the next save puts an anniversary file in the link&apos;s place.</numerusform>
+            <numerusform>%1 was not read: it is a link to another file.
+%2 → %3
+The file it points to is neither read nor changed. The %n anniversaries held are shown, and the next save puts an anniversary file in the link&apos;s place.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 이(가) 보통 파일이 아니어서(장치, FIFO 또는 폴더) 읽지 않았습니다. 가지고 있는 기념일 %n개를 보여 주고, 다음에 저장할 때 그 자리에 기념일 파일을 씁니다.</source>
+        <translation>
+            <numerusform>%1 was not read: it is not a regular file (a device, a FIFO or a folder). The %n anniversary held is shown, and the next save puts an anniversary file in its place.</numerusform>
+            <numerusform>%1 was not read: it is not a regular file (a device, a FIFO or a folder). The %n anniversaries held are shown, and the next save puts an anniversary file in its place.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>CReminderScheduler</name>
     <message numerus="yes">
         <source>알림이 %n개 더 있습니다.</source>
-        <translation><numerusform>There is %n more reminder.</numerusform><numerusform>There are %n more reminders.</numerusform></translation>
+        <translation>
+            <numerusform>There is %n more reminder.</numerusform>
+            <numerusform>There are %n more reminders.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -457,15 +510,24 @@ github.com/wendaly/wendaly</translation>
     </message>
     <message numerus="yes">
         <source>기념일 %n개를 %1 에 내보냈습니다.</source>
-        <translation><numerusform>%n anniversary was exported to %1.</numerusform><numerusform>%n anniversaries were exported to %1.</numerusform></translation>
+        <translation>
+            <numerusform>%n anniversary was exported to %1.</numerusform>
+            <numerusform>%n anniversaries were exported to %1.</numerusform>
+        </translation>
     </message>
     <message numerus="yes">
         <source>기념일 %n개를 가져왔습니다.</source>
-        <translation><numerusform>%n anniversary was imported.</numerusform><numerusform>%n anniversaries were imported.</numerusform></translation>
+        <translation>
+            <numerusform>%n anniversary was imported.</numerusform>
+            <numerusform>%n anniversaries were imported.</numerusform>
+        </translation>
     </message>
     <message numerus="yes">
         <source>이미 있거나 가져올 수 없는 일정 %n개는 건너뛰었습니다.</source>
-        <translation><numerusform>%n event already present or not importable was skipped.</numerusform><numerusform>%n events already present or not importable were skipped.</numerusform></translation>
+        <translation>
+            <numerusform>%n event already present or not importable was skipped.</numerusform>
+            <numerusform>%n events already present or not importable were skipped.</numerusform>
+        </translation>
     </message>
     <message>
         <source>언어: 시스템 설정</source>
@@ -473,7 +535,7 @@ github.com/wendaly/wendaly</translation>
     </message>
     <message>
         <source>한국어</source>
-        <comment>the language's own name, as it stays</comment>
+        <comment>the language&apos;s own name, as it stays</comment>
         <translation>한국어</translation>
     </message>
     <message>
@@ -545,7 +607,10 @@ github.com/wendaly/wendaly</translation>
     <message numerus="yes">
         <source>%n일</source>
         <comment>milestone: 100 days</comment>
-        <translation><numerusform>%n day</numerusform><numerusform>%n days</numerusform></translation>
+        <translation>
+            <numerusform>%n day</numerusform>
+            <numerusform>%n days</numerusform>
+        </translation>
     </message>
     <message>
         <source>%1주년</source>
@@ -570,11 +635,17 @@ github.com/wendaly/wendaly</translation>
     </message>
     <message numerus="yes">
         <source>%n일 전</source>
-        <translation><numerusform>%n day before</numerusform><numerusform>%n days before</numerusform></translation>
+        <translation>
+            <numerusform>%n day before</numerusform>
+            <numerusform>%n days before</numerusform>
+        </translation>
     </message>
     <message numerus="yes">
         <source>%n일 후</source>
-        <translation><numerusform>%n day after</numerusform><numerusform>%n days after</numerusform></translation>
+        <translation>
+            <numerusform>%n day after</numerusform>
+            <numerusform>%n days after</numerusform>
+        </translation>
     </message>
     <message>
         <source>기념일마다 %1</source>
@@ -587,7 +658,10 @@ github.com/wendaly/wendaly</translation>
     <message numerus="yes">
         <source>%1 일</source>
         <comment>days left</comment>
-        <translation><numerusform>%1 day</numerusform><numerusform>%1 days</numerusform></translation>
+        <translation>
+            <numerusform>%1 day</numerusform>
+            <numerusform>%1 days</numerusform>
+        </translation>
     </message>
     <message>
         <source>0 일</source>

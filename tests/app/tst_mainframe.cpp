@@ -46,6 +46,13 @@ protected:
     }
 };
 
+// Whether a start on `dataDir` gets the running program asked to raise its panel.
+bool AsksToRaise(const QString& dataDir)
+{
+    QString why;
+    return CMainFrame::RaiseRunningProgram(dataDir, &why) == CMainFrame::Raised::Asked;
+}
+
 } // namespace
 
 class TestMainFrame : public QObject
@@ -174,7 +181,7 @@ void TestMainFrame::aPanelComesForwardItsOwnWay()
     QVERIFY(running.Claimed());
     const QString& dataDir = running.dataDir;
     ForwardPanel* panel = running.panel;
-    QVERIFY(CMainFrame::RaiseRunningProgram(dataDir));
+    QVERIFY(AsksToRaise(dataDir));
     QTRY_COMPARE(panel->asked, 1);
 }
 
@@ -200,14 +207,14 @@ void TestMainFrame::theLaunchersTokenComesAlong()
     ForwardPanel* panel = running.panel;
 
     qputenv(CMainFrame::ACTIVATION_TOKEN_VARIABLE, given);
-    QVERIFY(CMainFrame::RaiseRunningProgram(dataDir));
+    QVERIFY(AsksToRaise(dataDir));
     qunsetenv(CMainFrame::ACTIVATION_TOKEN_VARIABLE);
     QTRY_COMPARE(panel->asked, 1);
     QCOMPARE(panel->token, passed);
     // Used once: it does not stay behind for what the program starts later, nor for a later
     // start that came without one.
     QVERIFY(qgetenv(CMainFrame::ACTIVATION_TOKEN_VARIABLE).isEmpty());
-    QVERIFY(CMainFrame::RaiseRunningProgram(dataDir));
+    QVERIFY(AsksToRaise(dataDir));
     QTRY_COMPARE(panel->asked, 2);
     QCOMPARE(panel->token, QByteArray());
 }
@@ -217,7 +224,7 @@ void TestMainFrame::oneProgramPerDataFolder()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString dataDir = dir.path() + u'/';
-    QVERIFY(!CMainFrame::RaiseRunningProgram(dataDir)); // nobody to ask yet
+    QVERIFY(!AsksToRaise(dataDir)); // nobody to ask yet
 
     auto first = std::make_unique<CMainFrame>();
     first->SetPanel(std::make_unique<QWidget>());
@@ -226,7 +233,7 @@ void TestMainFrame::oneProgramPerDataFolder()
 
     CMainFrame second;
     QVERIFY(!second.ClaimDataFolder(dataDir));
-    QVERIFY(CMainFrame::RaiseRunningProgram(dataDir));
+    QVERIFY(AsksToRaise(dataDir));
     QTRY_VERIFY(first->Panel()->isVisible()); // the running program raised its panel
     // What belongs to this machine stays out of the data folder, which may be synced.
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -237,12 +244,12 @@ void TestMainFrame::oneProgramPerDataFolder()
              CMainFrame::MachineFilePath(dataDir, QStringLiteral(".lock")));
 
     first->Panel()->hide();
-    QVERIFY(CMainFrame::RaiseRunningProgram(dataDir)); // and does so every time
+    QVERIFY(AsksToRaise(dataDir)); // and does so every time
     QTRY_VERIFY(first->Panel()->isVisible());
 
     // Once the first has ended, the folder is free and there is nobody left to raise.
     first.reset();
-    QVERIFY(!CMainFrame::RaiseRunningProgram(dataDir));
+    QVERIFY(!AsksToRaise(dataDir));
     QVERIFY(second.ClaimDataFolder(dataDir));
 }
 

@@ -474,8 +474,8 @@ void TestPanelSettings::unreadableFileIsLeftAlone_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::newRow("no read permission") << QStringLiteral("permission");
-    // A name for a file whose every read fails with EIO: the memory of an unmapped address.
-    QTest::newRow("read error") << QStringLiteral("io");
+    // Far larger than any settings file: not read, and not written over either.
+    QTest::newRow("too large") << QStringLiteral("large");
 }
 
 void TestPanelSettings::unreadableFileIsLeftAlone()
@@ -490,8 +490,9 @@ void TestPanelSettings::unreadableFileIsLeftAlone()
         QVERIFY(QFile::setPermissions(IniPath(), QFile::WriteOwner));
     } else {
         QVERIFY(QFile::rename(IniPath(), real));
-        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), IniPath()));
+        QVERIFY(WriteAll(IniPath(), old + QByteArray(5 << 20, ';')));
     }
+    const QByteArray faulty = ReadAll(IniPath());
     // Undoes the fault: the file reads again.
     const auto mend = [&] {
         if (fault == QLatin1String("permission"))
@@ -508,6 +509,7 @@ void TestPanelSettings::unreadableFileIsLeftAlone()
     // Said once, naming the file.
     QVERIFY(s.TakeIniNotice().contains(QDir::toNativeSeparators(IniPath())));
     QVERIFY(s.TakeIniNotice().isEmpty());
+    QCOMPARE(ReadAll(IniPath()), faulty);
     QVERIFY(mend());
     QCOMPARE(ReadAll(IniPath()), old);
     // Once it reads, it is written, its other keys kept.

@@ -1,5 +1,5 @@
 // Reads a plan file with the program's own reader and prints how far it got:
-// "<complete|incomplete|notfound|unreadable> <records>", then with --titles one title a line.
+// "<complete|incomplete|notfound|unreadable|notafile> <records>", then with --titles one title a line.
 #include "PlanFile.h"
 
 #include <QString>
@@ -17,6 +17,7 @@ const char* StatusName(PlanReadStatus status)
     case PlanReadStatus::NotFound: return "notfound";
     case PlanReadStatus::Unreadable: return "unreadable";
     case PlanReadStatus::Incomplete: return "incomplete";
+    case PlanReadStatus::NotAFile: return "notafile";
     }
     return "?";
 }

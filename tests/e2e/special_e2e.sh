@@ -85,7 +85,10 @@ ini_* | copy_link_out | copy_fifo)
 esac
 case $case_name in
 ini_zero)
-    [ "$(readlink "$prog/wendal.ini")" = /dev/zero ] || fail "the link to /dev/zero was replaced"
+    # Never written through: the link was replaced by a settings file of its own.
+    [ -f "$prog/wendal.ini" ] && ! [ -L "$prog/wendal.ini" ] ||
+        fail "the link to /dev/zero is still there, or no settings file took its place"
+    grep -q '^IsTop=' "$prog/wendal.ini" || fail "wendal.ini holds no settings"
     ;;
 copy_fifo | copy_link_out)
     [ -p "$copy" ] || [ -L "$copy" ] || fail "the conflict copy was touched"

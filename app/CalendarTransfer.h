@@ -1,0 +1,40 @@
+// Calendars in and out of the program, for the command line and the settings page alike: an
+// export is written whole through the file policy and never onto a file of the program's own;
+// an import is read within its bound and never from a FIFO or a device.
+#pragma once
+
+#include "ICalendar.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class CDataMgr;
+
+class CCalendarTransfer
+{
+public:
+    // The calendar feed kept beside the plan file at `planPath`.
+    static QString FeedPath(const QString& planPath);
+    // The files an export must never replace: the plan, the settings and the feed.
+    static QStringList OwnFiles(const QString& planPath, const QString& iniPath);
+    // Whether `file` is one of `own`: the same file (by device and inode, through links) when
+    // both are there, else the same name.
+    static bool IsOwnFile(const QString& file, const QStringList& own);
+
+    enum class Written { Done, OwnFile, Failed };
+    // Writes every record of `store` to `file` as a calendar, whole or not at all; nothing is
+    // written onto one of `own`. `why` says what failed, in the system's words.
+    static Written Export(const CDataMgr& store, const QString& file,
+                          const ICalendarExport& options, const QStringList& own, QString* why);
+    // The same for the feed, which is one of the program's files itself.
+    static bool WriteFeed(const CDataMgr& store, const QString& file,
+                          const ICalendarExport& options, QString* why);
+
+    // The text of the calendar the user chose at `file` (a link to it is followed), one byte
+    // past ICALENDAR_MAX_BYTES at most so that a larger one is told; none, with `why` set,
+    // when it cannot be read.
+    static std::optional<QByteArray> Read(const QString& file, QString* why);
+};
