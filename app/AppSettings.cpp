@@ -204,6 +204,7 @@ void AppSettings::LoadPanelSettings()
     unfoldedWidth = std::max(0, ini.GetInt(SECTION, QStringLiteral("UnfoldedWidth"), 0));
     unfoldedHeight = std::max(0, ini.GetInt(SECTION, QStringLiteral("UnfoldedHeight"), 0));
     language = ini.GetString(SECTION, LANGUAGE_KEY, AUTO_LANGUAGE);
+    written = IniKeys();
 }
 
 QString AppSettings::ReadLanguage()
@@ -214,6 +215,33 @@ QString AppSettings::ReadLanguage()
     return ini.GetString(SECTION, LANGUAGE_KEY, AUTO_LANGUAGE);
 }
 
+std::vector<AppSettings::IniKey> AppSettings::IniKeys() const
+{
+    const auto number = [](int value) { return std::optional(QString::number(value)); };
+    // Only while folded: an unfolded panel's size is the Windows version's keys' own.
+    const auto unfolded = [this](int value) {
+        return isMini && value > 0 ? std::optional(QString::number(value)) : std::nullopt;
+    };
+    return {
+        {QStringLiteral("left"), number(left), true},
+        {QStringLiteral("top"), number(top), true},
+        {QStringLiteral("width"), number(Clamped(qint64(right) - left)), true},
+        {QStringLiteral("height"), number(Clamped(qint64(bottom) - top)), true},
+        {QStringLiteral("IsTop"), number(isTop), true},
+        {QStringLiteral("Transparency"), number(transparency), true},
+        {QStringLiteral("IsMini"), number(isMini), true},
+        {QStringLiteral("Filter"), filter, true},
+        {QStringLiteral("StartOn"), number(startOn), true},
+        // Keys of our own, after the ones the Windows version reads, which ignores them.
+        {QStringLiteral("TrayIcon"), number(trayIcon), true},
+        {QStringLiteral("ICalendarFeed"), number(icalendarFeed), true},
+        {QStringLiteral("UnfoldedWidth"), unfolded(unfoldedWidth), false},
+        {QStringLiteral("UnfoldedHeight"), unfolded(unfoldedHeight), false},
+        // Written once chosen; "auto" is what its absence means.
+        {LANGUAGE_KEY, language, false, AUTO_LANGUAGE},
+    };
+}
+
 bool AppSettings::SavePanelSettings()
 {
     // Other sections and keys of the file survive the rewrite; a file that does not read
@@ -221,30 +249,25 @@ bool AppSettings::SavePanelSettings()
     CPanelSettings ini;
     if (!ReadIni(ini))
         return false;
-    ini.SetInt(SECTION, QStringLiteral("left"), left);
-    ini.SetInt(SECTION, QStringLiteral("top"), top);
-    ini.SetInt(SECTION, QStringLiteral("width"), Clamped(qint64(right) - left));
-    ini.SetInt(SECTION, QStringLiteral("height"), Clamped(qint64(bottom) - top));
-    ini.SetInt(SECTION, QStringLiteral("IsTop"), isTop);
-    ini.SetInt(SECTION, QStringLiteral("Transparency"), transparency);
-    ini.SetInt(SECTION, QStringLiteral("IsMini"), isMini);
-    ini.SetString(SECTION, QStringLiteral("Filter"), filter);
-    ini.SetInt(SECTION, QStringLiteral("StartOn"), startOn);
-    // A key of our own, after the ones the Windows version reads, which ignores it.
-    ini.SetInt(SECTION, QStringLiteral("TrayIcon"), trayIcon);
-    ini.SetInt(SECTION, QStringLiteral("ICalendarFeed"), icalendarFeed);
-    // Only while folded: an unfolded panel's size is the Windows version's keys' own.
-    for (const auto& [key, value] : {std::pair(QStringLiteral("UnfoldedWidth"), unfoldedWidth),
-                                     std::pair(QStringLiteral("UnfoldedHeight"), unfoldedHeight)}) {
-        if (isMini && value > 0)
-            ini.SetInt(SECTION, key, value);
+    // Only what changed here since it was read is written: what another machine changed in
+    // the synced file meanwhile (its feed, its language) stays. A key the file lacks is
+    // written all the same where every file has it.
+    std::vector<IniKey> now = IniKeys();
+    for (size_t i = 0; i < now.size(); ++i) {
+        const IniKey& key = now[i];
+        const bool inFile = ini.Value(SECTION, key.name).has_value();
+        const bool changed = written.size() != now.size() || written[i].value != key.value;
+        if ((!inFile && key.value == key.absent) || (!changed && (inFile || !key.always)))
+            continue;
+        if (key.value)
+            ini.SetString(SECTION, key.name, *key.value);
         else
-            ini.Remove(SECTION, key);
+            ini.Remove(SECTION, key.name);
     }
-    // Written once chosen, after every other key; "auto" is what its absence means.
-    if (language != AUTO_LANGUAGE || !ini.GetString(SECTION, LANGUAGE_KEY, {}).isEmpty())
-        ini.SetString(SECTION, LANGUAGE_KEY, language);
-    return ini.Save(IniFilePath());
+    if (!ini.Save(IniFilePath()))
+        return false;
+    written = std::move(now);
+    return true;
 }
 
 bool AppSettings::WriteAutoStartEntry(const QString& path)

@@ -5,6 +5,9 @@
 
 #include <QString>
 
+#include <optional>
+#include <vector>
+
 class CPanelSettings;
 
 class AppSettings
@@ -78,11 +81,22 @@ public:
     QString language = QStringLiteral("auto");
 
 private:
+    // A key of wendal.ini as this record would write it; none: left out of the file.
+    struct IniKey
+    {
+        QString name;
+        std::optional<QString> value;
+        bool always = false; // written where the file lacks it, changed or not
+        std::optional<QString> absent = {}; // what a file without it means: not written then
+    };
+    // Every key, in the order a new file has them.
+    std::vector<IniKey> IniKeys() const;
     void CopyDataFrom(const QString& dir);
     // Reads wendal.ini into `ini`; false, and the user to be told, when it is there but
     // cannot be read.
     bool ReadIni(CPanelSettings& ini);
 
+    std::vector<IniKey> written; // as last read or written: what a save changes is told from it
     QString programDir;
     QString dataDir;
     QString movedFrom; // the read-only folder the data were copied from, until told

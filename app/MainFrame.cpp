@@ -234,13 +234,12 @@ bool CMainFrame::ClaimDataFolder(const QString& dataDir)
 
     // We hold the lock, so whatever the raise file holds is a crashed run's: an empty one is
     // put in its place (whatever stood at the name, a link or a FIFO, is replaced, never
-    // written through). So are the staged files of a save that died with its program.
+    // written through).
     const QString raisePath = RaiseFilePath(dataDir);
     if (SafeFile raiseFile(raisePath); raiseFile.Open() && raiseFile.Commit())
         raiseWatch.addPath(raisePath);
     else
         qWarning("%s", qUtf8Printable(raiseFile.ErrorString()));
-    SafeFile::RemoveLeftovers(dataDir, {QStringLiteral("wendal")});
     return true;
 }
 

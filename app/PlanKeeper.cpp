@@ -138,6 +138,11 @@ void CPlanKeeper::TakeRecords()
     countedDate = store.Today();
     planWatcher = std::make_unique<CPlanWatcher>(store.PlanPath(), CReminderLog::DefaultFolder());
     connect(planWatcher.get(), &CPlanWatcher::changed, this, &CPlanKeeper::OnPlanChanged);
+    // What a save that died with its program staged is of no use: this run holds the folder.
+    SafeFile::RemoveLeftovers(QFileInfo(store.PlanPath()).absolutePath(), {QStringLiteral("wendal")});
+    const QFileInfo states[] = {QFileInfo(reminderLog.FilePath()), QFileInfo(planWatcher->StatePath())};
+    for (const QFileInfo& state : states)
+        SafeFile::RemoveLeftovers(state.absolutePath(), {state.fileName()});
     if (store.ReadStatus() == PlanReadStatus::NotAFile) {
         QMetaObject::invokeMethod(this, &CPlanKeeper::ReportNotAFile, Qt::QueuedConnection);
     } else if ((store.ReadStatus() == PlanReadStatus::Incomplete

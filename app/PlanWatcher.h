@@ -25,6 +25,8 @@ public:
     // `stateFolder` (per machine, never beside the plan file, which other machines share).
     CPlanWatcher(const QString& planPath, const QString& stateFolder, QObject* parent = nullptr);
     ~CPlanWatcher() override;
+    // The file in the state folder that remembers the copies merged.
+    QString StatePath() const { return statePath; }
 
     // A merged copy is moved aside under its name with this added: it no longer looks like a
     // conflict copy to any machine sharing the folder, and nothing of it is lost.
