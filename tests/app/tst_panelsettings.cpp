@@ -85,6 +85,8 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void rewriteKeepsForeignLines();
+    void outsideChangesSurviveASave();
+    void aLinkIsReplacedNotWrittenThrough();
 
     void interruptedWriteKeepsOldFile();
     void saveReplacesTheFileWhole();
@@ -422,6 +424,50 @@ void TestPanelSettings::rewriteKeepsForeignLines()
                                             "\n"
                                             "[tail]\n"
                                             "x=y\n"));
+}
+
+void TestPanelSettings::outsideChangesSurviveASave()
+{
+    const QByteArray windows = "[wendal]\nleft=10\ntop=20\nwidth=300\nheight=340\nIsTop=1\n"
+                               "Transparency=5\nIsMini=0\nFilter=\nStartOn=0\n";
+    QVERIFY(WriteAll(IniPath(), windows + "TrayIcon=1\nICalendarFeed=0\n"));
+    AppSettings s(dir->path());
+    s.LoadPanelSettings();
+    // Another machine turned the feed on and chose English while this panel ran; it moved
+    // the panel down, and this one changed its opacity.
+    QVERIFY(WriteAll(IniPath(), QByteArray(windows).replace("top=20", "top=99").replace("Transparency=5", "Transparency=50")
+                                    + "TrayIcon=1\nICalendarFeed=1\nLanguage=en\n"));
+    s.left = 400;
+    s.right = 700;
+    s.transparency = 30;
+    QVERIFY(s.SavePanelSettings());
+    const QByteArray now = ReadAll(IniPath());
+    for (const char* kept : {"left=400\n", "top=99\n", "width=300\n", "Transparency=30\n",
+                             "ICalendarFeed=1\n", "Language=en\n"})
+        QVERIFY2(now.contains(kept), kept);
+    // Nothing changed since: no key the file has is rewritten; one it lacks is filled in.
+    QVERIFY(WriteAll(IniPath(), "[wendal]\nleft=1\nLanguage=ko\n"));
+    QVERIFY(s.SavePanelSettings());
+    QVERIFY2(ReadAll(IniPath()).startsWith("[wendal]\nleft=1\nLanguage=ko\ntop=20\n"),
+             ReadAll(IniPath()).constData());
+}
+
+void TestPanelSettings::aLinkIsReplacedNotWrittenThrough()
+{
+    const QString outside = dir->filePath(QStringLiteral("profile"));
+    QVERIFY(WriteAll(outside, "[wendal]\nleft=77\nexport SECRET=1\n"));
+    QVERIFY(QFile::link(outside, IniPath()));
+    AppSettings s(dir->path());
+    s.LoadPanelSettings();
+    QCOMPARE(PanelOf(s), DEFAULTS); // never read
+    const QString notice = s.TakeIniNotice();
+    QVERIFY2(notice.contains(outside), qPrintable(notice));
+    QVERIFY(s.TakeIniNotice().isEmpty());
+    s.left = 5;
+    QVERIFY(s.SavePanelSettings());
+    QVERIFY(!QFileInfo(IniPath()).isSymLink());
+    QVERIFY(ReadAll(IniPath()).contains("left=5\n"));
+    QCOMPARE(ReadAll(outside), QByteArray("[wendal]\nleft=77\nexport SECRET=1\n"));
 }
 
 void TestPanelSettings::interruptedWriteKeepsOldFile()

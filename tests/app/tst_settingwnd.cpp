@@ -590,6 +590,9 @@ void TestSettingWnd::exportWritesEveryRecord_data()
     QTest::newRow("cancelled") << QString();
     QTest::newRow("onto the plan file") << "plan";
     QTest::newRow("onto the settings file") << "ini";
+    QTest::newRow("onto the feed") << "feed";
+    // Told by the file it is, not by its name.
+    QTest::newRow("onto a link to the plan file") << "link";
 }
 
 void TestSettingWnd::exportWritesEveryRecord()
@@ -613,10 +616,18 @@ void TestSettingWnd::exportWritesEveryRecord()
     // A new file is no settings file that is not there yet.
     if (target == u"ini")
         QVERIFY(WriteAll(settings.IniFilePath(), "[wendal]\n"));
+    const QString feed = keeper->FeedPath();
+    if (target == u"feed")
+        QVERIFY(WriteAll(feed, "BEGIN:VCALENDAR\r\n"));
+    const QString link = QDir(home.path()).filePath(QStringLiteral("plan-link.xml"));
+    if (target == u"link")
+        QVERIFY(QFile::link(settings.PlanFilePath(), link));
     const QByteArray plan = ReadAll(settings.PlanFilePath());
     chosenFile = target == u"file"   ? file
                  : target == u"plan" ? settings.PlanFilePath()
                  : target == u"ini"  ? settings.IniFilePath()
+                 : target == u"feed" ? feed
+                 : target == u"link" ? link
                                      : QString();
     Open();
     QTest::mouseClick(page->ExportButton(), Qt::LeftButton);
@@ -626,6 +637,10 @@ void TestSettingWnd::exportWritesEveryRecord()
         QCOMPARE(ReadAll(settings.PlanFilePath()), plan);
         if (target == u"ini")
             QCOMPARE(ReadAll(settings.IniFilePath()), QByteArray("[wendal]\n"));
+        if (target == u"feed")
+            QCOMPARE(ReadAll(feed), QByteArray("BEGIN:VCALENDAR\r\n"));
+        if (target == u"link")
+            QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(messages.size(), target.isEmpty() ? 0 : 1);
         return;
     }

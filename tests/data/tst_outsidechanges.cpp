@@ -2,10 +2,13 @@
 // editor, the other machine): followed when nothing is unsaved, merged into every save, and
 // never written over.
 #include "DataMgr.h"
+#include "FileBytes.h"
 #include "StoreTitles.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -38,6 +41,8 @@ private slots:
     void fileGoneElsewhereKeepsOurs();
     void followingABrokenOrGoneFileKeepsOurs_data();
     void followingABrokenOrGoneFileKeepsOurs();
+    void noFileInItsPlaceIsFollowed_data();
+    void noFileInItsPlaceIsFollowed();
     void writeLandingDuringTheSaveIsMerged_data();
     void writeLandingDuringTheSaveIsMerged();
     void writerMergingOntoOursIsNotDoubled();
@@ -315,6 +320,50 @@ void TestOutsideChanges::followingABrokenOrGoneFileKeepsOurs()
         QCOMPARE(backup.readAll(), outside);
     }
     QVERIFY(!QFile::exists(store->PlanPath() + ".bak.2"));
+}
+
+void TestOutsideChanges::noFileInItsPlaceIsFollowed_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("a link to another plan") << "link";
+    QTest::newRow("a link to a FIFO") << "link to fifo";
+    QTest::newRow("a FIFO") << "fifo";
+}
+
+// A sync peer can put a link (to a key, to another program's file) or a FIFO at the plan's
+// name: it is never read, never copied as a backup, and a save puts the file in its place
+// without writing through it.
+void TestOutsideChanges::noFileInItsPlaceIsFollowed()
+{
+    QFETCH(QString, planted);
+    const QString elsewhere = dir->filePath("elsewhere.xml");
+    const QString fifo = dir->filePath("fifo");
+    WriteOutside({"X", "Y"}, elsewhere);
+    const QByteArray outside = ReadAll(elsewhere);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(QFile::remove(store->PlanPath()));
+    if (planted == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(store->PlanPath()).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(planted == "link" ? elsewhere : fifo, store->PlanPath()));
+
+    QCOMPARE(int(store->FollowDisk()), int(CDataMgr::DiskChange::NotAFile));
+    QCOMPARE(Titles(*store), (QStringList{"A", "B", "C"}));
+    QVERIFY(store->KeepsWhatTheFileLost());
+    QCOMPARE(int(store->FollowDisk()), int(CDataMgr::DiskChange::None)); // told once
+    // A start on it reads nothing, and keeps nothing of it either.
+    CDataMgr fresh(dir->filePath("none.txt"), store->PlanPath(), [] { return QDate(2026, 1, 1); });
+    QVERIFY(fresh.LoadPlan());
+    QCOMPARE(fresh.ReadStatus(), PlanReadStatus::NotAFile);
+    QCOMPARE(fresh.RecordCount(), size_t(0));
+
+    QVERIFY2(store->SavePlan(), qPrintable(store->SaveError().detail));
+    QVERIFY(!QFileInfo(store->PlanPath()).isSymLink());
+    QCOMPARE(OnDisk(), (QStringList{"A", "B", "C"}));
+    QCOMPARE(ReadAll(elsewhere), outside);
+    QVERIFY(QFileInfo(fifo).exists());
+    QCOMPARE(QDir(dir->path()).entryList({"wendal*"}, QDir::AllEntries | QDir::System),
+             QStringList{"wendal.xml"});
 }
 
 void TestOutsideChanges::writeLandingDuringTheSaveIsMerged_data()

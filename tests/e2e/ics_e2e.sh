@@ -48,6 +48,23 @@ cli --export-ics "$work/second.ics" --years 3 >"$work/cli.log" 2>&1 || fail "the
 [ "$(uids_of "$work/first.ics")" = "$(uids_of "$work/second.ics")" ] ||
     fail "a second export names the events otherwise"
 
+# The program's own files are refused as a target, by the file they are (another name for
+# one, a link to it, included), and left as they were.
+printf '[wendal]\nIsTop=1\n' >"$prog/wendal.ini"
+cp "$work/first.ics" "$prog/wendaly.ics"
+ln -s "$plan" "$work/plan-link.xml"
+for own in "$plan" "$prog/wendal.ini" "$prog/wendaly.ics" "$work/plan-link.xml" "$prog/./wendal.xml"; do
+    real=$(readlink -f "$own")
+    cp "$real" "$work/own-before"
+    status=0
+    cli --export-ics "$own" >"$work/cli.log" 2>&1 || status=$?
+    [ "$status" = 1 ] || fail "an export onto $own ended with $status, not 1"
+    grep -q "own files" "$work/cli.log" || fail "an export onto $own said: $(cat "$work/cli.log")"
+    cmp -s "$real" "$work/own-before" || fail "an export onto $own changed it"
+done
+[ -L "$work/plan-link.xml" ] || fail "the link to the plan was replaced"
+rm -f "$prog/wendal.ini" "$prog/wendaly.ics" "$work/plan-link.xml"
+
 # Radicale on a free local port.
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 radicale --config "" --storage-filesystem-folder "$work/radicale" --auth-type none \
