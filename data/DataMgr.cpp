@@ -606,7 +606,7 @@ bool CDataMgr::SavePlan()
     // A folder that was there is made again; one never seen is not made here.
     const QString folder = QFileInfo(planPath).absolutePath();
     if (folderKnown && !QFileInfo(folder).isDir()) {
-        if (!QDir().mkpath(folder)) {
+        if (!SafeFile::MakePrivateFolder(folder)) {
             saveError = {PlanSaveStep::Open, QFileDevice::OpenError,
                          QStringLiteral("could not make the folder %1").arg(folder)};
             return false;
