@@ -38,14 +38,14 @@ bool LoadStore(CDataMgr& store, QString* why)
 {
     const QString path = QDir::toNativeSeparators(store.PlanPath());
     if (!store.LoadPlan()) {
-        *why = QStringLiteral("cannot open %1: %2").arg(path, store.ReadError());
+        *why = QStringLiteral("cannot open %1: %2").arg(path, store.Disk().ReadError());
         return false;
     }
     // What could not be read would be cut away by a save, and missing from an export.
-    if (store.ReadStatus() == PlanReadStatus::Incomplete) {
+    if (store.Disk().ReadStatus() == PlanReadStatus::Incomplete) {
         *why = QStringLiteral("%1 cannot be read to its end (%2); start the program to keep a "
                               "backup of it and save it again")
-                   .arg(path, store.ReadError());
+                   .arg(path, store.Disk().ReadError());
         return false;
     }
     return true;
@@ -54,7 +54,7 @@ bool LoadStore(CDataMgr& store, QString* why)
 QString SaveFailure(const CDataMgr& store)
 {
     return QStringLiteral("cannot save %1: %2")
-        .arg(QDir::toNativeSeparators(store.PlanPath()), store.SaveError().detail);
+        .arg(QDir::toNativeSeparators(store.PlanPath()), store.Disk().SaveError().detail);
 }
 
 int Export(CDataMgr& store, const QString& file, const QStringList& own, int years, bool lunarRule)

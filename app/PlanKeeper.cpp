@@ -115,9 +115,9 @@ void CPlanKeeper::Start()
     else
         store.SetFilter(true, settings.filter);
     // A large plan is shown as being read rather than waited for: the panel comes up at once.
-    if (store.WaitsForReadAhead()) {
+    if (store.Disk().WaitsForReadAhead()) {
         loading = true;
-        CDataMgr::WhenReadAheadEnds(this, [this] {
+        CPlanDisk::WhenReadAheadEnds(this, [this] {
             // A run that ended meanwhile takes nothing up: no merge, no save, no watch.
             if (ending)
                 return;
@@ -143,10 +143,10 @@ void CPlanKeeper::TakeRecords()
     const QFileInfo states[] = {QFileInfo(reminderLog.FilePath()), QFileInfo(planWatcher->StatePath())};
     for (const QFileInfo& state : states)
         SafeFile::RemoveLeftovers(state.absolutePath(), {state.fileName()});
-    if (store.ReadStatus() == PlanReadStatus::NotAFile) {
+    if (store.Disk().ReadStatus() == PlanReadStatus::NotAFile) {
         QMetaObject::invokeMethod(this, &CPlanKeeper::ReportNotAFile, Qt::QueuedConnection);
-    } else if ((store.ReadStatus() == PlanReadStatus::Incomplete
-                || store.ReadStatus() == PlanReadStatus::Unreadable)
+    } else if ((store.Disk().ReadStatus() == PlanReadStatus::Incomplete
+                || store.Disk().ReadStatus() == PlanReadStatus::Unreadable)
                && QFileInfo::exists(store.PlanPath())) {
         QMetaObject::invokeMethod(this, [this] { ReportBrokenRead(true); }, Qt::QueuedConnection);
     }
@@ -213,19 +213,19 @@ void CPlanKeeper::ArmMidnightTimer()
 
 void CPlanKeeper::OnPlanChanged()
 {
-    switch (store.FollowDisk()) {
-    case CDataMgr::DiskChange::None:
+    switch (store.Disk().FollowDisk()) {
+    case CPlanDisk::DiskChange::None:
         break;
-    case CDataMgr::DiskChange::Broken:
+    case CPlanDisk::DiskChange::Broken:
         ReportBrokenRead(false);
         break;
-    case CDataMgr::DiskChange::NotAFile:
+    case CPlanDisk::DiskChange::NotAFile:
         ReportNotAFile();
         break;
-    case CDataMgr::DiskChange::SaveFailed:
+    case CPlanDisk::DiskChange::SaveFailed:
         SaveAndReport(); // says why; the records stay for the next try
         break;
-    case CDataMgr::DiskChange::FolderRemade:
+    case CPlanDisk::DiskChange::FolderRemade:
         WriteFeed();
         ShowReport(window,
                    tr("기념일 폴더가 없어져서 %1 에 다시 만들고 기념일 %n개를 저장했습니다.",
@@ -233,14 +233,14 @@ void CPlanKeeper::OnPlanChanged()
                        .arg(QDir::toNativeSeparators(QFileInfo(store.PlanPath()).absolutePath())),
                    QGuiApplication::applicationDisplayName());
         break;
-    case CDataMgr::DiskChange::Merged:
+    case CPlanDisk::DiskChange::Merged:
         WriteFeed();
         // Saved over a file that arrived broken: that file was kept first.
-        if (store.ReadStatus() == PlanReadStatus::Incomplete)
+        if (store.Disk().ReadStatus() == PlanReadStatus::Incomplete)
             ReportBrokenRead(false);
         AfterRecordsChanged();
         break;
-    case CDataMgr::DiskChange::Reloaded:
+    case CPlanDisk::DiskChange::Reloaded:
         notAFileTold = false;
         AfterRecordsChanged();
         break;
@@ -275,7 +275,7 @@ void CPlanKeeper::ReportNotAFile()
 
 void CPlanKeeper::ReportBrokenRead(bool atStart)
 {
-    const QString backup = store.TakeBackupNotice();
+    const QString backup = store.Disk().TakeBackupNotice();
     const int shown = int(store.RecordCount());
     const QString read =
         atStart ? tr("기념일 파일을 끝까지 읽지 못했습니다. 읽은 기념일 %n개를 보여 줍니다.",
@@ -312,7 +312,7 @@ void CPlanKeeper::MergeConflictCopies()
     qsizetype fromCopies = 0;
     qsizetype added = 0;
     for (const QString& copy : copies) {
-        const std::vector<DDayItem> records = store.AddMissingFrom(copy);
+        const std::vector<DDayItem> records = store.Disk().AddMissingFrom(copy);
         planWatcher->Hold(copy);
         if (records.empty())
             continue;
@@ -377,10 +377,10 @@ bool CPlanKeeper::SaveAndReport()
         ShowReport(window,
                    tr("기념일 파일을 저장하지 못했습니다. 다음 변경 때 다시 "
                       "저장합니다.\n%1")
-                       .arg(SaveFailureReason(store.SaveError())),
+                       .arg(SaveFailureReason(store.Disk().SaveError())),
                    QGuiApplication::applicationDisplayName());
     }
-    const QString backup = store.TakeBackupNotice();
+    const QString backup = store.Disk().TakeBackupNotice();
     if (!backup.isEmpty()) {
         ShowReport(window,
                    tr("읽을 수 없던 원래 파일을 %1 에 보관했습니다.")
@@ -493,13 +493,13 @@ void CPlanKeeper::SaveBeforeTheEnd(bool unattended)
 {
     // A file broken or deleted elsewhere, or the last save failed: what the next start finds
     // would lack these records. Before they were taken, the file holds them all.
-    if (loading || (!store.HasUnsavedChanges() && !store.KeepsWhatTheFileLost()))
+    if (loading || (!store.HasUnsavedChanges() && !store.Disk().KeepsWhatTheFileLost()))
         return;
     if (store.SavePlan()) {
         WriteFeed();
         return;
     }
-    const QString why = store.SaveError().detail;
+    const QString why = store.Disk().SaveError().detail;
     const QString kept = KeepUnsavedRecords();
     const QString text =
         kept.isEmpty()

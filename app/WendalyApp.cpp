@@ -137,7 +137,7 @@ void CWendalyApp::ReadPlanAhead()
     setApplicationName(QStringLiteral("Wendaly"));
     AppSettings& settings = AppSettings::Instance();
     if (!settings.ProgramDir().isEmpty())
-        CDataMgr::ReadAhead(settings.LunarTablePath(), settings.PlanFilePath());
+        CPlanDisk::ReadAhead(settings.LunarTablePath(), settings.PlanFilePath());
 }
 
 bool CWendalyApp::InitInstance()
@@ -152,7 +152,7 @@ bool CWendalyApp::InitInstance()
     StartKoreanFontLookUp();
     AppSettings& settings = AppSettings::Instance();
     // Begun before the application object where it could be (then this does nothing).
-    CDataMgr::ReadAhead(settings.LunarTablePath(), settings.PlanFilePath());
+    CPlanDisk::ReadAhead(settings.LunarTablePath(), settings.PlanFilePath());
     // The frame ends the program when the panel goes, whatever other windows are open.
     setQuitOnLastWindowClosed(false);
     LoadTranslations(ChooseLanguage(settings.ReadLanguage(), QLocale::system().uiLanguages()));

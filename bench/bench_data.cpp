@@ -67,7 +67,7 @@ std::unique_ptr<CDataMgr> LoadedStore(int count, const QString& planPath = {})
     if (store->Table().empty())
         Fail("no lunar table at", TABLE_PATH);
     if (!store->ReadPlanFile(PlanFile(count)) || store->GetCount() != unsigned(count))
-        Fail("the plan file did not read back:", store->ReadError());
+        Fail("the plan file did not read back:", store->Disk().ReadError());
     return store;
 }
 
@@ -188,7 +188,7 @@ void BM_SavePlan(benchmark::State& state)
     store->SortByDays();
     for (auto _ : state) {
         if (!store->SavePlan())
-            Fail("save failed:", store->SaveError().detail);
+            Fail("save failed:", store->Disk().SaveError().detail);
     }
     state.SetItemsProcessed(state.iterations() * count);
     state.counters["bytes"] = double(QFile(target).size());

@@ -80,7 +80,7 @@ int main(int argc, char** argv)
     if (store.Table().empty())
         Fail(QStringLiteral("no lunar table at ") + tablePath);
     if (!store.LoadPlan() || store.GetCount() != unsigned(records))
-        Fail(QStringLiteral("the plan file did not read back: ") + store.ReadError());
+        Fail(QStringLiteral("the plan file did not read back: ") + store.Disk().ReadError());
     store.SortByDays();
 
     NullSink sink;
@@ -143,7 +143,7 @@ int main(int argc, char** argv)
         sortMs.push_back(double(clock.nsecsElapsed()) / 1e6);
         clock.start();
         if (!store.SavePlan())
-            Fail(QStringLiteral("save failed: ") + store.SaveError().detail);
+            Fail(QStringLiteral("save failed: ") + store.Disk().SaveError().detail);
         saveMs.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
 

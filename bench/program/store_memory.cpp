@@ -49,7 +49,7 @@ int main(int argc, char** argv)
         Fail(QStringLiteral("no lunar table at ") + args[1]);
     const size_t before = HeapInUse();
     if (!store.LoadPlan() || store.GetCount() != unsigned(records))
-        Fail(QStringLiteral("the plan file did not read back: ") + store.ReadError());
+        Fail(QStringLiteral("the plan file did not read back: ") + store.Disk().ReadError());
     store.SetFilter(false, QString());
     store.SortByDays();
     const size_t after = HeapInUse();

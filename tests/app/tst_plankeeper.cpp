@@ -282,9 +282,9 @@ void TestPlanKeeper::aFailedSaveIsReportedOnceAndRetried()
     const QString report = messages.texts.front();
     QVERIFY2(report.contains(QStringLiteral("저장하지 못했습니다")), qPrintable(report));
     // Why, in Korean: the data layer's English text is for logs only.
-    QCOMPARE(keeper.Store().SaveError().step, PlanSaveStep::Open);
+    QCOMPARE(keeper.Store().Disk().SaveError().step, PlanSaveStep::Open);
     QVERIFY2(report.contains(QStringLiteral("파일을 만들 수 없습니다")), qPrintable(report));
-    QVERIFY2(!report.contains(keeper.Store().SaveError().detail), qPrintable(report));
+    QVERIFY2(!report.contains(keeper.Store().Disk().SaveError().detail), qPrintable(report));
     QCOMPARE(keeper.Store().GetCount(), 1u); // the records stay for the next save
 
     // The watch sees the folder go and tries again; so does the next edit. Still failing,
@@ -320,7 +320,7 @@ void TestPlanKeeper::backupNoticeShownOnce()
         broken.write("<?xml version=\"1.0\"?><WENDALY><DDAY/><anniversary><item title=");
     }
     CPlanKeeper& keeper = f.Start();
-    QCOMPARE(keeper.Store().ReadStatus(), PlanReadStatus::Incomplete);
+    QCOMPARE(keeper.Store().Disk().ReadStatus(), PlanReadStatus::Incomplete);
     Messages messages;
 
     keeper.SaveAndReport();

@@ -16,9 +16,9 @@ class HeldReadAhead
 public:
     HeldReadAhead(const QString& lunarTablePath, const QString& planPath)
     {
-        CDataMgr::readAheadHoldForTest = [gate = gate] { gate->acquire(); };
-        CDataMgr::ReadAhead(lunarTablePath, planPath);
-        CDataMgr::readAheadHoldForTest = {};
+        CPlanDisk::readAheadHoldForTest = [gate = gate] { gate->acquire(); };
+        CPlanDisk::ReadAhead(lunarTablePath, planPath);
+        CPlanDisk::readAheadHoldForTest = {};
     }
     // Never left held: the application's end waits for the read.
     ~HeldReadAhead() { Release(); }
@@ -44,6 +44,6 @@ inline bool WaitForReadAheadEnd()
 {
     QObject waiting;
     bool ended = false;
-    CDataMgr::WhenReadAheadEnds(&waiting, [&ended] { ended = true; });
+    CPlanDisk::WhenReadAheadEnds(&waiting, [&ended] { ended = true; });
     return QTest::qWaitFor([&ended] { return ended; });
 }

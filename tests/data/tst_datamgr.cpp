@@ -605,14 +605,14 @@ void TestDataMgr::readAheadIsTakenOnce()
     const QString table = dir.filePath(QStringLiteral("ahead-table.txt"));
     const QString plan = dir.filePath(QStringLiteral("ahead.xml"));
     QVERIFY(WriteTitles(plan, {"r0", "r1"}));
-    CDataMgr::ReadAhead(table, plan);
+    CPlanDisk::ReadAhead(table, plan);
     // Made on the same files and the local date: it takes the read.
     CDataMgr store(table, plan);
     QVERIFY(WaitForReadAheadEnd());
     QVERIFY(WriteTitles(plan, {"changed"}));
     QVERIFY(store.LoadPlan());
     QCOMPARE(Titles(store), (QStringList{"r0", "r1"}));
-    QCOMPARE(store.ReadStatus(), PlanReadStatus::Complete);
+    QCOMPARE(store.Disk().ReadStatus(), PlanReadStatus::Complete);
     QVERIFY(store.IdAt(0) != 0 && store.IdAt(1) != 0 && store.IdAt(0) != store.IdAt(1));
     // A record added after gets an id that none of those read has.
     DDayItem added = Typed(QStringLiteral("added"), QStringLiteral("t"));
@@ -621,10 +621,10 @@ void TestDataMgr::readAheadIsTakenOnce()
     QCOMPARE(ids.size(), size_t(3));
     QVERIFY(store.RemoveItem(added.id));
     // As read before the change: the change is one the store has still to follow.
-    QVERIFY(store.ChangedOnDisk());
+    QVERIFY(store.Disk().ChangedOnDisk());
     QVERIFY(store.LoadPlan());
     QCOMPARE(Titles(store), QStringList{"changed"});
-    QVERIFY(!store.ChangedOnDisk());
+    QVERIFY(!store.Disk().ChangedOnDisk());
 }
 
 void TestDataMgr::readAheadForOtherFilesIsDropped()
@@ -634,7 +634,7 @@ void TestDataMgr::readAheadForOtherFilesIsDropped()
     const QString other = dir.filePath(QStringLiteral("other.xml"));
     QVERIFY(WriteTitles(plan, {"read ahead"}));
     QVERIFY(WriteTitles(other, {"other"}));
-    CDataMgr::ReadAhead(table, plan);
+    CPlanDisk::ReadAhead(table, plan);
     CDataMgr first(table, other);
     QVERIFY(first.LoadPlan());
     QCOMPARE(Titles(first), QStringList{"other"});
@@ -656,14 +656,14 @@ void TestDataMgr::aReadAheadStillReadingIsTakenWhenItEnds()
     HeldReadAhead held(table, plan);
     // Made while the read is held: it waits for nothing until it reads.
     CDataMgr store(table, plan);
-    QVERIFY(store.WaitsForReadAhead());
+    QVERIFY(store.Disk().WaitsForReadAhead());
     QObject receiver;
     int told = 0;
     bool goneTold = false;
-    CDataMgr::WhenReadAheadEnds(&receiver, [&told] { ++told; });
+    CPlanDisk::WhenReadAheadEnds(&receiver, [&told] { ++told; });
     {
         QObject gone;
-        CDataMgr::WhenReadAheadEnds(&gone, [&goneTold] { goneTold = true; });
+        CPlanDisk::WhenReadAheadEnds(&gone, [&goneTold] { goneTold = true; });
     }
     QCoreApplication::processEvents();
     QCOMPARE(told, 0);
@@ -671,7 +671,7 @@ void TestDataMgr::aReadAheadStillReadingIsTakenWhenItEnds()
     held.Release();
     QTRY_COMPARE(told, 1);
     QVERIFY(!goneTold);
-    QVERIFY(!store.WaitsForReadAhead());
+    QVERIFY(!store.Disk().WaitsForReadAhead());
     QVERIFY(store.LoadPlan());
     QCOMPARE(Titles(store), QStringList{"설날"});
     // Counted with the table read ahead, as a store that reads the files itself counts it.
@@ -684,7 +684,7 @@ void TestDataMgr::aReadAheadStillReadingIsTakenWhenItEnds()
              QDate(read.nextYear, read.nextMonth, read.nextDay));
 
     // Asked once it has ended: told from the event loop all the same.
-    CDataMgr::WhenReadAheadEnds(&receiver, [&told] { ++told; });
+    CPlanDisk::WhenReadAheadEnds(&receiver, [&told] { ++told; });
     QCOMPARE(told, 1);
     QTRY_COMPARE(told, 2);
 }

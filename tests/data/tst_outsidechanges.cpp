@@ -67,7 +67,7 @@ void TestOutsideChanges::init()
                                        [] { return QDate(2026, 1, 1); });
     WriteOutside({"A", "B", "C"});
     QVERIFY(store->LoadPlan());
-    QVERIFY(!store->ChangedOnDisk());
+    QVERIFY(!store->Disk().ChangedOnDisk());
 }
 
 void TestOutsideChanges::WriteOutside(const QStringList& titles, const QString& path)
@@ -150,7 +150,7 @@ void TestOutsideChanges::saveMergesOutsideChanges()
         held << store->GetItem(i)->title + (store->GetItem(i)->memo.isEmpty() ? "" : "'");
     held.sort();
     QCOMPARE(held, saved);
-    QVERIFY(!store->ChangedOnDisk()); // our own save is no outside change
+    QVERIFY(!store->Disk().ChangedOnDisk()); // our own save is no outside change
 }
 
 void TestOutsideChanges::ownSaveIsNoOutsideChange_data()
@@ -173,9 +173,9 @@ void TestOutsideChanges::ownSaveIsNoOutsideChange()
         item.memo = QString(memoLength, u'메');
         store->AddItem(item);
     }
-    QVERIFY2(store->SavePlan(), qPrintable(store->SaveError().detail));
-    QVERIFY(!store->ChangedOnDisk());
-    QCOMPARE(store->FollowDisk(), CDataMgr::DiskChange::None);
+    QVERIFY2(store->SavePlan(), qPrintable(store->Disk().SaveError().detail));
+    QVERIFY(!store->Disk().ChangedOnDisk());
+    QCOMPARE(store->Disk().FollowDisk(), CPlanDisk::DiskChange::None);
 
     // Its last byte changed in place, its size and time as they were: only its bytes tell.
     QFile file(store->PlanPath());
@@ -184,23 +184,23 @@ void TestOutsideChanges::ownSaveIsNoOutsideChange()
     QVERIFY(file.seek(file.size() - 1) && file.write(" ") == 1);
     QVERIFY(file.flush() && file.setFileTime(modified, QFileDevice::FileModificationTime));
     file.close();
-    QVERIFY(store->ChangedOnDisk());
+    QVERIFY(store->Disk().ChangedOnDisk());
 }
 
 void TestOutsideChanges::followDisk()
 {
-    QCOMPARE(store->FollowDisk(), CDataMgr::DiskChange::None);
+    QCOMPARE(store->Disk().FollowDisk(), CPlanDisk::DiskChange::None);
     const quint32 a = store->IdAt(0);
     const quint32 b = store->IdAt(1);
     WriteOutside({"A", "B'", "C", "D"});
-    QVERIFY(store->ChangedOnDisk());
-    QCOMPARE(store->FollowDisk(), CDataMgr::DiskChange::Reloaded);
+    QVERIFY(store->Disk().ChangedOnDisk());
+    QCOMPARE(store->Disk().FollowDisk(), CPlanDisk::DiskChange::Reloaded);
     QCOMPARE(Titles(*store), (QStringList{"A", "B", "C", "D"}));
     // A record that did not change keeps its id (an editor open on it keeps it); one changed
     // elsewhere is another record now.
     QCOMPARE(store->FindItem(a)->title, QStringLiteral("A"));
     QVERIFY(!store->FindItem(b));
-    QCOMPARE(store->FollowDisk(), CDataMgr::DiskChange::None);
+    QCOMPARE(store->Disk().FollowDisk(), CPlanDisk::DiskChange::None);
     QVERIFY(!store->HasUnsavedChanges());
 }
 
@@ -209,7 +209,7 @@ void TestOutsideChanges::unsavedChangesAreMergedWhenFollowing()
     DDayItem x = Named("X");
     store->AddItem(x); // as if its save had failed
     WriteOutside({"A", "C", "D"});
-    QCOMPARE(store->FollowDisk(), CDataMgr::DiskChange::Merged);
+    QCOMPARE(store->Disk().FollowDisk(), CPlanDisk::DiskChange::Merged);
     QCOMPARE(OnDisk(), (QStringList{"A", "C", "D", "X"}));
     QVERIFY(!store->HasUnsavedChanges());
 }
@@ -221,12 +221,12 @@ void TestOutsideChanges::conflictCopy()
     QFile original(copy);
     QVERIFY(original.open(QIODevice::ReadOnly));
     const QByteArray before = original.readAll();
-    const std::vector<DDayItem> added = store->AddMissingFrom(copy);
+    const std::vector<DDayItem> added = store->Disk().AddMissingFrom(copy);
     QCOMPARE(int(added.size()), 2);
     QCOMPARE(added[0].title, QStringLiteral("E"));
     QVERIFY(store->SavePlan());
     QCOMPARE(OnDisk(), (QStringList{"A", "B", "C", "E", "E"}));
-    QVERIFY(store->AddMissingFrom(copy).empty()); // merged once: nothing more to add
+    QVERIFY(store->Disk().AddMissingFrom(copy).empty()); // merged once: nothing more to add
     original.seek(0);
     QCOMPARE(original.readAll(), before); // the copy stays as it was
 }
@@ -246,7 +246,7 @@ void TestOutsideChanges::fileBrokenElsewhereIsKeptBeforeTheSave()
         QVERIFY(store->SavePlan());
         // What is held is saved over it; the file itself is kept, a second one beside the first.
         const QString backup = store->PlanPath() + (round == 1 ? ".bak" : ".bak.2");
-        QCOMPARE(store->TakeBackupNotice(), backup);
+        QCOMPARE(store->Disk().TakeBackupNotice(), backup);
         QFile kept(backup);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QVERIFY(kept.readAll().contains(QStringLiteral("K%1").arg(round).toUtf8()));
@@ -271,8 +271,8 @@ void TestOutsideChanges::followingABrokenOrGoneFileKeepsOurs_data()
     QTest::addColumn<bool>("gone");
     QTest::addColumn<QByteArray>("outside"); // what is left of the file
     QTest::addColumn<int>("change");         // what FollowDisk says
-    const auto broken = int(CDataMgr::DiskChange::Broken);
-    const auto none = int(CDataMgr::DiskChange::None);
+    const auto broken = int(CPlanDisk::DiskChange::Broken);
+    const auto none = int(CPlanDisk::DiskChange::None);
     QTest::newRow("cut off in a record")
         << false
         << QByteArray("<?xml version=\"1.0\"?><WENDALY><DDAY/><anniversary>"
@@ -302,18 +302,18 @@ void TestOutsideChanges::followingABrokenOrGoneFileKeepsOurs()
         file.write(outside);
     }
     const bool kept = !outside.isEmpty();
-    QCOMPARE(int(store->FollowDisk()), change);
+    QCOMPARE(int(store->Disk().FollowDisk()), change);
     QCOMPARE(Titles(*store), (QStringList{"A", "B", "C"}));
-    QVERIFY(store->KeepsWhatTheFileLost());
+    QVERIFY(store->Disk().KeepsWhatTheFileLost());
     QCOMPARE(QFile::exists(store->PlanPath() + ".bak"), kept);
-    QCOMPARE(int(store->FollowDisk()), change == int(CDataMgr::DiskChange::Broken)
-                                           ? int(CDataMgr::DiskChange::None)
+    QCOMPARE(int(store->Disk().FollowDisk()), change == int(CPlanDisk::DiskChange::Broken)
+                                           ? int(CPlanDisk::DiskChange::None)
                                            : change); // the same broken file: nothing new
 
     QVERIFY(store->SavePlan());
     QCOMPARE(OnDisk(), (QStringList{"A", "B", "C"}));
-    QVERIFY(!store->KeepsWhatTheFileLost());
-    QCOMPARE(store->TakeBackupNotice().isEmpty(), !kept);
+    QVERIFY(!store->Disk().KeepsWhatTheFileLost());
+    QCOMPARE(store->Disk().TakeBackupNotice().isEmpty(), !kept);
     if (kept) {
         QFile backup(store->PlanPath() + ".bak");
         QVERIFY(backup.open(QIODevice::ReadOnly));
@@ -347,17 +347,17 @@ void TestOutsideChanges::noFileInItsPlaceIsFollowed()
     else
         QVERIFY(QFile::link(planted == "link" ? elsewhere : fifo, store->PlanPath()));
 
-    QCOMPARE(int(store->FollowDisk()), int(CDataMgr::DiskChange::NotAFile));
+    QCOMPARE(int(store->Disk().FollowDisk()), int(CPlanDisk::DiskChange::NotAFile));
     QCOMPARE(Titles(*store), (QStringList{"A", "B", "C"}));
-    QVERIFY(store->KeepsWhatTheFileLost());
-    QCOMPARE(int(store->FollowDisk()), int(CDataMgr::DiskChange::None)); // told once
+    QVERIFY(store->Disk().KeepsWhatTheFileLost());
+    QCOMPARE(int(store->Disk().FollowDisk()), int(CPlanDisk::DiskChange::None)); // told once
     // A start on it reads nothing, and keeps nothing of it either.
     CDataMgr fresh(dir->filePath("none.txt"), store->PlanPath(), [] { return QDate(2026, 1, 1); });
     QVERIFY(fresh.LoadPlan());
-    QCOMPARE(fresh.ReadStatus(), PlanReadStatus::NotAFile);
+    QCOMPARE(fresh.Disk().ReadStatus(), PlanReadStatus::NotAFile);
     QCOMPARE(fresh.RecordCount(), size_t(0));
 
-    QVERIFY2(store->SavePlan(), qPrintable(store->SaveError().detail));
+    QVERIFY2(store->SavePlan(), qPrintable(store->Disk().SaveError().detail));
     QVERIFY(!QFileInfo(store->PlanPath()).isSymLink());
     QCOMPARE(OnDisk(), (QStringList{"A", "B", "C"}));
     QCOMPARE(ReadAll(elsewhere), outside);
@@ -380,7 +380,7 @@ void TestOutsideChanges::writeLandingDuringTheSaveIsMerged()
 {
     QFETCH(QString, how);
     int landed = 0;
-    store->beforeReplaceForTest = [&] {
+    store->Disk().beforeReplaceForTest = [&] {
         if (landed++ > 0)
             return;
         if (how == "delete") {
@@ -401,13 +401,13 @@ void TestOutsideChanges::writeLandingDuringTheSaveIsMerged()
     };
     DDayItem x = Named("X");
     store->AddItem(x);
-    QVERIFY2(store->SavePlan(), qPrintable(store->SaveError().detail));
+    QVERIFY2(store->SavePlan(), qPrintable(store->Disk().SaveError().detail));
     QCOMPARE(landed, 2); // written again once
     const QStringList saved = how == "delete" ? QStringList{"A", "B", "C", "X"}
                                               : QStringList{"A", "B'", "C", "D", "X"};
     QCOMPARE(OnDisk(), saved);
     QVERIFY(!store->HasUnsavedChanges());
-    QVERIFY(!store->ChangedOnDisk());
+    QVERIFY(!store->Disk().ChangedOnDisk());
     // Nothing is left beside it.
     QCOMPARE(QDir(dir->path()).entryList({"wendal*"}, QDir::Files), QStringList{"wendal.xml"});
 }
@@ -418,7 +418,7 @@ void TestOutsideChanges::writerMergingOntoOursIsNotDoubled()
 {
     int round = 0;
     const QString incoming = dir->filePath("incoming.xml");
-    store->beforeReplaceForTest = [&] {
+    store->Disk().beforeReplaceForTest = [&] {
         ++round;
         if (round == 1) {
             WriteOutside({"A", "B", "C", "D"}, incoming);
@@ -437,7 +437,7 @@ void TestOutsideChanges::writerMergingOntoOursIsNotDoubled()
     };
     DDayItem x = Named("X");
     store->AddItem(x);
-    QVERIFY2(store->SavePlan(), qPrintable(store->SaveError().detail));
+    QVERIFY2(store->SavePlan(), qPrintable(store->Disk().SaveError().detail));
     QCOMPARE(round, 3);
     QCOMPARE(OnDisk(), (QStringList{"A", "B", "C", "D", "E", "X"}));
 }
@@ -445,7 +445,7 @@ void TestOutsideChanges::writerMergingOntoOursIsNotDoubled()
 void TestOutsideChanges::fileChangingUnderEverySaveIsNotWrittenOver()
 {
     int round = 0;
-    store->beforeReplaceForTest = [&] {
+    store->Disk().beforeReplaceForTest = [&] {
         const QString incoming = dir->filePath("incoming.xml");
         WriteOutside({"A", "B", "C", QString(QChar(u'C' + ++round))}, incoming); // D, E, ...
         QFile::remove(store->PlanPath());
@@ -454,7 +454,7 @@ void TestOutsideChanges::fileChangingUnderEverySaveIsNotWrittenOver()
     DDayItem x = Named("X");
     store->AddItem(x);
     QVERIFY(!store->SavePlan());
-    QCOMPARE(store->SaveError().step, PlanSaveStep::Commit);
+    QCOMPARE(store->Disk().SaveError().step, PlanSaveStep::Commit);
     QVERIFY(store->HasUnsavedChanges());
     // Ours is held with what the other writer put in place last, and that version is kept
     // on disk beside the file.
@@ -467,7 +467,7 @@ void TestOutsideChanges::fileChangingUnderEverySaveIsNotWrittenOver()
     QVERIFY(backup.LoadPlan());
     QCOMPARE(Titles(backup), (QStringList{"A", "B", "C", last}));
 
-    store->beforeReplaceForTest = {};
+    store->Disk().beforeReplaceForTest = {};
     QVERIFY(store->SavePlan());
     held.sort();
     QCOMPARE(OnDisk(), held);
@@ -477,7 +477,7 @@ void TestOutsideChanges::conflictCopyStaysUnsavedUntilASaveWorks()
 {
     const QString copy = dir->filePath("wendal.sync-conflict-20261222-101010-ABCDEFG.xml");
     WriteOutside({"A", "E"}, copy);
-    QCOMPARE(int(store->AddMissingFrom(copy).size()), 1);
+    QCOMPARE(int(store->Disk().AddMissingFrom(copy).size()), 1);
     QVERIFY(store->HasUnsavedChanges());
     // The folder replaced by a file: nothing can be saved there.
     const QString folder = dir->path();
@@ -488,7 +488,7 @@ void TestOutsideChanges::conflictCopyStaysUnsavedUntilASaveWorks()
     }
     QVERIFY(!store->SavePlan());
     QVERIFY(store->HasUnsavedChanges());
-    QVERIFY(store->AddMissingFrom(copy).empty()); // nothing more to add, still not saved
+    QVERIFY(store->Disk().AddMissingFrom(copy).empty()); // nothing more to add, still not saved
     QVERIFY(!store->SavePlan());
     QVERIFY(store->HasUnsavedChanges());
 
@@ -514,10 +514,10 @@ void TestOutsideChanges::removedFolderIsMadeAgain()
         QVERIFY(QDir().rename(folder, elsewhere.filePath("moved")));
     else
         QVERIFY(QDir(folder).removeRecursively());
-    QCOMPARE(store->FollowDisk(), CDataMgr::DiskChange::FolderRemade);
+    QCOMPARE(store->Disk().FollowDisk(), CPlanDisk::DiskChange::FolderRemade);
     QCOMPARE(OnDisk(), (QStringList{"A", "B", "C"}));
-    QVERIFY(!store->KeepsWhatTheFileLost());
-    QCOMPARE(store->FollowDisk(), CDataMgr::DiskChange::None);
+    QVERIFY(!store->Disk().KeepsWhatTheFileLost());
+    QCOMPARE(store->Disk().FollowDisk(), CPlanDisk::DiskChange::None);
 }
 
 QTEST_GUILESS_MAIN(TestOutsideChanges)

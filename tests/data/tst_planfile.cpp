@@ -940,14 +940,14 @@ void TestPlanFile::backupBeforeFirstSaveAfterPartialRead()
     const QString bak = path + QStringLiteral(".bak");
     auto store = MakeStore();
     store->LoadPlan();
-    QCOMPARE(store->ReadStatus() == PlanReadStatus::Incomplete, backup);
+    QCOMPARE(store->Disk().ReadStatus() == PlanReadStatus::Incomplete, backup);
 
     // Kept as soon as it is read: the user can be told where before anything is saved.
     QCOMPARE(QFile::exists(bak), backup);
     QVERIFY(store->SavePlan());
     QCOMPARE(QFile::exists(bak), backup);
-    QCOMPARE(store->TakeBackupNotice(), backup ? bak : QString());
-    QVERIFY(store->TakeBackupNotice().isEmpty()); // told once
+    QCOMPARE(store->Disk().TakeBackupNotice(), backup ? bak : QString());
+    QVERIFY(store->Disk().TakeBackupNotice().isEmpty()); // told once
     if (!backup)
         return;
     QFile kept(bak);
@@ -974,7 +974,7 @@ void TestPlanFile::backupsOfTwoRunsAreBothKept()
         WriteFixture(original);
         auto store = MakeStore();
         QVERIFY(store->LoadPlan());
-        QCOMPARE(store->ReadStatus(), PlanReadStatus::Incomplete);
+        QCOMPARE(store->Disk().ReadStatus(), PlanReadStatus::Incomplete);
         QVERIFY(store->SavePlan());
     }
     {
@@ -985,11 +985,11 @@ void TestPlanFile::backupsOfTwoRunsAreBothKept()
     WriteFixture("<WENDALY><item title=\"third\"/><");
     auto store = MakeStore();
     QVERIFY(store->LoadPlan());
-    QCOMPARE(store->TakeBackupNotice(), bak + QStringLiteral(".4"));
+    QCOMPARE(store->Disk().TakeBackupNotice(), bak + QStringLiteral(".4"));
     // The same file met again by a start that saved nothing over it is kept once.
     store = MakeStore();
     QVERIFY(store->LoadPlan());
-    QCOMPARE(store->TakeBackupNotice(), bak + QStringLiteral(".4"));
+    QCOMPARE(store->Disk().TakeBackupNotice(), bak + QStringLiteral(".4"));
     QVERIFY(!QFile::exists(bak + QStringLiteral(".5")));
 
     const std::pair<QString, QByteArray> kept[] = {{bak, originals[0]},
@@ -1046,14 +1046,14 @@ void TestPlanFile::failedSaveIsReportedAndOldFileKept()
     }
     const bool saved = store.SavePlan();
     QVERIFY(!saved);
-    QVERIFY(!store.SaveError().detail.isEmpty());
+    QVERIFY(!store.Disk().SaveError().detail.isEmpty());
     if (root) { // the user is told why: the disk is full
-        QCOMPARE(store.SaveError().step, PlanSaveStep::Write);
-        QCOMPARE(store.SaveError().device, QFileDevice::ResourceError);
-        QVERIFY2(store.SaveError().detail.contains(qt_error_string(ENOSPC)),
-                 qPrintable(store.SaveError().detail));
+        QCOMPARE(store.Disk().SaveError().step, PlanSaveStep::Write);
+        QCOMPARE(store.Disk().SaveError().device, QFileDevice::ResourceError);
+        QVERIFY2(store.Disk().SaveError().detail.contains(qt_error_string(ENOSPC)),
+                 qPrintable(store.Disk().SaveError().detail));
     } else {
-        QCOMPARE(store.SaveError().step, PlanSaveStep::Open);
+        QCOMPARE(store.Disk().SaveError().step, PlanSaveStep::Open);
     }
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -1068,8 +1068,8 @@ void TestPlanFile::failedSaveIsReportedAndOldFileKept()
     store.SetFilter(false, {});
     while (store.GetCount() > 20) // fits the small file system
         store.DeleteItem(0);
-    QVERIFY2(store.SavePlan(), qPrintable(store.SaveError().detail));
-    QCOMPARE(store.SaveError().step, PlanSaveStep::None);
+    QVERIFY2(store.SavePlan(), qPrintable(store.Disk().SaveError().detail));
+    QCOMPARE(store.Disk().SaveError().step, PlanSaveStep::None);
     QCOMPARE(Read(path).size(), 20);
 }
 

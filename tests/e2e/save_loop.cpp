@@ -24,8 +24,8 @@ int main(int argc, char** argv)
     }
     // No lunar table: every record is solar.
     CDataMgr store(QString(), QString::fromLocal8Bit(argv[1]));
-    if (!store.LoadPlan() || store.ReadStatus() == PlanReadStatus::Incomplete) {
-        std::fprintf(stderr, "cannot read the plan: %s\n", qPrintable(store.ReadError()));
+    if (!store.LoadPlan() || store.Disk().ReadStatus() == PlanReadStatus::Incomplete) {
+        std::fprintf(stderr, "cannot read the plan: %s\n", qPrintable(store.Disk().ReadError()));
         return 1;
     }
     for (int i = 0; i < int(store.GetCount()); ++i) {
@@ -50,7 +50,7 @@ int main(int argc, char** argv)
         QElapsedTimer took;
         took.start();
         if (!store.SavePlan()) {
-            std::fprintf(stderr, "save failed: %s\n", qPrintable(store.SaveError().detail));
+            std::fprintf(stderr, "save failed: %s\n", qPrintable(store.Disk().SaveError().detail));
             return 1;
         }
         std::printf("saved %u %lld\n", store.GetCount(), took.nsecsElapsed() / 1000);

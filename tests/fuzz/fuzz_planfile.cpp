@@ -314,7 +314,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     store.SetFilter(false, QString());
     FUZZ_CHECK(store.LoadPlan());
-    FUZZ_CHECK(store.ReadStatus() == direct.status);
+    FUZZ_CHECK(store.Disk().ReadStatus() == direct.status);
     const auto loaded = ViewOf(store);
     FUZZ_CHECK(loaded.size() == read.size());
     for (size_t i = 0; i < read.size(); ++i) {
@@ -351,9 +351,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // Saving over a file that was not read to its end keeps it once per run, as it was.
-    const bool partial = store.ReadStatus() == PlanReadStatus::Incomplete;
+    const bool partial = store.Disk().ReadStatus() == PlanReadStatus::Incomplete;
     FUZZ_CHECK(store.SavePlan());
-    const QString backup = store.TakeBackupNotice();
+    const QString backup = store.Disk().TakeBackupNotice();
     if (!backup.isEmpty()) {
         FUZZ_CHECK(partial);
         QFile kept(backup);
