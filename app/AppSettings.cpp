@@ -151,6 +151,7 @@ bool AppSettings::ReadIni(CPanelSettings& ini)
     if (opened == FileOpen::Refused && !std::exchange(iniNotAFileSeen, true)) {
         iniNotAFile = true;
         iniLinkTarget = SafeFile::LinkTarget(IniFilePath());
+        iniIsFolder = SafeFile::EntryAt(IniFilePath()) == FileEntry::Folder;
     }
     if (read)
         return true;
@@ -171,19 +172,35 @@ QString AppSettings::TakeIniNotice()
                                                "파일은 읽지도 바꾸지도 않고, 설정을 저장할 때 "
                                                "링크 자리에 설정 파일을 씁니다.")
                 .arg(QFileInfo(ini).fileName(), ini, QDir::toNativeSeparators(pointsAt));
+        // A folder is somebody's: it is not replaced, so nothing can be saved there.
+        if (iniIsFolder)
+            return QCoreApplication::translate("AppSettings",
+                                               "설정 파일 %1 자리에 폴더가 있어 읽지 "
+                                               "않았습니다. 그 폴더를 옮기거나 지울 때까지 "
+                                               "설정을 저장할 수 없습니다.")
+                .arg(ini);
         return QCoreApplication::translate("AppSettings",
-                                           "설정 파일 %1 이(가) 보통 파일이 아니어서(장치, FIFO "
-                                           "또는 폴더) 읽지 않았습니다. 설정을 저장할 때 그 "
-                                           "자리에 설정 파일을 씁니다.")
+                                           "설정 파일 %1 이(가) 보통 파일이 아니어서(장치 또는 "
+                                           "FIFO) 읽지 않았습니다. 설정을 저장할 때 그 자리에 "
+                                           "설정 파일을 씁니다.")
             .arg(ini);
     }
-    if (!iniUnread || std::exchange(iniToldOnce, true))
+    if (iniUnread) {
+        if (std::exchange(iniToldOnce, true))
+            return {};
+        return QCoreApplication::translate("AppSettings",
+                                           "설정 파일 %1 을 읽을 수 없습니다. 그 안의 설정을 잃지 "
+                                           "않도록, 읽을 수 있게 될 때까지 이 파일에는 아무것도 "
+                                           "저장하지 않습니다.")
+            .arg(QDir::toNativeSeparators(IniFilePath()));
+    }
+    // A save that failed is said once, until one works.
+    if (iniSaveError.isEmpty() || std::exchange(iniSaveFailureTold, true))
         return {};
     return QCoreApplication::translate("AppSettings",
-                                       "설정 파일 %1 을 읽을 수 없습니다. 그 안의 설정을 잃지 "
-                                       "않도록, 읽을 수 있게 될 때까지 이 파일에는 아무것도 "
-                                       "저장하지 않습니다.")
-        .arg(QDir::toNativeSeparators(IniFilePath()));
+                                       "설정 파일 %1 을 저장하지 못했습니다. 설정이 다음에 "
+                                       "바뀔 때 다시 저장합니다.\n%2")
+        .arg(QDir::toNativeSeparators(IniFilePath()), iniSaveError);
 }
 
 void AppSettings::LoadPanelSettings()
@@ -264,8 +281,10 @@ bool AppSettings::SavePanelSettings()
         else
             ini.Remove(SECTION, key.name);
     }
-    if (!ini.Save(IniFilePath()))
+    if (!ini.Save(IniFilePath(), &iniSaveError))
         return false;
+    iniSaveError.clear();
+    iniSaveFailureTold = false;
     written = std::move(now);
     return true;
 }

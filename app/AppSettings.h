@@ -42,8 +42,8 @@ public:
     // be lost (TakeIniNotice says so once).
     void LoadPanelSettings();
     bool SavePanelSettings();
-    // What the user is to be told after wendal.ini could not be read; empty otherwise and
-    // after the first call of a run.
+    // What the user is to be told after wendal.ini could not be read (once a run), or could
+    // not be saved (once until a save works); empty otherwise.
     QString TakeIniNotice();
     // The Language key alone, for the translations that are loaded before the panel's
     // settings are.
@@ -105,6 +105,9 @@ private:
     // run); where the link pointed.
     bool iniNotAFile = false;
     bool iniNotAFileSeen = false;
+    bool iniIsFolder = false;
     QString iniLinkTarget;
+    QString iniSaveError; // why the last save failed; empty once one worked
+    bool iniSaveFailureTold = false;
     bool iniToldOnce = false;
 };

@@ -208,8 +208,12 @@ bool CPanelSettings::WriteTo(QIODevice& device) const
     return device.write(data) == data.size();
 }
 
-bool CPanelSettings::Save(const QString& path) const
+bool CPanelSettings::Save(const QString& path, QString* why) const
 {
     SafeFile file(path);
-    return file.Open() && WriteTo(file.Device()) && file.Commit();
+    if (file.Open() && WriteTo(file.Device()) && file.Commit())
+        return true;
+    if (why)
+        *why = file.ErrorString().isEmpty() ? file.Device().errorString() : file.ErrorString();
+    return false;
 }

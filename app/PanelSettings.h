@@ -45,7 +45,7 @@ public:
     bool WriteTo(QIODevice& device) const;
     // Atomic: a staged file put in place of the old one (a link there is replaced, never
     // written through); false when nothing was replaced.
-    bool Save(const QString& path) const;
+    bool Save(const QString& path, QString* why = nullptr) const;
 
 private:
     // Index of the key's line, or -1; sectionEnd gets the line after the section's last entry

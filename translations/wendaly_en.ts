@@ -31,8 +31,18 @@
 The file it points to is neither read nor changed; when the settings are saved, a settings file takes the link&apos;s place.</translation>
     </message>
     <message>
-        <source>설정 파일 %1 이(가) 보통 파일이 아니어서(장치, FIFO 또는 폴더) 읽지 않았습니다. 설정을 저장할 때 그 자리에 설정 파일을 씁니다.</source>
-        <translation>The settings file %1 was not read: it is not a regular file (a device, a FIFO or a folder). When the settings are saved, a settings file takes its place.</translation>
+        <source>설정 파일 %1 자리에 폴더가 있어 읽지 않았습니다. 그 폴더를 옮기거나 지울 때까지 설정을 저장할 수 없습니다.</source>
+        <translation>The settings file %1 was not read: a folder stands in its place. Until that folder is moved or removed, the settings cannot be saved.</translation>
+    </message>
+    <message>
+        <source>설정 파일 %1 이(가) 보통 파일이 아니어서(장치 또는 FIFO) 읽지 않았습니다. 설정을 저장할 때 그 자리에 설정 파일을 씁니다.</source>
+        <translation>The settings file %1 was not read: it is not a regular file (a device or a FIFO). When the settings are saved, a settings file takes its place.</translation>
+    </message>
+    <message>
+        <source>설정 파일 %1 을 저장하지 못했습니다. 설정이 다음에 바뀔 때 다시 저장합니다.
+%2</source>
+        <translation>The settings file %1 could not be saved. It is saved again when the settings next change.
+%2</translation>
     </message>
 </context>
 <context>

@@ -511,9 +511,24 @@ void TestPanelSettings::failedSaveIsReported()
     // Something that is no file stands where wendal.ini belongs.
     QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("wendal.ini")));
     AppSettings s(dir->path());
+    s.LoadPanelSettings();
+    // Told at the start that nothing can be saved there, and each failed save after once.
+    QVERIFY(s.TakeIniNotice().contains(QStringLiteral("폴더")));
     s.left = 300;
     QVERIFY(!s.SavePanelSettings());
     QVERIFY(QFileInfo(IniPath()).isDir());
+    const QString failed = s.TakeIniNotice();
+    QVERIFY2(failed.contains(QDir::toNativeSeparators(IniPath())), qPrintable(failed));
+    QVERIFY(!s.SavePanelSettings());
+    QVERIFY(s.TakeIniNotice().isEmpty());
+    // Once a save works, a later failure is said again.
+    QVERIFY(QDir(IniPath()).removeRecursively());
+    QVERIFY(s.SavePanelSettings());
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("blocker")));
+    QVERIFY(QFile::remove(IniPath()) && QDir(dir->path()).rename(QStringLiteral("blocker"), QStringLiteral("wendal.ini")));
+    s.left = 301;
+    QVERIFY(!s.SavePanelSettings());
+    QVERIFY(!s.TakeIniNotice().isEmpty());
 }
 
 void TestPanelSettings::unreadableFileIsLeftAlone_data()
