@@ -555,10 +555,15 @@ void CPlanKeeper::SaveSettings(const QRect& placement, const QSize& unfolded, Sa
     settings.unfoldedWidth = now.unfolded.width();
     settings.unfoldedHeight = now.unfolded.height();
     // A failed write is tried again with the next change.
-    if (settings.SavePanelSettings())
+    if (settings.SavePanelSettings()) {
         lastSaved = now;
-    else if (const QString notice = settings.TakeIniNotice(); !notice.isEmpty())
-        ShowReport(window, notice, QGuiApplication::applicationDisplayName());
+    } else if (const QString notice = settings.TakeIniNotice(); !notice.isEmpty()) {
+        // Always is the panel closing: a box then would stand in the way of the end's own.
+        if (when == SaveWhen::Always)
+            qWarning("%s", qUtf8Printable(notice));
+        else
+            ShowReport(window, notice, QGuiApplication::applicationDisplayName());
+    }
 }
 
 void CPlanKeeper::SetWindow(QWidget* shownOver)

@@ -101,7 +101,8 @@ public:
     void CountAsSaved(const QRect& placement) { lastSaved.placement = placement; }
     // Stores `placement` (the strip's, while folded, with the size it unfolds to), the
     // options and the filter in the settings and writes them when they changed since the last
-    // write, or always; a failed write is said and tried again with the next change.
+    // write, or always (as the panel closes); a failed write is said (only logged as it closes)
+    // and tried again with the next change.
     enum class SaveWhen { Changed, Always };
     void SaveSettings(const QRect& placement, const QSize& unfolded,
                       SaveWhen when = SaveWhen::Changed);
