@@ -567,7 +567,7 @@ void TestFilePolicy::newFilesAreTheUsersAlone()
 
         QVERIFY(WriteBrokenPlan(plan));
         CPlanKeeper& again = s.StartKeeper();
-        QCOMPARE(again.Store().ReadStatus(), PlanReadStatus::Incomplete);
+        QCOMPARE(again.Store().Disk().ReadStatus(), PlanReadStatus::Incomplete);
         QCOMPARE(ModeOf(plan + QStringLiteral(".bak")), 0600);
         again.Store().AddItem(record);
         QVERIFY(again.SaveAndReport());
