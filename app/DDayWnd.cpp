@@ -75,10 +75,11 @@ CDDayWnd::CDDayWnd(CPlanKeeper& keeper)
     setMouseTracking(true);
     list.setObjectName(QStringLiteral("DDayList"));
     list.store = &store;
-    list.sink = this;
+    list.edits = &keeper;
     keeper.SetWindow(this);
     keeper.Notifier().SetWindow(this);
-    connect(&list, &CDDayList::edited, &keeper, &CPlanKeeper::SaveAndReport);
+    connect(&list, &CDDayList::editorOpened, this, &CDDayWnd::OnEditorOpened);
+    connect(&list, &CDDayList::editorClosed, this, &CDDayWnd::OnEditorClosed);
     connect(&keeper, &CPlanKeeper::loaded, this, [this] {
         list.SetLoading(false);
         update(); // the caption and the list; its paint starts the reminders
@@ -187,26 +188,21 @@ bool CDDayWnd::IsPlaceable(qint64 left, qint64 top, qint64 width, qint64 height)
     });
 }
 
-void CDDayWnd::OnListNotify(int code)
+void CDDayWnd::OnEditorOpened()
 {
-    switch (code) {
-    case NotifyEditorOpened:
-        keeper.SetEditing(true);
-        // The form has a fixed size; a folded or small panel would cut its buttons off.
-        if (settings.isMini)
-            ToggleMini();
-        else
-            FitEditor();
-        break;
-    case NotifyEditorClosed:
-        keeper.SetEditing(false);
-        RestoreAfterEditor();
-        TurnFilterOffWhenItsCategoryIsGone();
-        keeper.OnRecordsEdited();
-        break;
-    default:
-        break;
-    }
+    keeper.SetEditing(true);
+    // The form has a fixed size; a folded or small panel would cut its buttons off.
+    if (settings.isMini)
+        ToggleMini();
+    else
+        FitEditor();
+}
+
+void CDDayWnd::OnEditorClosed()
+{
+    keeper.SetEditing(false);
+    RestoreAfterEditor();
+    TurnFilterOffWhenItsCategoryIsGone();
 }
 
 void CDDayWnd::OnTransparencyChanged(int value)
@@ -733,7 +729,7 @@ void CDDayWnd::leaveEvent(QEvent* event)
 void CDDayWnd::OnCloseButton()
 {
     if (list.Editor())
-        list.OnEditClosed(EditCancelled);
+        list.OnEditClosed(EditResult::Cancelled);
     else if (IsSettingOpen())
         OnSettingClosed();
     else

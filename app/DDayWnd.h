@@ -24,7 +24,7 @@
 class AppSettings;
 class QMenu;
 
-class CDDayWnd : public QWidget, public IDayListSink, public ISettingSink, public ITraySink
+class CDDayWnd : public QWidget, public ISettingSink, public ITraySink
 {
     Q_OBJECT
 
@@ -76,7 +76,9 @@ public:
     // its drag area lies on one screen's available area.
     static bool IsPlaceable(qint64 left, qint64 top, qint64 width, qint64 height);
 
-    void OnListNotify(int code) override;
+    // The editor opened over the list, or closed.
+    void OnEditorOpened();
+    void OnEditorClosed();
     // Applies a transparency percent, capped at the ceiling; below 0 counts as 0.
     void OnTransparencyChanged(int value) override;
     void OnSettingClosed() override;

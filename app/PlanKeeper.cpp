@@ -200,10 +200,31 @@ void CPlanKeeper::StartReminders()
     reminders.Rearm();
 }
 
-void CPlanKeeper::OnRecordsEdited()
+void CPlanKeeper::Add(const DDayItem& record)
 {
-    reminders.Rearm();
-    UpdateTray();
+    DDayItem added = record;
+    store.AddItem(added);
+    SaveAndReport();
+    AfterRecordsChanged();
+}
+
+bool CPlanKeeper::Change(quint32 id, const DDayItem& record)
+{
+    if (!store.UpdateItem(id, record))
+        return false;
+    store.SortByDays();
+    SaveAndReport();
+    AfterRecordsChanged();
+    return true;
+}
+
+bool CPlanKeeper::Remove(quint32 id)
+{
+    if (!store.RemoveItem(id))
+        return false;
+    SaveAndReport();
+    AfterRecordsChanged();
+    return true;
 }
 
 void CPlanKeeper::ArmMidnightTimer()

@@ -7,6 +7,7 @@
 
 #include "DataMgr.h"
 #include "ICalendar.h"
+#include "PlanEdits.h"
 #include "Notifier.h"
 #include "PlanWatcher.h"
 #include "ReminderLog.h"
@@ -26,7 +27,7 @@ class AppSettings;
 class CTrayIcon;
 class QWidget;
 
-class CPlanKeeper : public QObject
+class CPlanKeeper : public QObject, public IPlanEdits
 {
     Q_OBJECT
 
@@ -55,8 +56,11 @@ public:
     bool RemindersStarted() const { return remindersStarted; }
     // While an edit is open the records are not recounted and re-sorted under it.
     void SetEditing(bool on) { editing = on; }
-    // The user has changed the records: the reminders and the tray follow.
-    void OnRecordsEdited();
+    // The edits of the windows: each changes the store, sorts it, saves it (a failed save is
+    // said) and tells the views (recordsChanged); the reminders, the tray and the feed follow.
+    void Add(const DDayItem& record) override;
+    bool Change(quint32 id, const DDayItem& record) override;
+    bool Remove(quint32 id) override;
 
     // Saves the store; a failure (the records stay for the next save; said once until a save
     // works) and a backup made of a file that could not be read are told to the user. False

@@ -6,6 +6,7 @@
 #include "Drawing.h"
 #include "Language.h"
 #include "MessageBox.h"
+#include "PlanEdits.h"
 #include "RectBtn.h"
 #include "DayText.h"
 #include "Reminders.h"
@@ -519,14 +520,14 @@ bool CDDayEditWnd::ReadInput(DDayItem& record, QString* problem)
 
 void CDDayEditWnd::OnCommand(int id)
 {
-    if (!editSink || !store)
+    if (!edits || !store)
         return;
     switch (id) {
     case OK_BUTTON_ID:
         ConfirmInput();
         break;
     case CANCEL_BUTTON_ID:
-        editSink->OnEditClosed(EditCancelled);
+        emit closed(EditResult::Cancelled);
         break;
     case DELETE_BUTTON_ID:
         AskDelete();
@@ -536,7 +537,7 @@ void CDDayEditWnd::OnCommand(int id)
     }
 }
 
-// The sink is told last: its receiver may dispose of this window.
+// closed() is said last: its receiver may dispose of this window.
 void CDDayEditWnd::ConfirmInput()
 {
     DDayItem record;
@@ -549,19 +550,19 @@ void CDDayEditWnd::ConfirmInput()
         // What a newer version stored on the record goes on with it.
         if (const std::optional<DDayItem> stored = store->FindItem(editId))
             record.extraAttributes = stored->extraAttributes;
-        if (!store->UpdateItem(editId, record)) {
+        if (!edits->Change(editId, record)) {
             // The record went away while it was open: what was typed is kept as a new one,
             // never written over another record.
-            store->AddItem(record);
+            edits->Add(record);
             ShowMessageBox(this, tr(VANISHED_TEXT), QGuiApplication::applicationDisplayName(),
                            QMessageBox::Ok);
-            editSink->OnEditClosed(EditAdded);
+            emit closed(EditResult::Added);
             return;
         }
-        editSink->OnEditClosed(EditUpdated);
+        emit closed(EditResult::Updated);
     } else {
-        store->AddItem(record);
-        editSink->OnEditClosed(EditAdded);
+        edits->Add(record);
+        emit closed(EditResult::Added);
     }
 }
 
@@ -576,8 +577,8 @@ void CDDayEditWnd::AskDelete()
         const QPointer<CDDayEditWnd> self(this);
         ShowMessageBox(this, tr(VANISHED_DELETE_TEXT), QGuiApplication::applicationDisplayName(),
                        QMessageBox::Ok);
-        if (self && editSink)
-            editSink->OnEditClosed(EditCancelled);
+        if (self)
+            emit closed(EditResult::Cancelled);
         return;
     }
     const QPointer<CDDayEditWnd> self(this);
@@ -585,10 +586,10 @@ void CDDayEditWnd::AskDelete()
         this, tr(DELETE_QUESTION_TEXT), tr(DELETE_CAPTION), QMessageBox::Yes | QMessageBox::No);
     // The panel may have closed the editor while the question was open.
     // "아니요" goes back to the form as it was, with what was typed.
-    if (!self || !editSink || answer != QMessageBox::Yes)
+    if (!self || !edits || answer != QMessageBox::Yes)
         return;
-    store->RemoveItem(editId);
-    editSink->OnEditClosed(EditDeleteAsked);
+    edits->Remove(editId);
+    emit closed(EditResult::Deleted);
 }
 
 void CDDayEditWnd::OnYearChanged(const QString& text)

@@ -1,5 +1,6 @@
 // CDDayEditWnd: the form laid over the list in which one anniversary is added, changed or
-// deleted; it changes the store directly and reports each outcome through IDDayEditSink.
+// deleted; it hands each edit to whoever holds the records (IPlanEdits) and says how it ended
+// (closed()).
 #pragma once
 
 #include "Drawing.h"
@@ -25,14 +26,10 @@ class QPushButton;
 class QRadioButton;
 struct DDayItem;
 
-// How an edit ended; called last by the editor, so the receiver may dispose of it.
-struct IDDayEditSink
-{
-    virtual ~IDDayEditSink() = default;
-    virtual void OnEditClosed(int result) = 0;
-};
+class IPlanEdits;
 
-enum EditResult : int { EditCancelled = 0, EditUpdated = 1, EditAdded = 2, EditDeleteAsked = 3 };
+// How an edit ended.
+enum class EditResult { Cancelled, Updated, Added, Deleted };
 enum EditMode : int { ModeEdit = 0, ModeAdd = 1 };
 
 class CDDayEditWnd : public QWidget
@@ -75,10 +72,15 @@ public:
     CDDayEditWnd(const CDDayEditWnd&) = delete;
     CDDayEditWnd& operator=(const CDDayEditWnd&) = delete;
 
-    // The four inputs, set before Create(): the sink, the store, the mode and the record.
-    IDDayEditSink* editSink = nullptr;
-    void SetStore(CDataMgr* edited) { store = edited; }
-    CDataMgr* Store() const { return store; }
+    // The four inputs, set before Create(): the store it reads, who takes its edits, the
+    // mode and the record. Without either it does nothing.
+    void SetStore(const CDataMgr* shown, IPlanEdits* taker)
+    {
+        store = shown;
+        edits = taker;
+    }
+    const CDataMgr* Store() const { return store; }
+    IPlanEdits* Edits() const { return edits; }
     int mode = ModeAdd;
     // The record being edited (CDataMgr record id), held whatever re-sorts the view meanwhile.
     void SetEditId(quint32 id) { editId = id; }
@@ -100,6 +102,11 @@ public:
 
     QFont font;
     QBrush bkBrush;
+
+signals:
+    // The edit ended (the record handed over, or not): said last, so that a receiver may
+    // dispose of the editor (later, not inside the call).
+    void closed(EditResult result);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -142,6 +149,7 @@ private:
     QComboBox* alarmTimeCombo = nullptr;
     QLabel* alarmOffsetLabel = nullptr;
     QComboBox* alarmOffsetCombo = nullptr;
-    CDataMgr* store = nullptr;
+    const CDataMgr* store = nullptr;
+    IPlanEdits* edits = nullptr;
     quint32 editId = 0;
 };

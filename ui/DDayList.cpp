@@ -6,6 +6,7 @@
 #include "Drawing.h"
 #include "Language.h"
 #include "MessageBox.h"
+#include "PlanEdits.h"
 #include "TextRules.h"
 
 #include <QAccessible>
@@ -250,7 +251,7 @@ void CDDayList::leaveEvent(QEvent* event)
 
 void CDDayList::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && sink) {
+    if (event->button() == Qt::LeftButton && edits) {
         const QPoint point = event->position().toPoint();
         const int index = HitTestRow(point);
         if (index < 0 || index >= Count()) {
@@ -350,7 +351,7 @@ void CDDayList::Select(int index)
 
 void CDDayList::AskDelete(int index)
 {
-    if (editor || loading || !store || index < 0 || index >= Count() || !sink)
+    if (editor || loading || !store || index < 0 || index >= Count() || !edits)
         return;
     const quint32 id = store->IdAt(index);
     const QPointer<CDDayList> self(this);
@@ -359,10 +360,8 @@ void CDDayList::AskDelete(int index)
         this, QCoreApplication::translate("CDDayEditWnd", "기념일을 삭제하시겠습니까?"),
         QCoreApplication::translate("CDDayEditWnd", "삭제확인"), QMessageBox::Yes | QMessageBox::No);
     // A record changed elsewhere meanwhile may be gone: then nothing is deleted.
-    if (!self || answer != QMessageBox::Yes || !store->RemoveItem(id))
+    if (!self || answer != QMessageBox::Yes || !edits->Remove(id))
         return;
-    store->SortByDays();
-    emit edited();
     ResetView();
     // The row that took its place is selected, in sight.
     if (Count() > 0)
@@ -413,21 +412,20 @@ void CDDayList::OpenEditor(int index)
         return;
     if (!editor) {
         auto created = std::make_unique<CDDayEditWnd>(this);
-        created->editSink = this;
-        created->SetStore(store);
+        connect(created.get(), &CDDayEditWnd::closed, this, &CDDayList::OnEditClosed);
+        created->SetStore(store, edits);
         created->mode = index < 0 || index >= Count() ? ModeAdd : ModeEdit;
         created->SetEditId(store ? store->IdAt(index) : 0);
         created->Create();
         editor = std::move(created);
-        if (sink)
-            sink->OnListNotify(NotifyEditorOpened);
+        emit editorOpened();
     }
     editor->setGeometry(rect());
     editor->show();
     editor->raise();
 }
 
-void CDDayList::OnEditClosed(int result)
+void CDDayList::OnEditClosed(EditResult result)
 {
     if (editor) {
         // Called from inside the editor's own button handler: it must outlive this call.
@@ -435,12 +433,8 @@ void CDDayList::OnEditClosed(int result)
         closing->hide();
         closing->deleteLater();
     }
-    if (result != EditCancelled && store) {
-        store->SortByDays();
-        emit edited();
+    if (result != EditResult::Cancelled)
         ResetView();
-    }
     setFocus(Qt::OtherFocusReason);
-    if (sink)
-        sink->OnListNotify(NotifyEditorClosed);
+    emit editorClosed();
 }

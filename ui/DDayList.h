@@ -16,17 +16,8 @@
 #include <optional>
 
 class CDataMgr;
+class IPlanEdits;
 class QPainter;
-
-// The list's link to its owner: clicks are ignored while none is set, and the owner hears
-// when the editor opens and when it has closed (after edited() was said).
-struct IDayListSink
-{
-    virtual ~IDayListSink() = default;
-    virtual void OnListNotify(int code) = 0;
-};
-
-enum ListNotify : int { NotifyEditorOpened = 1, NotifyEditorClosed = 2 };
 
 // One text line of a row as it is painted.
 struct RowLine
@@ -44,7 +35,7 @@ struct RowTexts
     RowLine title;    // coloured by days left
 };
 
-class CDDayList : public QWidget, public IDDayEditSink
+class CDDayList : public QWidget
 {
     Q_OBJECT
 
@@ -83,9 +74,9 @@ public:
     void ResetView();
     // Moves firstVisible by `delta`, kept within 0..max(count - 1, 0).
     void ScrollBy(int delta);
-    // Closes the editor; any result but a cancel re-sorts the store, says edited() for the
-    // owner to save it, and shows the list from the top.
-    void OnEditClosed(int result) override;
+    // Closes the editor; after any result but a cancel the list shows the records from the
+    // top.
+    void OnEditClosed(EditResult result);
 
     // The slot of view index `index`, unclipped; none above firstVisible or below the list.
     std::optional<QRect> GetRowRect(int index) const;
@@ -109,12 +100,15 @@ public:
     QRect innerRect;       // the client rectangle less a 5-pixel margin
     int firstVisible = 0;  // the view index in the top slot
     int hoverIndex = -1;   // the highlighted slot's view index, -1 for none
-    IDayListSink* sink = nullptr; // not owned; clicks are ignored while it is null
-    CDataMgr* store = nullptr;    // not owned; must be set before the list is shown
+    // Not owned; must be set before the list is shown. Clicks are ignored while nobody takes
+    // the edits.
+    const CDataMgr* store = nullptr;
+    IPlanEdits* edits = nullptr;
 
 signals:
-    // An edit changed the store's records: they are to be saved.
-    void edited();
+    // The editor opened over the list, and closed again (after the edit was handed over).
+    void editorOpened();
+    void editorClosed();
     // Up or Down selected the row of view index `index`.
     void selectionChanged(int index);
 

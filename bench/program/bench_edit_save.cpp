@@ -1,12 +1,13 @@
 // Edit to saved file with a store of 10,000 anniversaries: the list opens the editor on a
 // record, the title is retyped in its box, the confirm button is clicked, and the click
-// returns once the list has re-sorted the store and committed the plan file. Each run edits
+// returns once the store is re-sorted and the plan file committed. Each run edits
 // another record; the medians of many runs are printed, with the parts of the save alone.
 // Usage: bench_edit_save <lunartosolar.txt> <make_plan program> [records] [runs]
 #include "DDayEditWnd.h"
 #include "DDayList.h"
 #include "DataMgr.h"
 #include "PlanFile.h"
+#include "StoreEdits.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,10 +25,6 @@
 
 namespace {
 
-struct NullSink : IDayListSink
-{
-    void OnListNotify(int) override {}
-};
 
 [[noreturn]] void Fail(const QString& what)
 {
@@ -83,12 +80,12 @@ int main(int argc, char** argv)
         Fail(QStringLiteral("the plan file did not read back: ") + store.Disk().ReadError());
     store.SortByDays();
 
-    NullSink sink;
+    // As the panel's keeper takes an edit: sorted and saved.
+    StoreEdits edits;
+    edits.store = &store;
     CDDayList list;
     list.store = &store;
-    list.sink = &sink;
-    // As the panel's keeper does with an edit: saved.
-    QObject::connect(&list, &CDDayList::edited, [&store] { store.SavePlan(); });
+    list.edits = &edits;
     list.resize(290, 313);
     list.show();
     if (!QTest::qWaitForWindowExposed(&list))

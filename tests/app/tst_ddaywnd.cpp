@@ -1241,10 +1241,10 @@ void TestDDayWnd::filterTurnsOffWhenItsLastRecordIsGone()
     if (!lastOfItsCategory)
         f.AddItem(QStringLiteral("c"), QStringLiteral("가족"), 5, 3);
 
-    // As after "삭제" in the editor: the record is gone, then the list reports the close.
+    // As after "삭제" in the editor: the record is handed over to go, then the editor closes.
     panel.List().OpenEditor(0);
-    QVERIFY(f.keeper->Store().RemoveItem(f.keeper->Store().IdAt(0)));
-    panel.List().OnEditClosed(EditDeleteAsked);
+    QVERIFY(f.keeper->Remove(f.keeper->Store().IdAt(0)));
+    panel.List().OnEditClosed(EditResult::Deleted);
 
     QCOMPARE(f.keeper->Store().FilterOn(), !lastOfItsCategory);
     QCOMPARE(f.Saved().filter, lastOfItsCategory ? QString() : QStringLiteral("가족"));
@@ -1358,8 +1358,8 @@ void TestDDayWnd::anEditArmsItsAlarm()
     item.alarm = true;
     item.alarmDate = AlarmDateValue(tomorrow);
     item.alarmTime = 1030;
-    f.keeper->Store().AddItem(item);
-    panel.List().OnEditClosed(EditAdded);
+    f.keeper->Add(item);
+    panel.List().OnEditClosed(EditResult::Added);
     QCOMPARE(f.keeper->Reminders().NextDue(), std::optional(QDateTime(tomorrow, QTime(10, 30))));
 }
 

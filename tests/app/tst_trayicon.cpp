@@ -70,7 +70,7 @@ struct Panel
         item.type = QStringLiteral("가족");
         item.month = quint16(month);
         item.day = quint16(day);
-        keeper->Store().AddItem(item);
+        keeper->Add(item); // as the editor hands a new record over
     }
 
     AppSettings Saved() const
@@ -368,7 +368,6 @@ void TestTrayIcon::panelToolTipFollowsEditsAndTheDate()
     QCOMPARE(icon.toolTip(), QStringLiteral("Wendaly\n다가오는 기념일이 없습니다"));
 
     p.Add(QStringLiteral("엄마 생신"), 3, 12);
-    p.panel->OnListNotify(NotifyEditorClosed); // what an edit ends with
     QCOMPARE(icon.toolTip(), QStringLiteral("Wendaly\n엄마 생신 D-2"));
 
     p.today = QDate(2024, 3, 12);

@@ -1,6 +1,7 @@
 // The anniversary editor: defaults and shown records, reading and checking the form, the
 // three commands against a real store, typing aids, the focus cycle and the painted parts.
 #include "DDayEditWnd.h"
+#include "StoreEdits.h"
 #include "StoreTitles.h"
 
 #include "DataMgr.h"
@@ -36,10 +37,10 @@ const QString DELETE_QUESTION = QStringLiteral("기념일을 삭제하시겠습�
 const QString TIME_REJECTED = QStringLiteral(
     "알림 시간을 알아볼 수 없습니다. \"오후 3:00\", \"15:00\" 또는 \"1530\"처럼 입력하시기 바랍니다.");
 
-struct RecordingSink : IDDayEditSink
+// How the editor's edits ended, in the order they were said.
+struct RecordingSink
 {
-    std::vector<int> results;
-    void OnEditClosed(int result) override { results.push_back(result); }
+    std::vector<EditResult> results;
 };
 
 struct Message
@@ -107,7 +108,7 @@ private slots:
     void escapeCancels_data();
     void escapeCancels();
     void focusComesBackAfterMessage();
-    void noSinkDoesNothing();
+    void nobodyToTakeTheEditsDoesNothing();
 
     void yearTyping_data();
     void yearTyping();
@@ -145,6 +146,7 @@ private:
     std::unique_ptr<CDataMgr> store;
     std::unique_ptr<CDDayEditWnd> editor;
     RecordingSink sink;
+    StoreEdits edits;
     std::vector<Message> messages;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
 };
@@ -163,6 +165,9 @@ void TestDDayEditWnd::init()
                                        dir->filePath(QStringLiteral("wendal.xml")),
                                        [] { return TODAY; });
     sink = RecordingSink();
+    edits = StoreEdits();
+    edits.store = store.get();
+    edits.asTheKeeper = false; // what the editor hands over, as it is
     messages.clear();
     answer = QMessageBox::Ok;
     SetMessageAnswererForTest([this](const QString& text, const QString& caption) {
@@ -181,8 +186,9 @@ void TestDDayEditWnd::cleanup()
 void TestDDayEditWnd::OpenEditor(int mode, int index)
 {
     editor = std::make_unique<CDDayEditWnd>();
-    editor->editSink = &sink;
-    editor->SetStore(store.get());
+    QObject::connect(editor.get(), &CDDayEditWnd::closed,
+                     [this](EditResult result) { sink.results.push_back(result); });
+    editor->SetStore(store.get(), &edits);
     editor->mode = mode;
     editor->SetEditId(store->IdAt(index));
     editor->Create();
@@ -402,7 +408,7 @@ void TestDDayEditWnd::readInput()
         return;
     }
     QVERIFY(messages.empty());
-    QCOMPARE(sink.results, std::vector<int>{EditAdded});
+    QCOMPARE(sink.results, std::vector<EditResult>{EditResult::Added});
     QCOMPARE(store->GetCount(), 1u);
     const std::optional<DDayItem> item = store->GetItem(0);
     QCOMPARE(item->title, stored.title);
@@ -509,7 +515,7 @@ void TestDDayEditWnd::typedAlarmTime()
     if (stored % 100 == 0 || stored % 100 == 30)
         QCOMPARE(box->itemText(box->currentIndex()), reopened);
     QTest::mouseClick(Control<QPushButton>(CDDayEditWnd::OK_BUTTON_ID), Qt::LeftButton);
-    QCOMPARE(sink.results, std::vector<int>({EditAdded, EditUpdated}));
+    QCOMPARE(sink.results, std::vector<EditResult>({EditResult::Added, EditResult::Updated}));
     QCOMPARE(store->GetItem(0)->alarmTime, stored);
 }
 
@@ -614,7 +620,7 @@ void TestDDayEditWnd::storedImpossibleDateOpens()
 
     dayBox->setEditText(QStringLiteral("28"));
     QTest::mouseClick(Control<QPushButton>(CDDayEditWnd::OK_BUTTON_ID), Qt::LeftButton);
-    QCOMPARE(sink.results, std::vector<int>{EditUpdated});
+    QCOMPARE(sink.results, std::vector<EditResult>{EditResult::Updated});
     QCOMPARE(store->GetItem(0)->day, quint16(28));
 }
 
@@ -639,7 +645,7 @@ void TestDDayEditWnd::confirmEditReplacesRecordWithoutSorting()
     Control<QCheckBox>(209)->setChecked(false);
     QTest::mouseClick(Control<QPushButton>(212), Qt::LeftButton);
 
-    QCOMPARE(sink.results, std::vector<int>{EditUpdated});
+    QCOMPARE(sink.results, std::vector<EditResult>{EditResult::Updated});
     QCOMPARE(Titles(*store), QStringList({"바뀐", "먼"})); // in place, not re-sorted
     const std::optional<DDayItem> item = store->GetItem(0);
     QCOMPARE(item->type, QStringLiteral("회사"));
@@ -662,7 +668,7 @@ void TestDDayEditWnd::confirmKeepsLongTexts()
     OpenEditor(ModeEdit, 0);
     Control<QComboBox>(203)->setEditText(QStringLiteral("6"));
     QTest::mouseClick(Control<QPushButton>(212), Qt::LeftButton);
-    QCOMPARE(sink.results, std::vector<int>{EditUpdated});
+    QCOMPARE(sink.results, std::vector<EditResult>{EditResult::Updated});
     QCOMPARE(store->GetItem(0)->title.size(), 40000);
     QCOMPARE(store->GetItem(0)->type.size(), 40000);
     QCOMPARE(store->GetItem(0)->day, quint16(6));
@@ -678,7 +684,7 @@ void TestDDayEditWnd::confirmAddAddsAndListsNewCategory()
     Control<QRadioButton>(205)->setChecked(true);
     QTest::mouseClick(Control<QPushButton>(212), Qt::LeftButton);
 
-    QCOMPARE(sink.results, std::vector<int>{EditAdded});
+    QCOMPARE(sink.results, std::vector<EditResult>{EditResult::Added});
     QCOMPARE(store->GetCount(), 2u);
     const int added = int(Titles(*store).indexOf(QStringLiteral("생일")));
     QVERIFY(added >= 0);
@@ -718,7 +724,7 @@ void TestDDayEditWnd::deleteQuestion()
     QCOMPARE(messages[0].caption, QStringLiteral("삭제확인"));
     QCOMPARE(Titles(*store), left);
     if (reply == QMessageBox::Yes) {
-        QCOMPARE(sink.results, std::vector<int>{EditDeleteAsked});
+        QCOMPARE(sink.results, std::vector<EditResult>{EditResult::Deleted});
         return;
     }
     // "아니요" keeps the form open with what was typed.
@@ -751,7 +757,7 @@ void TestDDayEditWnd::cancelChangesNothing()
     Control<QComboBox>(203)->setEditText(QStringLiteral("1"));
     QTest::mouseClick(Control<QPushButton>(213), Qt::LeftButton);
 
-    QCOMPARE(sink.results, std::vector<int>{EditCancelled});
+    QCOMPARE(sink.results, std::vector<EditResult>{EditResult::Cancelled});
     QVERIFY(messages.empty());
     QCOMPARE(Titles(*store), QStringList({"a"}));
     QCOMPARE(store->GetItem(0)->day, quint16(20));
@@ -872,7 +878,7 @@ void TestDDayEditWnd::countingAndLeap()
         QCOMPARE(messages.size(), size_t(1));
         QVERIFY(sink.results.empty());
     } else {
-        QCOMPARE(sink.results, std::vector<int>{EditUpdated});
+        QCOMPARE(sink.results, std::vector<EditResult>{EditResult::Updated});
         QCOMPARE(stored->leap, storedLeap);
         // What a newer version stored on the record is not lost by an edit here.
         QCOMPARE(stored->extraAttributes.size(), 1);
@@ -900,7 +906,7 @@ void TestDDayEditWnd::escapeCancels()
     Control<QLineEdit>(200)->setText(QStringLiteral("typed"));
     Control<QWidget>(control)->setFocus();
     QTest::keyClick(Focus(), Qt::Key_Escape);
-    QTRY_COMPARE(sink.results, std::vector<int>{EditCancelled});
+    QTRY_COMPARE(sink.results, std::vector<EditResult>{EditResult::Cancelled});
     QVERIFY(messages.empty());
     QCOMPARE(store->GetItem(0)->title, QStringLiteral("a"));
     QVERIFY(!QFile::exists(store->PlanPath()));
@@ -933,12 +939,12 @@ void TestDDayEditWnd::focusComesBackAfterMessage()
     QCOMPARE(Focus(), Control<QWidget>(CDDayEditWnd::SOLAR_RADIO_ID));
 }
 
-void TestDDayEditWnd::noSinkDoesNothing()
+void TestDDayEditWnd::nobodyToTakeTheEditsDoesNothing()
 {
     DDayItem a = Record(QStringLiteral("a"), QStringLiteral("t"), 2000, 3, 20);
     store->AddItem(a);
     OpenEditor(ModeEdit, 0);
-    editor->editSink = nullptr;
+    editor->SetStore(store.get(), nullptr);
     answer = QMessageBox::Yes;
     Control<QLineEdit>(200)->clear(); // would be rejected with a message if read
 
@@ -1203,7 +1209,7 @@ void TestDDayEditWnd::enterInCategoryBoxConfirms()
     QCoreApplication::processEvents();
 
     if (valid) {
-        QCOMPARE(sink.results, std::vector<int>{EditAdded});
+        QCOMPARE(sink.results, std::vector<EditResult>{EditResult::Added});
         QCOMPARE(Titles(*store), QStringList({"생일"}));
         QCOMPARE(type->count(), 0); // Enter never inserts the typed text as an entry
     } else {

@@ -1,6 +1,7 @@
 // The anniversary list: slot geometry and hit tests, painting (pixels and the texts drawn),
 // scrolling, hover repaints, clicks and the editor round trip against a real store.
 #include "DDayList.h"
+#include "StoreEdits.h"
 #include "StoreTitles.h"
 
 #include "DDayEditWnd.h"
@@ -136,11 +137,6 @@ protected:
     }
 };
 
-struct NullSink : IDayListSink
-{
-    void OnListNotify(int) override {}
-};
-
 DDayItem Solar(const QString& title, int month, int day, const QString& type = "기념일")
 {
     DDayItem item;
@@ -169,10 +165,9 @@ struct Fixture
         }
         host.resize(LIST_SIZE + QSize(20, 20));
         list = new ProbeList(&host);
+        edits.store = store.get();
         list->store = store.get();
-        list->sink = &sink;
-        // As the panel's keeper does with an edit: saved.
-        QObject::connect(list, &CDDayList::edited, [this] { store->SavePlan(); });
+        list->edits = &edits;
         list->setGeometry(QRect(QPoint(10, 10), LIST_SIZE));
     }
 
@@ -202,7 +197,7 @@ struct Fixture
     QTemporaryDir dir;
     QString planPath;
     std::unique_ptr<CDataMgr> store;
-    NullSink sink;
+    StoreEdits edits;
     QWidget host;
     ProbeList* list = nullptr;
 };
@@ -855,7 +850,7 @@ void TestDDayList::clicks()
 
     Fixture f(2);
     if (!withSink)
-        f.list->sink = nullptr;
+        f.list->edits = nullptr;
     QVERIFY(f.Show());
     f.list->ScrollBy(firstVisible);
     QTest::mouseMove(f.list, point);
@@ -868,7 +863,8 @@ void TestDDayList::clicks()
     QCOMPARE(editor->mode, mode);
     QCOMPARE(editor->EditId(), f.store->IdAt(editIndex));
     QCOMPARE(editor->Store(), f.store.get());
-    QCOMPARE(editor->editSink, static_cast<IDDayEditSink*>(f.list));
+    QCOMPARE(editor->Edits(), &f.edits);
+
     QCOMPARE(editor->parentWidget(), f.list);
     QCOMPARE(editor->geometry(), f.list->rect());
     QVERIFY(editor->isVisible());
