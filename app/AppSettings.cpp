@@ -22,7 +22,6 @@ QString WithSeparator(const QString& dir)
 }
 
 const QString SECTION = QStringLiteral("wendal");
-const QString LANGUAGE_KEY = QStringLiteral("Language");
 const QString AUTO_LANGUAGE = QStringLiteral("auto");
 const QString DATA_FILES[] = {QStringLiteral("wendal.xml"), QStringLiteral("wendal.ini")};
 // The profile read of Filter took at most 99 characters (a 100-character buffer).
@@ -203,60 +202,138 @@ QString AppSettings::TakeIniNotice()
         .arg(QDir::toNativeSeparators(IniFilePath()), iniSaveError);
 }
 
+namespace {
+
+// One key of section "wendal": how the record takes it from the file and what it writes.
+struct IniKey
+{
+    QLatin1StringView name;
+    bool always; // written where the file lacks it, changed or not
+    // What a file without it means: not written then (only where it is not `always`).
+    std::optional<QLatin1StringView> absent;
+    void (*read)(AppSettings& s, const CPanelSettings& ini, const QString& key);
+    // None: left out of the file (taken out where it is there).
+    std::optional<QString> (*value)(const AppSettings& s);
+};
+
+std::optional<QString> Number(int value)
+{
+    return QString::number(value);
+}
+
+// Only while folded: an unfolded panel's size is the Windows version's keys' own.
+std::optional<QString> Unfolded(const AppSettings& s, int value)
+{
+    return s.isMini && value > 0 ? Number(value) : std::nullopt;
+}
+
+// Every key, in the order a new file has them: the Windows version's nine, then ours, which
+// it ignores. The flags without a fixed default keep the record's value when missing.
+const IniKey KEYS[] = {
+    {QLatin1StringView("left"), true, {},
+     [](AppSettings& s, const CPanelSettings& ini, const QString& k) { s.left = ini.GetInt(SECTION, k, 0); },
+     [](const AppSettings& s) { return Number(s.left); }},
+    {QLatin1StringView("top"), true, {},
+     [](AppSettings& s, const CPanelSettings& ini, const QString& k) { s.top = ini.GetInt(SECTION, k, 0); },
+     [](const AppSettings& s) { return Number(s.top); }},
+    {QLatin1StringView("width"), true, {},
+     [](AppSettings& s, const CPanelSettings& ini, const QString& k) {
+         s.right = Clamped(qint64(s.left) + ini.GetInt(SECTION, k, 0));
+     },
+     [](const AppSettings& s) { return Number(Clamped(qint64(s.right) - s.left)); }},
+    {QLatin1StringView("height"), true, {},
+     [](AppSettings& s, const CPanelSettings& ini, const QString& k) {
+         s.bottom = Clamped(qint64(s.top) + ini.GetInt(SECTION, k, 0));
+     },
+     [](const AppSettings& s) { return Number(Clamped(qint64(s.bottom) - s.top)); }},
+    {QLatin1StringView("IsTop"), true, {},
+     [](AppSettings& s, const CPanelSettings& ini, const QString& k) { s.isTop = ini.GetInt(SECTION, k, s.isTop) != 0; },
+     [](const AppSettings& s) { return Number(s.isTop); }},
+    {QLatin1StringView("Transparency"), true, {},
+     [](AppSettings& s, const CPanelSettings& ini, const QString& k) {
+         s.transparency = ini.GetInt(SECTION, k, s.transparency);
+     },
+     [](const AppSettings& s) { return Number(s.transparency); }},
+    {QLatin1StringView("IsMini"), true, {},
+     [](AppSettings& s, const CPanelSettings& ini, const QString& k) { s.isMini = ini.GetInt(SECTION, k, s.isMini) != 0; },
+     [](const AppSettings& s) { return Number(s.isMini); }},
+    {QLatin1StringView("Filter"), true, {},
+     [](AppSettings& s, const CPanelSettings& ini, const QString& k) {
+         s.filter = LeftWhole(ini.GetString(SECTION, k, QString()), FILTER_MAX);
+     },
+     [](const AppSettings& s) { return std::optional(s.filter); }},
+    {QLatin1StringView("StartOn"), true, {},
+     [](AppSettings& s, const CPanelSettings& ini, const QString& k) { s.startOn = ini.GetInt(SECTION, k, s.startOn) != 0; },
+     [](const AppSettings& s) { return Number(s.startOn); }},
+    {QLatin1StringView("TrayIcon"), true, {},
+     [](AppSettings& s, const CPanelSettings& ini, const QString& k) { s.trayIcon = ini.GetInt(SECTION, k, 1) != 0; },
+     [](const AppSettings& s) { return Number(s.trayIcon); }},
+    {QLatin1StringView("ICalendarFeed"), true, {},
+     [](AppSettings& s, const CPanelSettings& ini, const QString& k) {
+         s.icalendarFeed = ini.GetInt(SECTION, k, 0) != 0;
+     },
+     [](const AppSettings& s) { return Number(s.icalendarFeed); }},
+    {QLatin1StringView("UnfoldedWidth"), false, {},
+     [](AppSettings& s, const CPanelSettings& ini, const QString& k) {
+         s.unfoldedWidth = std::max(0, ini.GetInt(SECTION, k, 0));
+     },
+     [](const AppSettings& s) { return Unfolded(s, s.unfoldedWidth); }},
+    {QLatin1StringView("UnfoldedHeight"), false, {},
+     [](AppSettings& s, const CPanelSettings& ini, const QString& k) {
+         s.unfoldedHeight = std::max(0, ini.GetInt(SECTION, k, 0));
+     },
+     [](const AppSettings& s) { return Unfolded(s, s.unfoldedHeight); }},
+    // Written once chosen.
+    {QLatin1StringView("Language"), false, QLatin1StringView("auto"),
+     [](AppSettings& s, const CPanelSettings& ini, const QString& k) {
+         s.language = ini.GetString(SECTION, k, AUTO_LANGUAGE);
+     },
+     [](const AppSettings& s) { return std::optional(s.language); }},
+};
+
+} // namespace
+
 void AppSettings::LoadPanelSettings()
 {
     CPanelSettings ini;
     ReadIni(ini);
-    left = ini.GetInt(SECTION, QStringLiteral("left"), 0);
-    top = ini.GetInt(SECTION, QStringLiteral("top"), 0);
-    right = Clamped(qint64(left) + ini.GetInt(SECTION, QStringLiteral("width"), 0));
-    bottom = Clamped(qint64(top) + ini.GetInt(SECTION, QStringLiteral("height"), 0));
-    isTop = ini.GetInt(SECTION, QStringLiteral("IsTop"), isTop) != 0;
-    startOn = ini.GetInt(SECTION, QStringLiteral("StartOn"), startOn) != 0;
-    transparency = ini.GetInt(SECTION, QStringLiteral("Transparency"), transparency);
-    isMini = ini.GetInt(SECTION, QStringLiteral("IsMini"), isMini) != 0;
-    filter = LeftWhole(ini.GetString(SECTION, QStringLiteral("Filter"), QString()), FILTER_MAX);
-    trayIcon = ini.GetInt(SECTION, QStringLiteral("TrayIcon"), 1) != 0;
-    icalendarFeed = ini.GetInt(SECTION, QStringLiteral("ICalendarFeed"), 0) != 0;
-    unfoldedWidth = std::max(0, ini.GetInt(SECTION, QStringLiteral("UnfoldedWidth"), 0));
-    unfoldedHeight = std::max(0, ini.GetInt(SECTION, QStringLiteral("UnfoldedHeight"), 0));
-    language = ini.GetString(SECTION, LANGUAGE_KEY, AUTO_LANGUAGE);
-    written = IniKeys();
+    for (const IniKey& key : KEYS)
+        key.read(*this, ini, QString(key.name));
+    written = IniValues();
 }
 
-QString AppSettings::ReadLanguage()
+QString AppSettings::Language()
 {
-    CPanelSettings ini;
-    if (!ini.Load(IniFilePath()))
-        return AUTO_LANGUAGE;
-    return ini.GetString(SECTION, LANGUAGE_KEY, AUTO_LANGUAGE);
+    // Read with the rest, once: the translations are chosen before the panel is made.
+    if (!Loaded())
+        LoadPanelSettings();
+    return language;
 }
 
-std::vector<AppSettings::IniKey> AppSettings::IniKeys() const
+std::vector<std::optional<QString>> AppSettings::IniValues() const
 {
-    const auto number = [](int value) { return std::optional(QString::number(value)); };
-    // Only while folded: an unfolded panel's size is the Windows version's keys' own.
-    const auto unfolded = [this](int value) {
-        return isMini && value > 0 ? std::optional(QString::number(value)) : std::nullopt;
-    };
-    return {
-        {QStringLiteral("left"), number(left), true},
-        {QStringLiteral("top"), number(top), true},
-        {QStringLiteral("width"), number(Clamped(qint64(right) - left)), true},
-        {QStringLiteral("height"), number(Clamped(qint64(bottom) - top)), true},
-        {QStringLiteral("IsTop"), number(isTop), true},
-        {QStringLiteral("Transparency"), number(transparency), true},
-        {QStringLiteral("IsMini"), number(isMini), true},
-        {QStringLiteral("Filter"), filter, true},
-        {QStringLiteral("StartOn"), number(startOn), true},
-        // Keys of our own, after the ones the Windows version reads, which ignores them.
-        {QStringLiteral("TrayIcon"), number(trayIcon), true},
-        {QStringLiteral("ICalendarFeed"), number(icalendarFeed), true},
-        {QStringLiteral("UnfoldedWidth"), unfolded(unfoldedWidth), false},
-        {QStringLiteral("UnfoldedHeight"), unfolded(unfoldedHeight), false},
-        // Written once chosen; "auto" is what its absence means.
-        {LANGUAGE_KEY, language, false, AUTO_LANGUAGE},
-    };
+    std::vector<std::optional<QString>> values;
+    for (const IniKey& key : KEYS)
+        values.push_back(key.value(*this));
+    return values;
+}
+
+bool AppSettings::ChangedSinceWritten() const
+{
+    return written.empty() || IniValues() != written;
+}
+
+void AppSettings::CountPlacementAsWritten()
+{
+    const std::vector<std::optional<QString>> now = IniValues();
+    if (written.size() != now.size())
+        return;
+    for (size_t i = 0; i < now.size(); ++i) {
+        for (const char* placed : {"left", "top", "width", "height"}) {
+            if (KEYS[i].name == QLatin1StringView(placed))
+                written[i] = now[i];
+        }
+    }
 }
 
 bool AppSettings::SavePanelSettings()
@@ -269,17 +346,20 @@ bool AppSettings::SavePanelSettings()
     // Only what changed here since it was read is written: what another machine changed in
     // the synced file meanwhile (its feed, its language) stays. A key the file lacks is
     // written all the same where every file has it.
-    std::vector<IniKey> now = IniKeys();
+    std::vector<std::optional<QString>> now = IniValues();
     for (size_t i = 0; i < now.size(); ++i) {
-        const IniKey& key = now[i];
-        const bool inFile = ini.Value(SECTION, key.name).has_value();
-        const bool changed = written.size() != now.size() || written[i].value != key.value;
-        if ((!inFile && key.value == key.absent) || (!changed && (inFile || !key.always)))
+        const IniKey& key = KEYS[i];
+        const QString name(key.name);
+        const bool inFile = ini.Value(SECTION, name).has_value();
+        const bool changed = written.size() != now.size() || written[i] != now[i];
+        if (!inFile && key.absent && now[i] == QString(*key.absent))
             continue;
-        if (key.value)
-            ini.SetString(SECTION, key.name, *key.value);
+        if (!changed && (inFile || !key.always))
+            continue;
+        if (now[i])
+            ini.SetString(SECTION, name, *now[i]);
         else
-            ini.Remove(SECTION, key.name);
+            ini.Remove(SECTION, name);
     }
     if (!ini.Save(IniFilePath(), &iniSaveError))
         return false;

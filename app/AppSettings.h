@@ -45,9 +45,16 @@ public:
     // What the user is to be told after wendal.ini could not be read (once a run), or could
     // not be saved (once until a save works); empty otherwise.
     QString TakeIniNotice();
-    // The Language key alone, for the translations that are loaded before the panel's
-    // settings are.
-    QString ReadLanguage();
+    // The Language key, for the translations that are chosen before the panel is made: the
+    // settings are read then, once (LoadPanelSettings, unless they were).
+    QString Language();
+    // Whether a key would be written otherwise than the file was last read or written here.
+    bool ChangedSinceWritten() const;
+    // Whether LoadPanelSettings has run.
+    bool Loaded() const { return !written.empty(); }
+    // The panel's place as it stands counts as written: a place taken while the file holds
+    // none is not written at the end unless it changes.
+    void CountPlacementAsWritten();
 
     // The per-user start-with-system entry for the program at `path`; true when written.
     bool WriteAutoStartEntry(const QString& path);
@@ -81,22 +88,16 @@ public:
     QString language = QStringLiteral("auto");
 
 private:
-    // A key of wendal.ini as this record would write it; none: left out of the file.
-    struct IniKey
-    {
-        QString name;
-        std::optional<QString> value;
-        bool always = false; // written where the file lacks it, changed or not
-        std::optional<QString> absent = {}; // what a file without it means: not written then
-    };
-    // Every key, in the order a new file has them.
-    std::vector<IniKey> IniKeys() const;
+    // Every key of wendal.ini as this record would write it, in the file's order; none: left
+    // out of the file.
+    std::vector<std::optional<QString>> IniValues() const;
     void CopyDataFrom(const QString& dir);
     // Reads wendal.ini into `ini`; false, and the user to be told, when it is there but
     // cannot be read.
     bool ReadIni(CPanelSettings& ini);
 
-    std::vector<IniKey> written; // as last read or written: what a save changes is told from it
+    // The keys as last read or written (empty before): what a save changes is told from it.
+    std::vector<std::optional<QString>> written;
     QString programDir;
     QString dataDir;
     QString movedFrom; // the read-only folder the data were copied from, until told

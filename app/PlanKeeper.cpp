@@ -98,16 +98,9 @@ void CPlanKeeper::Start()
 {
     if (std::exchange(started, true))
         return;
-    settings.LoadPanelSettings();
-    // What the file holds, as far as a later save is concerned.
-    const auto extent = [](int from, int to) {
-        return int(std::clamp<qint64>(qint64(to) - from, 0, QWIDGETSIZE_MAX));
-    };
-    const QRect savedRect(settings.left, settings.top, extent(settings.left, settings.right),
-                          extent(settings.top, settings.bottom));
-    lastSaved = {savedRect, QSize(settings.unfoldedWidth, settings.unfoldedHeight), settings.isTop,
-                 settings.transparency, settings.isMini, settings.filter, settings.trayIcon,
-                 settings.startOn, settings.icalendarFeed, settings.language};
+    // Read once a run: the program's start has read them already for the language.
+    if (!settings.Loaded())
+        settings.LoadPanelSettings();
     // Before the records: the caption names the category while they are read, and settings
     // saved meanwhile keep it.
     if (settings.filter.isEmpty())
@@ -563,28 +556,47 @@ void CPlanKeeper::SaveSettings(const QRect& placement, const QSize& unfolded, Sa
 {
     if (!started)
         return;
-    const SavedState now{placement, unfolded, settings.isTop, settings.transparency, settings.isMini,
-                         store.FilterOn() ? store.FilterText() : QString(), settings.trayIcon,
-                         settings.startOn, settings.icalendarFeed, settings.language};
-    if (when == SaveWhen::Changed && now == lastSaved)
+    SetPlacement(placement);
+    settings.filter = store.FilterOn() ? store.FilterText() : QString();
+    settings.unfoldedWidth = unfolded.width();
+    settings.unfoldedHeight = unfolded.height();
+    // What would be written is what was: nothing to do. A failed write is tried again with
+    // the next change.
+    if (when == SaveWhen::Changed && !settings.ChangedSinceWritten())
         return;
-    settings.left = now.placement.x();
-    settings.top = now.placement.y();
-    settings.right = now.placement.x() + now.placement.width();
-    settings.bottom = now.placement.y() + now.placement.height();
-    settings.filter = now.filter;
-    settings.unfoldedWidth = now.unfolded.width();
-    settings.unfoldedHeight = now.unfolded.height();
-    // A failed write is tried again with the next change.
-    if (settings.SavePanelSettings()) {
-        lastSaved = now;
-    } else if (const QString notice = settings.TakeIniNotice(); !notice.isEmpty()) {
+    if (!settings.SavePanelSettings()) {
+        const QString notice = settings.TakeIniNotice();
+        if (notice.isEmpty())
+            return;
         // Always is the panel closing: a box then would stand in the way of the end's own.
         if (when == SaveWhen::Always)
             qWarning("%s", qUtf8Printable(notice));
         else
             ShowReport(window, notice, QGuiApplication::applicationDisplayName());
     }
+}
+
+void CPlanKeeper::SetPlacement(const QRect& placement)
+{
+    settings.left = placement.x();
+    settings.top = placement.y();
+    settings.right = placement.x() + placement.width();
+    settings.bottom = placement.y() + placement.height();
+}
+
+QRect CPlanKeeper::SavedPlacement() const
+{
+    const auto extent = [](int from, int to) {
+        return int(std::clamp<qint64>(qint64(to) - from, 0, QWIDGETSIZE_MAX));
+    };
+    return QRect(settings.left, settings.top, extent(settings.left, settings.right),
+                 extent(settings.top, settings.bottom));
+}
+
+void CPlanKeeper::CountAsSaved(const QRect& placement)
+{
+    SetPlacement(placement);
+    settings.CountPlacementAsWritten();
 }
 
 void CPlanKeeper::SetWindow(QWidget* shownOver)

@@ -99,10 +99,10 @@ public:
 
     // The panel's place as the settings file holds it (or as last written); empty when the
     // file holds none.
-    QRect SavedPlacement() const { return lastSaved.placement; }
+    QRect SavedPlacement() const;
     // A place the panel takes while the file holds none counts as the one saved: starting
     // and closing again writes nothing.
-    void CountAsSaved(const QRect& placement) { lastSaved.placement = placement; }
+    void CountAsSaved(const QRect& placement);
     // Stores `placement` (the strip's, while folded, with the size it unfolds to), the
     // options and the filter in the settings and writes them when they changed since the last
     // write, or always (as the panel closes); a failed write is said (only logged as it closes)
@@ -152,6 +152,8 @@ private:
     // folder; the file written, or empty when none could be.
     QString KeepUnsavedRecords();
     void ArmMidnightTimer();
+    // The panel's place into the settings, as the Windows version's keys hold it.
+    void SetPlacement(const QRect& placement);
     void UpdateTray();
     // How the feed and an export write the records.
     ICalendarExport CalendarOptions() const;
@@ -177,20 +179,4 @@ private:
     bool saveFailureTold = false; // since the last save that worked
     bool feedFailureTold = false; // since the last write of the feed that worked
     bool notAFileTold = false;    // since the plan file was last read
-    // What was last written (or read): a save that would write the same is skipped.
-    struct SavedState
-    {
-        QRect placement;
-        QSize unfolded;
-        bool isTop = true;
-        int transparency = 0;
-        bool isMini = false;
-        QString filter;
-        bool trayIcon = true;
-        bool startOn = false;
-        bool icalendarFeed = false;
-        QString language;
-        bool operator==(const SavedState&) const = default;
-    };
-    SavedState lastSaved;
 };

@@ -155,7 +155,7 @@ bool CWendalyApp::InitInstance()
     CPlanDisk::ReadAhead(settings.LunarTablePath(), settings.PlanFilePath());
     // The frame ends the program when the panel goes, whatever other windows are open.
     setQuitOnLastWindowClosed(false);
-    LoadTranslations(ChooseLanguage(settings.ReadLanguage(), QLocale::system().uiLanguages()));
+    LoadTranslations(ChooseLanguage(settings.Language(), QLocale::system().uiLanguages()));
 
     frame = std::make_unique<CMainFrame>();
     // A logout, a shutdown or a plain `kill` end the program as its close button does.

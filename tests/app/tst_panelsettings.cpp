@@ -244,7 +244,7 @@ void TestPanelSettings::languageKey()
     if (!file.isEmpty())
         QVERIFY(WriteAll(IniPath(), file));
     AppSettings s(dir->path());
-    QCOMPARE(s.ReadLanguage(), read);
+    QCOMPARE(s.Language(), read);
     s.LoadPanelSettings();
     QCOMPARE(s.language, read);
     s.language = chosen;
@@ -253,7 +253,7 @@ void TestPanelSettings::languageKey()
     QVERIFY2(text.endsWith(written) || text.startsWith(written), text.constData());
     QCOMPARE(text.count("Language="), chosen == "auto" && !file.contains("Language") ? 0 : 1);
     AppSettings again(dir->path());
-    QCOMPARE(again.ReadLanguage(), chosen);
+    QCOMPARE(again.Language(), chosen);
 }
 
 void TestPanelSettings::reading_data()
