@@ -4,6 +4,7 @@
 #include "DDayWndAccessible.h"
 #include "Drawing.h"
 #include "MainFrame.h"
+#include "MessageBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -76,7 +77,8 @@ CDDayWnd::CDDayWnd(CPlanKeeper& keeper)
     list.setObjectName(QStringLiteral("DDayList"));
     list.store = &store;
     list.edits = &keeper;
-    keeper.SetWindow(this);
+    ShowWhatIsTold(keeper, this);
+    connect(&keeper, &CPlanKeeper::soonestChanged, this, &CDDayWnd::ShowSoonest);
     keeper.Notifier().SetWindow(this);
     connect(&list, &CDDayList::editorOpened, this, &CDDayWnd::OnEditorOpened);
     connect(&list, &CDDayList::editorClosed, this, &CDDayWnd::OnEditorClosed);
@@ -281,17 +283,42 @@ void CDDayWnd::OnTrayQuit()
 
 void CDDayWnd::ApplyTrayOption()
 {
+    CNotifier& notifier = keeper.Notifier();
     if (!settings.trayIcon) {
-        keeper.SetTray(nullptr);
+        notifier.SetTrayIcon(nullptr);
         tray.reset();
         return;
     }
     if (!tray) {
         tray = std::make_unique<CTrayIcon>(*this);
         tray->Show();
+        // The keeper and its notifier outlive a panel and its icon.
+        connect(tray.get(), &QObject::destroyed, &keeper,
+                [&notifier] { notifier.SetTrayIcon(nullptr); });
     }
-    keeper.SetTray(tray.get()); // its tooltip
+    // Reminders shown as balloons come from the icon that is there anyway.
+    notifier.SetTrayIcon(tray->IsShown() ? &tray->Icon() : nullptr);
+    ShowSoonest();
     UpdateTray();
+}
+
+void CDDayWnd::ShowSoonest()
+{
+    // Until the records are taken the tooltip is the program's name, not an empty plan.
+    if (tray && !keeper.Loading())
+        tray->SetRecords(store.Soonest(CTrayIcon::TOOLTIP_RECORDS, &CTrayIcon::ComesRound));
+}
+
+void CDDayWnd::ShowWhatIsTold(CPlanKeeper& keeper, QWidget* window)
+{
+    QObject* const context = window ? static_cast<QObject*>(window) : &keeper;
+    QObject::connect(&keeper, &CPlanKeeper::told, context, [window](const QString& text) {
+        ShowReport(window, text, QGuiApplication::applicationDisplayName());
+    });
+    QObject::connect(&keeper, &CPlanKeeper::toldAtEnd, context, [window](const QString& text) {
+        ShowMessageBox(window, text, QGuiApplication::applicationDisplayName(), QMessageBox::Ok,
+                       QMessageBox::Warning);
+    });
 }
 
 void CDDayWnd::UpdateTray()

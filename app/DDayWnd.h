@@ -79,6 +79,9 @@ public:
     // The editor opened over the list, or closed.
     void OnEditorOpened();
     void OnEditorClosed();
+    // Shows what `keeper` tells in message boxes over `window` (on their own while it is
+    // null): the panel does this for its keeper, a test of a keeper without a panel too.
+    static void ShowWhatIsTold(CPlanKeeper& keeper, QWidget* window);
     // Applies a transparency percent, capped at the ceiling; below 0 counts as 0.
     void OnTransparencyChanged(int value) override;
     void OnSettingClosed() override;
@@ -180,6 +183,8 @@ private:
     void ApplyTrayOption();
     // The tray's "항상 위" as the pin is now.
     void UpdateTray();
+    // The tray tooltip names the soonest records.
+    void ShowSoonest();
     // A move or resize the panel did not make itself (the window manager's): saved once it
     // has settled.
     void OnOutsideGeometryChange();

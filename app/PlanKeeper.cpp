@@ -3,9 +3,7 @@
 #include "AppSettings.h"
 #include "CalendarTransfer.h"
 #include "ICalendar.h"
-#include "MessageBox.h"
 #include "SafeFile.h"
-#include "TrayIcon.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,11 +73,9 @@ CPlanKeeper::CPlanKeeper(AppSettings& settings, CDataMgr::Clock clock, QObject* 
     connect(&notifier, &CNotifier::activated, this,
             [this](const QString&, const DDayItem& record) { emit reminderClicked(record); });
     reminderLog.SetSaveFailureReport([this](const QString&) {
-        ShowReport(window,
-                   tr("알림 기록 %1 을 저장할 수 없습니다. 이번 실행 동안 울린 알림은 "
+        emit told(tr("알림 기록 %1 을 저장할 수 없습니다. 이번 실행 동안 울린 알림은 "
                       "다시 울리지 않지만, 다시 시작하면 다시 울릴 수 있습니다.")
-                       .arg(QDir::toNativeSeparators(reminderLog.FilePath())),
-                   QGuiApplication::applicationDisplayName());
+                       .arg(QDir::toNativeSeparators(reminderLog.FilePath())));
     });
     // A resumed system shows itself as the program becoming active again. A command line
     // runs with a plain QCoreApplication, which has no such state.
@@ -241,11 +237,9 @@ void CPlanKeeper::OnPlanChanged()
         break;
     case CPlanDisk::DiskChange::FolderRemade:
         WriteFeed();
-        ShowReport(window,
-                   tr("기념일 폴더가 없어져서 %1 에 다시 만들고 기념일 %n개를 저장했습니다.",
+        emit told(tr("기념일 폴더가 없어져서 %1 에 다시 만들고 기념일 %n개를 저장했습니다.",
                       nullptr, int(store.RecordCount()))
-                       .arg(QDir::toNativeSeparators(QFileInfo(store.PlanPath()).absolutePath())),
-                   QGuiApplication::applicationDisplayName());
+                       .arg(QDir::toNativeSeparators(QFileInfo(store.PlanPath()).absolutePath())));
         break;
     case CPlanDisk::DiskChange::Merged:
         WriteFeed();
@@ -284,7 +278,7 @@ void CPlanKeeper::ReportNotAFile()
                  "자리에 기념일 파일을 씁니다.",
                  nullptr, held)
                   .arg(QDir::toNativeSeparators(plan));
-    ShowReport(window, text, QGuiApplication::applicationDisplayName());
+    emit told(text);
 }
 
 void CPlanKeeper::ReportBrokenRead(bool atStart)
@@ -302,8 +296,7 @@ void CPlanKeeper::ReportBrokenRead(bool atStart)
             ? tr("원래 파일을 보관하지 못했습니다. 보관할 수 있을 때까지 그 위에 "
                  "저장하지 않습니다.")
             : tr("원래 파일은 %1 에 보관했습니다.").arg(QDir::toNativeSeparators(backup));
-    ShowReport(window, read + u'\n' + kept,
-               QGuiApplication::applicationDisplayName());
+    emit told(read + u'\n' + kept);
 }
 
 void CPlanKeeper::MergeConflictCopies()
@@ -363,7 +356,7 @@ void CPlanKeeper::MergeConflictCopies()
     if (std::none_of(copies.cbegin(), copies.cend(), stays))
         text += u'\n' + tr("가져온 사본은 이름 끝에 \"%1\"를 붙여 옆에 두었습니다.")
                              .arg(CPlanWatcher::MERGED_SUFFIX);
-    ShowReport(window, text, QGuiApplication::applicationDisplayName());
+    emit told(text);
 }
 
 void CPlanKeeper::AfterRecordsChanged()
@@ -388,18 +381,14 @@ bool CPlanKeeper::SaveAndReport()
             planWatcher->MarkHeldMerged();
         WriteFeed();
     } else if (!std::exchange(saveFailureTold, true)) {
-        ShowReport(window,
-                   tr("기념일 파일을 저장하지 못했습니다. 다음 변경 때 다시 "
+        emit told(tr("기념일 파일을 저장하지 못했습니다. 다음 변경 때 다시 "
                       "저장합니다.\n%1")
-                       .arg(SaveFailureReason(store.Disk().SaveError())),
-                   QGuiApplication::applicationDisplayName());
+                       .arg(SaveFailureReason(store.Disk().SaveError())));
     }
     const QString backup = store.Disk().TakeBackupNotice();
     if (!backup.isEmpty()) {
-        ShowReport(window,
-                   tr("읽을 수 없던 원래 파일을 %1 에 보관했습니다.")
-                       .arg(QDir::toNativeSeparators(backup)),
-                   QGuiApplication::applicationDisplayName());
+        emit told(tr("읽을 수 없던 원래 파일을 %1 에 보관했습니다.")
+                       .arg(QDir::toNativeSeparators(backup)));
     }
     return saved;
 }
@@ -423,11 +412,9 @@ void CPlanKeeper::WriteFeed()
     if (CCalendarTransfer::WriteFeed(store, FeedPath(), CalendarOptions(), &why)) {
         feedFailureTold = false;
     } else if (!std::exchange(feedFailureTold, true)) {
-        ShowReport(window,
-                   tr("캘린더 피드 파일 %1 을 쓰지 못했습니다. 다음 저장 때 다시 "
+        emit told(tr("캘린더 피드 파일 %1 을 쓰지 못했습니다. 다음 저장 때 다시 "
                       "씁니다.\n%2")
-                       .arg(QDir::toNativeSeparators(FeedPath()), why),
-                   QGuiApplication::applicationDisplayName());
+                       .arg(QDir::toNativeSeparators(FeedPath()), why));
     }
 }
 
@@ -528,8 +515,7 @@ void CPlanKeeper::SaveBeforeTheEnd(bool unattended)
     // A logout or a lost display has nobody to answer a message; the program is ending, so
     // one that does not wait would be gone at once.
     if (!unattended)
-        ShowMessageBox(window, text + u'\n' + why, QGuiApplication::applicationDisplayName(),
-                       QMessageBox::Ok, QMessageBox::Warning);
+        emit toldAtEnd(text + u'\n' + why);
 }
 
 QString CPlanKeeper::KeepUnsavedRecords()
@@ -572,7 +558,7 @@ void CPlanKeeper::SaveSettings(const QRect& placement, const QSize& unfolded, Sa
         if (when == SaveWhen::Always)
             qWarning("%s", qUtf8Printable(notice));
         else
-            ShowReport(window, notice, QGuiApplication::applicationDisplayName());
+            emit told(notice);
     }
 }
 
@@ -599,28 +585,9 @@ void CPlanKeeper::CountAsSaved(const QRect& placement)
     settings.CountPlacementAsWritten();
 }
 
-void CPlanKeeper::SetWindow(QWidget* shownOver)
-{
-    window = shownOver;
-}
-
-void CPlanKeeper::SetTray(CTrayIcon* icon)
-{
-    if (icon != tray) {
-        // The keeper outlives a panel and its icon: an icon that is gone is let go of.
-        disconnect(trayGone);
-        tray = icon;
-        if (tray)
-            trayGone = connect(tray, &QObject::destroyed, this, [this] { SetTray(nullptr); });
-    }
-    // Reminders shown as balloons come from the icon that is there anyway.
-    notifier.SetTrayIcon(tray && tray->IsShown() ? &tray->Icon() : nullptr);
-    UpdateTray();
-}
-
 void CPlanKeeper::UpdateTray()
 {
     // Until the records are taken the tooltip is the program's name, not an empty plan.
-    if (tray && !loading)
-        tray->SetRecords(store.Soonest(CTrayIcon::TOOLTIP_RECORDS, &CTrayIcon::ComesRound));
+    if (!loading)
+        emit soonestChanged();
 }

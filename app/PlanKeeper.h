@@ -17,15 +17,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
-#include <QPointer>
 #include <QRect>
 #include <QTimer>
 
 #include <memory>
 
 class AppSettings;
-class CTrayIcon;
-class QWidget;
 
 class CPlanKeeper : public QObject, public IPlanEdits
 {
@@ -111,11 +108,6 @@ public:
     void SaveSettings(const QRect& placement, const QSize& unfolded,
                       SaveWhen when = SaveWhen::Changed);
 
-    // The window messages are shown over; none (null, or destroyed) shows them on their own.
-    void SetWindow(QWidget* shownOver);
-    // The tray icon whose tooltip follows the records, and whose balloons show reminders
-    // where it is shown; null when there is none. An icon destroyed is let go of.
-    void SetTray(CTrayIcon* icon);
 
     AppSettings& Settings() { return settings; }
     CDataMgr& Store() { return store; }
@@ -128,6 +120,14 @@ public:
 signals:
     // The records read ahead were taken after Start(): the view shows them now.
     void loaded();
+    // What the user is to be told (a save that failed, a file that could not be read, what
+    // came from a conflict copy), in the user's words: the windows show it without waiting.
+    void told(const QString& text);
+    // The same as the run ends with something only this program held: shown and waited for
+    // before the program goes on ending.
+    void toldAtEnd(const QString& text);
+    // The soonest records may be others now: what the tray tells follows.
+    void soonestChanged();
     // The records changed under the view (an outside change, a merged conflict copy).
     void recordsChanged();
     // A new day: every record was counted again and the view re-sorted.
@@ -168,9 +168,6 @@ private:
     QTimer midnightTimer;
     QTimer remindersLatest; // single shot: starts the reminders of a panel never painted
     QDate countedDate;
-    QPointer<QWidget> window;
-    CTrayIcon* tray = nullptr;
-    QMetaObject::Connection trayGone;
     bool started = false;
     bool loading = false;
     bool ending = false; // End() was called

@@ -4,6 +4,7 @@
 // what the program writes never lands on it. Every name the program keeps a file under, met
 // through a whole run and the start after it.
 #include "AppSettings.h"
+#include "DDayWnd.h"
 #include "FileBytes.h"
 #include "MainFrame.h"
 #include "MessageBox.h"
@@ -284,6 +285,7 @@ struct Sandbox
     {
         keeper.reset();
         keeper = std::make_unique<CPlanKeeper>(settings);
+        CDDayWnd::ShowWhatIsTold(*keeper, nullptr); // as a panel would show it
         keeper->Start();
         return *keeper;
     }
@@ -594,6 +596,7 @@ void TestFilePolicy::newFilesAreTheUsersAlone()
         QString feed;
         {
             CPlanKeeper keeper(settings);
+            CDDayWnd::ShowWhatIsTold(keeper, nullptr);
             keeper.Start();
             DDayItem record = YearlyRecord(SAVED, QStringLiteral("일"), 6, 1);
             keeper.Store().AddItem(record);

@@ -1,4 +1,5 @@
 #include "AppSettings.h"
+#include "DDayWnd.h"
 #include "FileBytes.h"
 #include "HeldReadAhead.h"
 #include "ICalendar.h"
@@ -44,6 +45,7 @@ struct Fixture
     CPlanKeeper& Start()
     {
         keeper = std::make_unique<CPlanKeeper>(settings, [this] { return today; });
+        CDDayWnd::ShowWhatIsTold(*keeper, nullptr); // as a panel would show it
         keeper->Start();
         return *keeper;
     }
@@ -193,6 +195,7 @@ void TestPlanKeeper::aPlanBeingReadIsNeitherWrittenNorFollowed()
     HeldReadAhead held(f.settings.LunarTablePath(), plan);
     f.keeper = std::make_unique<CPlanKeeper>(f.settings); // the local date: it takes the read
     CPlanKeeper& keeper = *f.keeper;
+    CDDayWnd::ShowWhatIsTold(keeper, nullptr);
     QSignalSpy loaded(&keeper, &CPlanKeeper::loaded);
     keeper.Start();
     QVERIFY(keeper.Loading());

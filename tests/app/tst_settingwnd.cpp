@@ -1,4 +1,5 @@
 #include "AppSettings.h"
+#include "DDayWnd.h"
 #include "AutoStart.h"
 #include "Drawing.h"
 #include "FileBytes.h"
@@ -149,6 +150,7 @@ void TestSettingWnd::init()
     chosenFile.clear();
     asked.clear();
     keeper = std::make_unique<CPlanKeeper>(settings, [] { return TODAY; });
+    CDDayWnd::ShowWhatIsTold(*keeper, nullptr); // as the panel shows it
     keeper->Start();
     page = std::make_unique<CSettingWnd>(*keeper);
     page->SetSink(&sink);
