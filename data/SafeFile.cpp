@@ -6,11 +6,11 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
-#ifdef Q_OS_UNIX
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -31,15 +31,15 @@ FileOpen Say(QString* why, FileOpen result, const QString& text)
     return result;
 }
 
+QString ErrnoText(int number)
+{
+    return QString::fromLocal8Bit(std::strerror(number));
+}
+
 #ifdef Q_OS_UNIX
 QByteArray Native(const QString& path)
 {
     return QFile::encodeName(path);
-}
-
-QString ErrnoText(int number)
-{
-    return QString::fromLocal8Bit(std::strerror(number));
 }
 
 mode_t ModeOf(QFileDevice::Permissions permissions)
@@ -164,34 +164,26 @@ bool SafeFile::Finish()
 
 bool SafeFile::Commit()
 {
-    if (!Finish()) {
-        Cancel();
-        return false;
-    }
-    if (const int number = Rename(stagedPath, target, RenameHow::Replace); number != 0) {
-        Cancel();
-#ifdef Q_OS_UNIX
-        return Failed(QFileDevice::RenameError,
-                      QStringLiteral("cannot put %1 in place: %2").arg(target, ErrnoText(number)));
-#else
-        return Failed(QFileDevice::RenameError, QStringLiteral("cannot put %1 in place").arg(target));
-#endif
-    }
-    stagedPath.clear();
-    return true;
+    return PutInPlace(RenameHow::Replace);
 }
 
 bool SafeFile::CommitNew()
+{
+    return PutInPlace(RenameHow::NoReplace);
+}
+
+bool SafeFile::PutInPlace(RenameHow how)
 {
     if (!Finish()) {
         Cancel();
         return false;
     }
-    if (const int number = Rename(stagedPath, target, RenameHow::NoReplace); number != 0) {
+    if (const int number = Rename(stagedPath, target, how); number != 0) {
         Cancel();
         return Failed(QFileDevice::RenameError,
                       number == EEXIST ? QStringLiteral("%1 is there already").arg(target)
-                                       : QStringLiteral("cannot make %1").arg(target));
+                                       : QStringLiteral("cannot put %1 in place: %2")
+                                             .arg(target, ErrnoText(number)));
     }
     stagedPath.clear();
     return true;

@@ -129,6 +129,8 @@ public:
 
 private:
     bool Failed(QFileDevice::FileError kind, const QString& text);
+    // Finish, then renames the staged file to the target's name the way asked.
+    bool PutInPlace(RenameHow how);
 
     QString target;
     QString stagedPath;
