@@ -15,14 +15,11 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPen>
-#include <QScreen>
 #include <QSlider>
 #include <QToolTip>
-#include <QWindow>
 
 #include <algorithm>
 #include <iterator>
-#include <utility>
 
 namespace {
 
@@ -34,13 +31,6 @@ constexpr int MENU_FONT_HEIGHT = -12;
 constexpr int CAPTION_TEXT_POINTS = 8;
 constexpr QRgb CAPTION_TEXT_COLOR = 0xFFFFFFFF;
 constexpr int CAPTION_TEXT_GAP = 5;
-// A saved place is kept only if this much of the caption left of the buttons is reachable
-// too: enough to grab the panel by.
-constexpr int CAPTION_DRAG_MIN = 20;
-// A window manager's move comes as a stream of steps; save once it has stood still this long.
-constexpr int OUTSIDE_MOVE_SAVE_MS = 1000;
-// How long a desktop may take to activate the panel before it is marked urgent instead.
-constexpr int ACTIVATION_WAIT_MS = 500;
 
 // Distance of each caption button's left edge from the client's right edge.
 int CaptionButtonOffset(int id)
@@ -62,13 +52,13 @@ constexpr int CAPTION_BUTTON_IDS[] = {CDDayWnd::CLOSE_BUTTON_ID, CDDayWnd::PIN_B
 } // namespace
 
 CDDayWnd::CDDayWnd(CPlanKeeper& keeper)
-    : QWidget(nullptr,
-              (CPlatform::Current().toolWindow ? Qt::Tool : Qt::Window) | Qt::FramelessWindowHint)
+    : QWidget(nullptr, CPanelWindow::Flags())
     , keeper(keeper)
     , settings(keeper.Settings())
     , store(keeper.Store())
     , list(this)
     , settingWnd(keeper, this)
+    , panelWindow(*this, keeper)
 {
     setObjectName(QStringLiteral("DDayWnd"));
     CDDayWndAccessible::Install();
@@ -91,18 +81,10 @@ CDDayWnd::CDDayWnd(CPlanKeeper& keeper)
     connect(&keeper, &CPlanKeeper::reminderClicked, this, &CDDayWnd::OpenRemindedRecord);
     // The page exists only while opened; a child would otherwise appear with the panel.
     settingWnd.hide();
-    // Never smaller than the collapsed strip: a panel resized past its top-left corner
-    // must still be there to grab.
-    setMinimumSize(MINI_SIZE);
-    setGeometry(FIRST_RUN_RECT);
-
-    outsideMoveSave.setSingleShot(true);
-    outsideMoveSave.setInterval(OUTSIDE_MOVE_SAVE_MS);
-    connect(&outsideMoveSave, &QTimer::timeout, this, [this] { SaveSettings(); });
 #if QT_CONFIG(sessionmanager)
     // A session that ends may not let the program close on its own: write what it holds.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] {
-        SaveSettings();
+        panelWindow.SaveSettings();
         this->keeper.SaveBeforeTheEnd(true);
     });
 #endif
@@ -110,7 +92,7 @@ CDDayWnd::CDDayWnd(CPlanKeeper& keeper)
 
 CDDayWnd::~CDDayWnd()
 {
-    SaveSettings(SaveWhen::Always);
+    panelWindow.SaveSettings(CPanelWindow::SaveWhen::Always);
     // The keeper lives on: an editor that goes with this panel holds the recount no longer.
     keeper.SetEditing(false);
 }
@@ -119,12 +101,7 @@ void CDDayWnd::Create()
 {
     keeper.Start();
     list.SetLoading(keeper.Loading());
-    const QRect savedRect = keeper.SavedPlacement();
-    if (savedRect.width() > 0 && savedRect.height() > 0)
-        keptPosition = savedRect.topLeft();
-    UpdateCursor();
-
-    ApplyZOrder();
+    panelWindow.ApplyZOrder();
 
     buttons.AddButton(CLOSE_BUTTON_ID, QStringLiteral("X"));
     buttons.AddButton(PIN_BUTTON_ID, settings.isTop ? PINNED_TEXT : UNPINNED_TEXT);
@@ -144,50 +121,9 @@ void CDDayWnd::Create()
     }
 
     OnTransparencyChanged(settings.transparency);
-
-    if (IsPlaceable(settings.left, settings.top, qint64(settings.right) - settings.left,
-                    qint64(settings.bottom) - settings.top)) {
-        ApplySavedPlace(QRect(settings.left, settings.top, settings.right - settings.left,
-                              settings.bottom - settings.top));
-        if (windowControl.placesWindows)
-            startPlace = geometry().topLeft();
-    }
-    // Started folded: it unfolds to the size it had, not to the strip's.
-    if (settings.isMini)
-        savedPlacement = QRect(geometry().topLeft(),
-                               QSize(settings.unfoldedWidth, settings.unfoldedHeight));
-    keptSize = settings.isMini ? savedPlacement.size() : geometry().size();
+    panelWindow.Place();
     LayoutChildren();
-    created = true;
-    // A place that is not used counts as the one the panel takes: starting and closing again
-    // writes nothing.
-    if (savedRect.width() <= 0 || savedRect.height() <= 0)
-        keeper.CountAsSaved(Placement());
     ApplyTrayOption();
-}
-
-void CDDayWnd::ApplySavedPlace(const QRect& rect)
-{
-    setGeometry(rect);
-}
-
-bool CDDayWnd::IsPlaceable(qint64 left, qint64 top, qint64 width, qint64 height)
-{
-    const auto inRange = [](qint64 v) { return v >= -QWIDGETSIZE_MAX && v <= QWIDGETSIZE_MAX; };
-    if (width <= 0 || height <= 0 || width > QWIDGETSIZE_MAX || height > QWIDGETSIZE_MAX
-        || !inRange(left) || !inRange(top))
-        return false;
-    // A monitor unplugged or a panel left hanging over an edge must not take the panel with
-    // it: the caption's buttons and something to grab it by must be on one screen, inside
-    // what panels and docks leave free.
-    const int shownWidth = std::max(int(width), MINI_SIZE.width());
-    const int grabLeft =
-        std::max(0, shownWidth - CaptionButtonOffset(NEW_BUTTON_ID) - CAPTION_DRAG_MIN);
-    const QRect caption(int(left) + grabLeft, int(top), shownWidth - grabLeft, CAPTION_HEIGHT);
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    return std::any_of(screens.begin(), screens.end(), [&caption](const QScreen* s) {
-        return s->availableGeometry().contains(caption);
-    });
 }
 
 void CDDayWnd::OnEditorOpened()
@@ -195,15 +131,15 @@ void CDDayWnd::OnEditorOpened()
     keeper.SetEditing(true);
     // The form has a fixed size; a folded or small panel would cut its buttons off.
     if (settings.isMini)
-        ToggleMini();
+        panelWindow.ToggleMini();
     else
-        FitEditor();
+        panelWindow.FitEditor();
 }
 
 void CDDayWnd::OnEditorClosed()
 {
     keeper.SetEditing(false);
-    RestoreAfterEditor();
+    panelWindow.RestoreAfterEditor();
     TurnFilterOffWhenItsCategoryIsGone();
 }
 
@@ -216,7 +152,7 @@ void CDDayWnd::OnTransparencyChanged(int value)
     // Keys and clicks on the groove are final at once; a dragged handle when it is let go (the
     // page reports the final position again then, the handle no longer down).
     if (!settingWnd.Slider() || !settingWnd.Slider()->isSliderDown())
-        SaveSettings();
+        panelWindow.SaveSettings();
 }
 
 void CDDayWnd::OnSettingClosed()
@@ -225,23 +161,12 @@ void CDDayWnd::OnSettingClosed()
     list.show();
     // "확인" may have changed the tray option; the page's other ways out leave it as it was.
     ApplyTrayOption();
-    SaveSettings();
+    panelWindow.SaveSettings();
 }
 
 void CDDayWnd::BringForward()
 {
-    if (settings.isMini)
-        ToggleMini();
-    show();
-    raise();
-    // _NET_ACTIVE_WINDOW on X, xdg-activation on Wayland (with the launcher's token where
-    // one came). A desktop that refuses (no token, focus stealing prevention) is at least
-    // asked to mark the panel as wanting attention.
-    activateWindow();
-    QTimer::singleShot(ACTIVATION_WAIT_MS, this, [this] {
-        if (!isActiveWindow())
-            QApplication::alert(this);
-    });
+    panelWindow.BringForward();
 }
 
 void CDDayWnd::OnTrayShow()
@@ -323,8 +248,9 @@ void CDDayWnd::ShowWhatIsTold(CPlanKeeper& keeper, QWidget* window)
 
 void CDDayWnd::UpdateTray()
 {
+    const bool keepsOnTop = panelWindow.Control().keepsOnTop;
     if (tray)
-        tray->SetStayOnTop(settings.isTop && windowControl.keepsOnTop, windowControl.keepsOnTop);
+        tray->SetStayOnTop(settings.isTop && keepsOnTop, keepsOnTop);
 }
 
 std::unique_ptr<QMenu> CDDayWnd::BuildCategoryMenu()
@@ -369,7 +295,7 @@ void CDDayWnd::ApplyMenuCommand(int command)
     store.SortByDays();
     list.ResetView();
     update(QRect(0, 0, width(), CAPTION_HEIGHT));
-    SaveSettings();
+    panelWindow.SaveSettings();
 }
 
 void CDDayWnd::AfterRecordsChanged()
@@ -449,30 +375,16 @@ bool CDDayWnd::InResizeGrip(const QPoint& point) const
 
 bool CDDayWnd::event(QEvent* event)
 {
-    // The window system's own moves and resizes (a window manager's keyboard move, a
-    // screen that changed) are ours to keep as well.
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize)
-        && event->spontaneous()) {
-        if (event->type() == QEvent::Resize && systemResizing && !settings.isMini)
-            keptSize = size();
-        // The window manager has put the panel where it was asked to start, or moves it
-        // itself long after the start (a keyboard move): where it is now is the place.
-        if (event->type() == QEvent::Move && startPlace
-            && (pos() == *startPlace
-                || (exposedFor.isValid() && exposedFor.elapsed() >= OUTSIDE_MOVE_SAVE_MS)))
-            startPlace.reset();
-        OnOutsideGeometryChange();
-    } else if (event->type() == QEvent::Move && startPlace && pos() != *startPlace) {
-        // Moved by the program itself (a fold, the editor's room): a new place of its own.
-        startPlace.reset();
-    }
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        panelWindow.OnGeometryEvent(*event);
     if (event->type() == QEvent::ToolTip) {
         // Each caption button says what it does and its key; the pin explains itself where it
         // cannot work.
         const auto* help = static_cast<QHelpEvent*>(event);
         const int id = buttons.HitTest(help->pos());
-        const QString tip = id == PIN_BUTTON_ID && !windowControl.keepsOnTop ? tr(NO_TOP_TIP)
-                                                                             : CaptionButtonTip(id);
+        const QString tip = id == PIN_BUTTON_ID && !panelWindow.Control().keepsOnTop
+                                ? tr(NO_TOP_TIP)
+                                : CaptionButtonTip(id);
         if (!tip.isEmpty())
             QToolTip::showText(help->globalPos(), tip, this, CaptionButtonRect(id, width()));
         else
@@ -548,47 +460,17 @@ void CDDayWnd::LayoutChildren()
 void CDDayWnd::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous() && windowHandle()) {
-        // Under openbox (and any window manager that reparents the same way) the position
-        // Qt reports for a new window can be wrong: the xcb plugin takes the position of the
-        // first ConfigureNotify from a coordinate query, and that query can be answered after
-        // the window manager has put the window into its frame but before it has moved the
-        // frame into place — the frame still at (0, 0). The manager then sends no synthetic
-        // ConfigureNotify, since from its side the window never moved, so Qt keeps (0, 0) and
-        // the first drag, resize or fold, every pop-up and message box placed against the
-        // panel, and the saved place are all off by the panel's real position. Whether it
-        // happens depends only on when the program reads its events (a panel that does more
-        // at start-up hits the gap more often than a bare window). So: remember where the
-        // window is being shown, and once it is exposed (managed and mapped), ask for that
-        // place again if Qt's idea differs; a compliant manager answers a ConfigureRequest with
-        // a real or synthetic ConfigureNotify in root coordinates, which Qt takes as it is.
-        shownAt = geometry();
-        windowHandle()->removeEventFilter(this);
-        windowHandle()->installEventFilter(this);
-    }
+    panelWindow.OnShow(*event);
     keeper.CheckDate();
-}
-
-bool CDDayWnd::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == windowHandle() && event->type() == QEvent::Expose && shownAt
-        && windowHandle()->isExposed()) {
-        const QRect intended = *std::exchange(shownAt, std::nullopt);
-        exposedFor.start();
-        if (geometry() != intended)
-            setGeometry(intended);
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void CDDayWnd::closeEvent(QCloseEvent* event)
 {
-    outsideMoveSave.stop();
     // Closing always writes, as it always has: the file then says where the panel was.
-    SaveSettings(SaveWhen::Always);
-    if (!closed)
+    panelWindow.SaveSettings(CPanelWindow::SaveWhen::Always);
+    if (!panelWindow.IsClosed())
         keeper.End(property(CMainFrame::UNATTENDED_END).toBool());
-    closed = true;
+    panelWindow.SetClosed();
     event->accept();
 }
 
@@ -599,10 +481,10 @@ void CDDayWnd::mousePressEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
-    ApplyZOrder();
-    if (!dragging && PressCaptionButton(buttons.HitTest(point), QCursor::pos()))
+    panelWindow.ApplyZOrder();
+    if (!panelWindow.IsDragging() && PressCaptionButton(buttons.HitTest(point), QCursor::pos()))
         return;
-    StartDrag(point, event->globalPosition().toPoint());
+    panelWindow.StartDrag(point, event->globalPosition().toPoint());
 }
 
 bool CDDayWnd::PressCaptionButton(int id, const QPoint& menuAt)
@@ -617,7 +499,7 @@ bool CDDayWnd::PressCaptionButton(int id, const QPoint& menuAt)
     case SETTING_BUTTON_ID:
         // The page needs the list's room: a folded panel unfolds for it, as for the editor.
         if (settings.isMini)
-            ToggleMini();
+            panelWindow.ToggleMini();
         if (!IsSettingOpen())
             OpenSettingPage();
         return false;
@@ -681,17 +563,7 @@ QString CDDayWnd::CaptionButtonTip(int id) const
 
 void CDDayWnd::mouseReleaseEvent(QMouseEvent* event)
 {
-    systemMovePending = false;
-    if (dragging) {
-        dragging = false;
-        if (mouseMode == MouseResize)
-            keptSize = size();
-        mouseMode = MouseIdle;
-        UpdateCursor();
-        // The place is written when the user lets go, so a logout or a kill keeps it.
-        if (geometry() != dragStartRect)
-            SaveSettings();
-    }
+    panelWindow.EndDrag();
     update();
     event->accept();
 }
@@ -702,39 +574,14 @@ void CDDayWnd::mouseDoubleClickEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
-    ToggleMini();
+    panelWindow.ToggleMini();
 }
 
 void CDDayWnd::mouseMoveEvent(QMouseEvent* event)
 {
-    const QPoint point = event->position().toPoint();
-    // The pointer is ours again with no button held: a resize the window system drove is over.
-    if (event->buttons() == Qt::NoButton)
-        systemResizing = false;
-    if (dragging) {
-        // Measured from the press, in client geometry throughout (pos() would include a
-        // frame the window manager may report), so the grip stays under the pointer after
-        // the size stopped at its minimum and a frame margin never shifts the panel.
-        const QPoint delta = event->globalPosition().toPoint() - dragAnchor;
-        if (systemMovePending && delta.manhattanLength() >= QApplication::startDragDistance()) {
-            systemMovePending = false;
-            if (StartSystemDrag(false)) {
-                UpdateCursor();
-                return;
-            }
-        }
-        if (mouseMode == MouseMove) {
-            setGeometry(dragStartRect.translated(delta));
-        } else if (mouseMode == MouseResize) {
-            const QSize size = (dragStartRect.size() + QSize(delta.x(), delta.y()))
-                                   .expandedTo(minimumSize());
-            setGeometry(QRect(dragStartRect.topLeft(), size));
-        }
-    } else {
-        buttons.TrackHover(point, this);
-        mouseMode = InResizeGrip(point) ? MouseResize : MouseIdle;
-    }
-    UpdateCursor();
+    if (!panelWindow.IsDragging())
+        buttons.TrackHover(event->position().toPoint(), this);
+    panelWindow.OnPointerMove(*event);
 }
 
 void CDDayWnd::enterEvent(QEnterEvent* event)
@@ -747,10 +594,7 @@ void CDDayWnd::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
     buttons.TrackHover(QPoint(-1, -1), this);
-    if (!dragging) {
-        mouseMode = MouseIdle;
-        UpdateCursor();
-    }
+    panelWindow.OnPointerLeave();
 }
 
 void CDDayWnd::OnCloseButton()
@@ -767,15 +611,15 @@ void CDDayWnd::OnPinButton()
 {
     // Not offered where the window system keeps no window on top: the saved choice stays
     // for the sessions that can.
-    if (!windowControl.keepsOnTop)
+    if (!panelWindow.Control().keepsOnTop)
         return;
     const bool pinned = !buttons.IsButtonChecked(PIN_BUTTON_ID);
     buttons.SetButtonChecked(PIN_BUTTON_ID, pinned);
     buttons.SetButtonText(PIN_BUTTON_ID, pinned ? PINNED_TEXT : UNPINNED_TEXT);
     settings.isTop = pinned;
-    ApplyZOrder();
+    panelWindow.ApplyZOrder();
     update(CaptionButtonRect(PIN_BUTTON_ID, width()));
-    SaveSettings();
+    panelWindow.SaveSettings();
     UpdateTray();
 }
 
@@ -785,180 +629,11 @@ void CDDayWnd::OpenSettingPage()
     settingWnd.SetInitialTransparency(settings.transparency);
     settingWnd.Create(listRect);
     // Qt's Wayland plugin cannot make a window translucent: the slider says so, as the pin.
-    if (!windowControl.setsOpacity && settingWnd.Slider()) {
+    if (!panelWindow.Control().setsOpacity && settingWnd.Slider()) {
         settingWnd.Slider()->setEnabled(false);
         settingWnd.Slider()->setToolTip(tr("이 데스크톱에서는 투명도를 바꿀 수 없습니다"));
     }
     list.hide();
-}
-
-void CDDayWnd::StartDrag(const QPoint& point, const QPoint& globalPoint)
-{
-    const bool resize = InResizeGrip(point);
-    // A size the user picks while the editor is open is the panel's own size from then on.
-    if (resize)
-        grownFrom.reset();
-    // Wherever the panel lands from here is the user's choice, read back as it comes.
-    startPlace.reset();
-    systemResizing = false;
-    // The grip is always handed over where the window system takes it, a caption drag only
-    // where the program's own moves are not obeyed. An X window manager that took the
-    // pointer at the press would take the second click of a double-click (the fold) too: on
-    // sway's XWayland the drag is handed over once the pointer has gone a little way.
-    if ((resize || !windowControl.placesWindows) && StartSystemDrag(resize)) {
-        UpdateCursor();
-        return;
-    }
-    systemMovePending = !resize && !windowControl.ownMovesObeyed;
-    dragAnchor = globalPoint;
-    dragStartRect = geometry();
-    dragging = true;
-    mouseMode = resize ? MouseResize : MouseMove;
-    UpdateCursor();
-}
-
-bool CDDayWnd::StartSystemDrag(bool resize)
-{
-    // A Wayland compositor or an X window manager (EWMH) moves and resizes the window itself
-    // when asked, for the press in hand: it knows the screen edges, its other windows and its
-    // own rules, and it tells where the panel ended up. Only bare X has nobody to ask.
-    QWindow* window = windowHandle();
-    const bool started = window
-                         && (resize ? window->startSystemResize(Qt::BottomEdge | Qt::RightEdge)
-                                    : window->startSystemMove());
-    if (started) {
-        systemResizing = resize;
-        dragging = false;
-        mouseMode = MouseIdle;
-    }
-    return started;
-}
-
-void CDDayWnd::ToggleMini()
-{
-    settings.isMini = !settings.isMini;
-    if (settings.isMini) {
-        // The panel's own rectangle, not the one grown for an open editor.
-        savedPlacement = Placement();
-        if (!windowControl.placesWindows)
-            savedPlacement.setSize(keptSize);
-        grownFrom.reset();
-        UpdateMinimumSize();
-        setGeometry(QRect(savedPlacement.topLeft(), MINI_SIZE));
-    } else {
-        resize(savedPlacement.height() > CAPTION_HEIGHT ? savedPlacement.size() : EXPANDED_SIZE);
-        FitEditor();
-    }
-    ApplyZOrder();
-    SaveSettings();
-}
-
-QSize CDDayWnd::EditorPanelSize() const
-{
-    const CDDayEditWnd* editor = list.Editor();
-    if (!editor)
-        return MINI_SIZE;
-    // The form lies over the whole list at fixed places; its controls and the list's own
-    // margin around them must fit inside the list.
-    const QRect form = editor->childrenRect();
-    const int listWidth = form.x() + form.width() + CDDayList::MARGIN;
-    const int listHeight = form.y() + form.height() + CDDayList::MARGIN;
-    return QSize(MARGIN + listWidth + MARGIN, CAPTION_HEIGHT + listHeight + MARGIN)
-        .expandedTo(MINI_SIZE);
-}
-
-QRect CDDayWnd::Placement() const
-{
-    if (!grownFrom)
-        return geometry();
-    return QRect(grownFrom->topLeft() + (geometry().topLeft() - grownAt), grownFrom->size());
-}
-
-void CDDayWnd::FitEditor()
-{
-    if (list.Editor() && !settings.isMini) {
-        const QRect current = geometry();
-        QRect fitted(current.topLeft(), current.size().expandedTo(EditorPanelSize()));
-        if (fitted != current) {
-            // Grown on the screen it is on: moved up or left by what would hang over the
-            // edge, never past the screen's top or left.
-            const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
-            if (where) {
-                const QRect free = where->availableGeometry();
-                if (fitted.right() > free.right())
-                    fitted.moveRight(std::max(free.right(), free.left() + fitted.width() - 1));
-                if (fitted.bottom() > free.bottom())
-                    fitted.moveBottom(std::max(free.bottom(), free.top() + fitted.height() - 1));
-            }
-            if (!grownFrom)
-                grownFrom = Placement();
-            setGeometry(fitted);
-            grownAt = fitted.topLeft();
-        }
-    }
-    UpdateMinimumSize();
-}
-
-void CDDayWnd::RestoreAfterEditor()
-{
-    const QRect own = Placement();
-    const bool wasGrown = grownFrom.has_value();
-    grownFrom.reset();
-    UpdateMinimumSize();
-    if (wasGrown && !settings.isMini)
-        setGeometry(own);
-}
-
-void CDDayWnd::UpdateMinimumSize()
-{
-    setMinimumSize(list.Editor() && !settings.isMini ? EditorPanelSize() : MINI_SIZE);
-}
-
-void CDDayWnd::ApplyZOrder()
-{
-    SetTopmost(windowControl.keepsOnTop && (settings.isTop || settings.isMini));
-}
-
-void CDDayWnd::SetTopmost(bool on)
-{
-    if (IsTopmost() == on)
-        return;
-    QWindow* window = windowHandle();
-    if (window && testAttribute(Qt::WA_WState_Created)) {
-        // setWindowFlag() would re-create and hide a visible panel; change the hint on the
-        // native window and keep the widget's record of its flags in step.
-        overrideWindowFlags(windowFlags().setFlag(Qt::WindowStaysOnTopHint, on));
-        window->setFlag(Qt::WindowStaysOnTopHint, on);
-    } else {
-        setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    }
-}
-
-void CDDayWnd::UpdateCursor()
-{
-    setCursor(mouseMode == MouseResize ? Qt::SizeFDiagCursor : Qt::ArrowCursor);
-}
-
-void CDDayWnd::SaveSettings(SaveWhen when)
-{
-    if (!created || closed)
-        return;
-    outsideMoveSave.stop();
-    QRect placement = Placement();
-    // A position the window system does not tell (Wayland) is never written: the saved one
-    // stays, and the size is the one the user chose, not the compositor's.
-    if (!windowControl.placesWindows)
-        placement = QRect(keptPosition, settings.isMini ? MINI_SIZE : keptSize);
-    else if (startPlace)
-        placement.moveTopLeft(*startPlace);
-    // Folded, the size it unfolds to is kept too: the strip's own is the Windows version's.
-    keeper.SaveSettings(placement, settings.isMini ? savedPlacement.size() : QSize(0, 0), when);
-}
-
-void CDDayWnd::OnOutsideGeometryChange()
-{
-    if (created && !closed && !dragging && !shownAt && isVisible())
-        outsideMoveSave.start();
 }
 
 bool CDDayWnd::IsOnChild(const QPoint& point) const

@@ -1,25 +1,23 @@
 // CDDayWnd: the program's visible window — a frameless, semi-transparent tool panel with a
 // caption of five drawn buttons, the anniversary list in its body and the settings page. It
-// shows what its CPlanKeeper holds and tells it what the user did.
+// shows what its CPlanKeeper holds and tells it what the user did; its CPanelWindow places,
+// folds, pins and raises it.
 #pragma once
 
 #include "DDayList.h"
+#include "PanelWindow.h"
 #include "PlanKeeper.h"
-#include "Platform.h"
 #include "RectBtn.h"
 #include "SettingWnd.h"
 #include "TrayIcon.h"
 
-#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QPoint>
 #include <QRect>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class AppSettings;
 class QMenu;
@@ -60,21 +58,14 @@ public:
     static inline const char* const NO_TOP_TIP =
         QT_TRANSLATE_NOOP("CDDayWnd", "이 데스크톱에서는 항상 위에 둘 수 없습니다");
 
-    enum MouseMode { MouseMove = 0, MouseResize = 1, MouseIdle = 2 };
-
     // Shows the records `keeper` holds; the keeper must outlive the panel. Nothing is read
     // before Create().
     explicit CDDayWnd(CPlanKeeper& keeper);
     ~CDDayWnd() override;
 
     // Starts the keeper (the settings and the plan read), applies z-order, pin, transparency
-    // and the saved placement (first-run placement when none is saved or its caption could
-    // not be reached on any screen). Does not show the panel.
+    // and the saved placement (CPanelWindow::Place()). Does not show the panel.
     void Create();
-
-    // Whether a saved rectangle can be used: its caption strip with the buttons and some of
-    // its drag area lies on one screen's available area.
-    static bool IsPlaceable(qint64 left, qint64 top, qint64 width, qint64 height);
 
     // The editor opened over the list, or closed.
     void OnEditorOpened();
@@ -104,16 +95,6 @@ public:
     // category in sorted order.
     void ApplyMenuCommand(int command);
 
-    // The rectangle that is saved as the panel's place: its geometry, less what it grew by
-    // for the editor.
-    QRect Placement() const;
-    // The smallest panel that shows every control of the open editor whole.
-    QSize EditorPanelSize() const;
-    // Has the keeper write placement, options and filter when they changed since the last
-    // write, or always. Nothing is written after the panel has closed.
-    using SaveWhen = CPlanKeeper::SaveWhen;
-    void SaveSettings(SaveWhen when = SaveWhen::Changed);
-
     // What the caption would show: the rectangle of each button for a client width.
     static QRect CaptionButtonRect(int id, int clientWidth);
     // The key of caption button `id` (Ctrl+N, Ctrl+, Ctrl+F, Ctrl+T, Ctrl+Q), and what the
@@ -125,15 +106,13 @@ public:
     bool PressCaptionButton(int id, const QPoint& menuAt);
     bool InResizeGrip(const QPoint& point) const;
 
-    bool IsTopmost() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
     bool IsSettingOpen() const { return !settingWnd.isHidden(); }
-    bool IsDragging() const { return dragging; }
-    MouseMode Mode() const { return mouseMode; }
     // The applied alpha, 0..255.
     int Alpha() const { return alpha; }
 
     CDDayList& List() { return list; }
     CSettingWnd& SettingWnd() { return settingWnd; }
+    CPanelWindow& PanelWindow() { return panelWindow; }
     const CRectBtn& Buttons() const { return buttons; }
     // The category name the caption shows while a filter is on, elided to the room left of
     // the buttons; empty when no filter is on.
@@ -145,7 +124,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -161,77 +139,29 @@ private:
     void OnCloseButton();
     void OnPinButton();
     void OpenSettingPage();
-    void StartDrag(const QPoint& point, const QPoint& globalPoint);
-    // Hands the drag in hand to the window system; false where it takes none (bare X).
-    bool StartSystemDrag(bool resize);
-    void ToggleMini();
-    // While the editor is open the panel is at least EditorPanelSize(), moved as little as
-    // needed to stay on its screen; back to its own size once the editor has closed.
-    void FitEditor();
-    void RestoreAfterEditor();
-    void UpdateMinimumSize();
     void TurnFilterOffWhenItsCategoryIsGone();
     // The records changed under the list (outside change, merge): show what is there now.
     void AfterRecordsChanged();
     // A reminder was clicked: the panel comes forward with its record in the editor.
     void OpenRemindedRecord(const DDayItem& record);
-    // The one place the saved rectangle is applied at start. Under Wayland's xdg-shell only
-    // its size takes (the compositor places the window); a layer-shell surface, where a
-    // compositor offers one, would be anchored at the saved place here.
-    void ApplySavedPlace(const QRect& rect);
     // The tray icon made or dropped as the option says, then brought up to date.
     void ApplyTrayOption();
     // The tray's "항상 위" as the pin is now.
     void UpdateTray();
     // The tray tooltip names the soonest records.
     void ShowSoonest();
-    // A move or resize the panel did not make itself (the window manager's): saved once it
-    // has settled.
-    void OnOutsideGeometryChange();
-    // Topmost while pinned, and while collapsed (a strip must not get lost behind windows).
-    void ApplyZOrder();
-    void SetTopmost(bool on);
-    void UpdateCursor();
     // A press that a child (list, settings page) let through is not a press on the panel.
     bool IsOnChild(const QPoint& point) const;
 
     CPlanKeeper& keeper;
     AppSettings& settings;
     CDataMgr& store; // the keeper's: what the list shows
-    // What the window system lets the panel do (Wayland: no placing, no stay-on-top).
-    const CPlatform::WindowControl windowControl = CPlatform::Current();
-    // Where the panel is saved to be when its position cannot be read back: the saved place.
-    QPoint keptPosition = FIRST_RUN_RECT.topLeft();
-    // Wayland: the size the user chose (the saved one, a grip resize). A size the compositor
-    // imposes (a tiling layout, a maximised state) is never saved over it.
-    QSize keptSize = FIRST_RUN_RECT.size();
-    // A grip resize the window system drives is under way: the sizes it reports are the user's.
-    bool systemResizing = false;
-    // X: the saved place the panel was asked to start at, while the window manager has not put
-    // it there (sway centres a new window). It is saved in place of the manager's choice until
-    // the panel is moved.
-    std::optional<QPoint> startPlace;
-    QElapsedTimer exposedFor; // since the window system first showed the panel
-    QRect savedPlacement; // the expanded rectangle captured at the last collapse
     QRect listRect;
     CDDayList list;
     CSettingWnd settingWnd;
-    QPoint dragAnchor;    // global position of the press that started the drag
-    QRect dragStartRect;  // the panel's geometry at that press
-    bool dragging = false;
-    bool systemMovePending = false; // the window manager is asked once the pointer has moved
-    MouseMode mouseMode = MouseIdle;
     CRectBtn buttons;
     int alpha = 255;
-    QTimer outsideMoveSave;     // single shot: saves a window manager's move once it settles
-    bool created = false;
-    bool closed = false;
-    // The geometry the window was shown at, until the window system has exposed it.
-    std::optional<QRect> shownAt;
-    // While grown for the editor: the panel's own rectangle then, and where the grown panel
-    // was put (a drag of the grown panel moves the own rectangle along).
-    std::optional<QRect> grownFrom;
-    QPoint grownAt;
+    CPanelWindow panelWindow;
     std::unique_ptr<CTrayIcon> tray;
     std::function<void()> endProgram;
 };

@@ -41,7 +41,7 @@ public:
 
     // What the window system lets a program do with its own top-level windows. A Wayland
     // compositor that offers layer-shell (KDE, wlroots) could place the panel after all:
-    // support for it would say so here and anchor the panel where CDDayWnd applies its
+    // support for it would say so here and anchor the panel where CPanelWindow applies its
     // saved place (ApplySavedPlace).
     struct WindowControl
     {

@@ -772,12 +772,12 @@ void TestDDayWnd::pinStartsFromIsTop()
     const ButtonEntry* pin = panel.Buttons().FindButton(CDDayWnd::PIN_BUTTON_ID);
     QCOMPARE(pin->text, text);
     QCOMPARE(pin->checked, bool(isTop));
-    QCOMPARE(panel.IsTopmost(), bool(isTop));
+    QCOMPARE(panel.PanelWindow().IsTopmost(), bool(isTop));
 
     Click(panel, CDDayWnd::PIN_BUTTON_ID);
     QCOMPARE(pin->text, textAfterClick);
     QCOMPARE(pin->checked, !isTop);
-    QCOMPARE(panel.IsTopmost(), !isTop);
+    QCOMPARE(panel.PanelWindow().IsTopmost(), !isTop);
     QCOMPARE(f.settings.isTop, !isTop);
     QVERIFY(panel.isVisible());
 }
@@ -791,7 +791,7 @@ void TestDDayWnd::unpinnedStaysUnpinnedAfterRestart()
 
     CDDayWnd& again = f.Start();
     QCOMPARE(again.Buttons().FindButton(CDDayWnd::PIN_BUTTON_ID)->text, CDDayWnd::UNPINNED_TEXT);
-    QVERIFY(!again.IsTopmost());
+    QVERIFY(!again.PanelWindow().IsTopmost());
 }
 
 void TestDDayWnd::pressReassertsTopmostOnlyWhilePinnedOrCollapsed()
@@ -800,12 +800,12 @@ void TestDDayWnd::pressReassertsTopmostOnlyWhilePinnedOrCollapsed()
     CDDayWnd& panel = f.Start();
     const QPoint surface(10, 10);
     QTest::mouseClick(&panel, Qt::LeftButton, Qt::NoModifier, surface);
-    QVERIFY(!panel.IsTopmost());
+    QVERIFY(!panel.PanelWindow().IsTopmost());
 
     DoubleClick(panel, surface);
-    QVERIFY(panel.IsTopmost());
+    QVERIFY(panel.PanelWindow().IsTopmost());
     DoubleClick(panel, surface);
-    QVERIFY(!panel.IsTopmost());
+    QVERIFY(!panel.PanelWindow().IsTopmost());
 }
 
 void TestDDayWnd::categoryMenuListsAndChecks_data()
@@ -955,11 +955,11 @@ void TestDDayWnd::expandAfterCollapsedStartGivesDefaultSize()
     Fixture f({"left=40", "top=30", "width=200", "height=22", "IsMini=1", "IsTop=0"});
     CDDayWnd& panel = f.Start();
     QCOMPARE(panel.size(), QSize(200, 22));
-    QVERIFY(panel.IsTopmost());
+    QVERIFY(panel.PanelWindow().IsTopmost());
 
     DoubleClick(panel, QPoint(10, 10));
     QCOMPARE(panel.geometry(), QRect(40, 30, 300, 340));
-    QVERIFY(!panel.IsTopmost());
+    QVERIFY(!panel.PanelWindow().IsTopmost());
 }
 
 void TestDDayWnd::dragMovesThePanel()
@@ -968,8 +968,8 @@ void TestDDayWnd::dragMovesThePanel()
     CDDayWnd& panel = f.Start();
     Drag(panel, QPoint(20, 10), QPoint(37, -21));
     QCOMPARE(panel.geometry(), QRect(337, 29, 300, 340));
-    QVERIFY(!panel.IsDragging());
-    QCOMPARE(panel.Mode(), CDDayWnd::MouseIdle);
+    QVERIFY(!panel.PanelWindow().IsDragging());
+    QCOMPARE(panel.PanelWindow().Mode(), CPanelWindow::MouseIdle);
 }
 
 void TestDDayWnd::pressOnARowDoesNotDragThePanel()
@@ -988,7 +988,7 @@ void TestDDayWnd::pressOnARowDoesNotDragThePanel()
     QMouseEvent press(QEvent::MouseButtonPress, from, globalFrom, Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(&list, &press);
-    QVERIFY(!panel.IsDragging());
+    QVERIFY(!panel.PanelWindow().IsDragging());
     QMouseEvent move(QEvent::MouseMove, from + delta, globalFrom + delta, Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&list, &move);
@@ -1068,7 +1068,7 @@ void TestDDayWnd::onWaylandOnlyTheUsersSizeIsSaved()
     Fixture f({"left=420", "top=160", "width=320", "height=360"});
     CDDayWnd& panel = f.Start();
     panel.resize(1276, 691);
-    panel.SaveSettings(CDDayWnd::SaveWhen::Always);
+    panel.PanelWindow().SaveSettings(CPanelWindow::SaveWhen::Always);
     QCOMPARE(SavedRect(f.Saved()), QRect(420, 160, 320, 360));
 
     // Folded and unfolded: to the user's size, which the folded panel keeps saved.
@@ -1144,7 +1144,7 @@ void TestDDayWnd::grownSizeIsNeverSavedAsThePlace()
     CDDayWnd& panel = f.Start();
     Click(panel, CDDayWnd::NEW_BUTTON_ID);
     QVERIFY(panel.height() > CDDayWnd::FIRST_RUN_RECT.height());
-    QCOMPARE(panel.Placement(), CDDayWnd::FIRST_RUN_RECT);
+    QCOMPARE(panel.PanelWindow().Placement(), CDDayWnd::FIRST_RUN_RECT);
     // Dragged while grown: the panel's own rectangle goes along.
     Drag(panel, QPoint(10, 10), QPoint(20, 30));
     QCOMPARE(SavedRect(f.Saved()), CDDayWnd::FIRST_RUN_RECT.translated(20, 30));

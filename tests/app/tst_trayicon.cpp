@@ -337,7 +337,7 @@ void TestTrayIcon::panelStayOnTopIsThePin()
     p.panel->OnTrayStayOnTop(false);
     QVERIFY(!p.settings.isTop);
     QCOMPARE(p.panel->Buttons().FindButton(CDDayWnd::PIN_BUTTON_ID)->text, CDDayWnd::UNPINNED_TEXT);
-    QVERIFY(!p.panel->IsTopmost());
+    QVERIFY(!p.panel->PanelWindow().IsTopmost());
     QVERIFY(!p.Saved().isTop);
     QVERIFY(!p.panel->Tray()->Action(CTrayIcon::Command::StayOnTop)->isChecked());
     // The same again changes nothing.
@@ -345,7 +345,7 @@ void TestTrayIcon::panelStayOnTopIsThePin()
     QVERIFY(!p.settings.isTop);
     p.panel->OnTrayStayOnTop(true);
     QVERIFY(p.settings.isTop);
-    QVERIFY(p.panel->IsTopmost());
+    QVERIFY(p.panel->PanelWindow().IsTopmost());
     QVERIFY(p.Saved().isTop);
     QVERIFY(p.panel->Tray()->Action(CTrayIcon::Command::StayOnTop)->isChecked());
 }

@@ -1,0 +1,400 @@
+#include "PanelWindow.h"
+
+#include "AppSettings.h"
+#include "DDayWnd.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// A saved place is kept only if this much of the caption left of the buttons is reachable
+// too: enough to grab the panel by.
+constexpr int CAPTION_DRAG_MIN = 20;
+// A window manager's move comes as a stream of steps; save once it has stood still this long.
+constexpr int OUTSIDE_MOVE_SAVE_MS = 1000;
+// How long a desktop may take to activate the panel before it is marked urgent instead.
+constexpr int ACTIVATION_WAIT_MS = 500;
+
+} // namespace
+
+Qt::WindowFlags CPanelWindow::Flags()
+{
+    return (CPlatform::Current().toolWindow ? Qt::Tool : Qt::Window) | Qt::FramelessWindowHint;
+}
+
+CPanelWindow::CPanelWindow(CDDayWnd& panel, CPlanKeeper& keeper)
+    : panel(panel)
+    , keeper(keeper)
+    , settings(keeper.Settings())
+    , keptPosition(CDDayWnd::FIRST_RUN_RECT.topLeft())
+    , keptSize(CDDayWnd::FIRST_RUN_RECT.size())
+{
+    // Never smaller than the collapsed strip: a panel resized past its top-left corner
+    // must still be there to grab.
+    panel.setMinimumSize(CDDayWnd::MINI_SIZE);
+    panel.setGeometry(CDDayWnd::FIRST_RUN_RECT);
+
+    outsideMoveSave.setSingleShot(true);
+    outsideMoveSave.setInterval(OUTSIDE_MOVE_SAVE_MS);
+    connect(&outsideMoveSave, &QTimer::timeout, this, [this] { SaveSettings(); });
+}
+
+void CPanelWindow::Place()
+{
+    UpdateCursor();
+    const QRect savedRect = keeper.SavedPlacement();
+    const bool saved = savedRect.width() > 0 && savedRect.height() > 0;
+    if (saved)
+        keptPosition = savedRect.topLeft();
+    if (IsPlaceable(settings.left, settings.top, qint64(settings.right) - settings.left,
+                    qint64(settings.bottom) - settings.top)) {
+        ApplySavedPlace(QRect(settings.left, settings.top, settings.right - settings.left,
+                              settings.bottom - settings.top));
+        if (windowControl.placesWindows)
+            startPlace = panel.geometry().topLeft();
+    }
+    // Started folded: it unfolds to the size it had, not to the strip's.
+    if (settings.isMini)
+        savedPlacement = QRect(panel.geometry().topLeft(),
+                               QSize(settings.unfoldedWidth, settings.unfoldedHeight));
+    keptSize = settings.isMini ? savedPlacement.size() : panel.geometry().size();
+    placed = true;
+    // A place that is not used counts as the one the panel takes: starting and closing again
+    // writes nothing.
+    if (!saved)
+        keeper.CountAsSaved(Placement());
+}
+
+void CPanelWindow::ApplySavedPlace(const QRect& rect)
+{
+    panel.setGeometry(rect);
+}
+
+bool CPanelWindow::IsPlaceable(qint64 left, qint64 top, qint64 width, qint64 height)
+{
+    const auto inRange = [](qint64 v) { return v >= -QWIDGETSIZE_MAX && v <= QWIDGETSIZE_MAX; };
+    if (width <= 0 || height <= 0 || width > QWIDGETSIZE_MAX || height > QWIDGETSIZE_MAX
+        || !inRange(left) || !inRange(top))
+        return false;
+    // A monitor unplugged or a panel left hanging over an edge must not take the panel with
+    // it: the caption's buttons and something to grab it by must be on one screen, inside
+    // what panels and docks leave free.
+    const int shownWidth = std::max(int(width), CDDayWnd::MINI_SIZE.width());
+    const int grabLeft = std::max(
+        0, CDDayWnd::CaptionButtonRect(CDDayWnd::NEW_BUTTON_ID, shownWidth).x() - CAPTION_DRAG_MIN);
+    const QRect caption(int(left) + grabLeft, int(top), shownWidth - grabLeft,
+                        CDDayWnd::CAPTION_HEIGHT);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(), [&caption](const QScreen* s) {
+        return s->availableGeometry().contains(caption);
+    });
+}
+
+QRect CPanelWindow::Placement() const
+{
+    if (!grownFrom)
+        return panel.geometry();
+    return QRect(grownFrom->topLeft() + (panel.geometry().topLeft() - grownAt), grownFrom->size());
+}
+
+void CPanelWindow::SaveSettings(SaveWhen when)
+{
+    if (!placed || closed)
+        return;
+    outsideMoveSave.stop();
+    QRect placement = Placement();
+    // A position the window system does not tell (Wayland) is never written: the saved one
+    // stays, and the size is the one the user chose, not the compositor's.
+    if (!windowControl.placesWindows)
+        placement = QRect(keptPosition, settings.isMini ? CDDayWnd::MINI_SIZE : keptSize);
+    else if (startPlace)
+        placement.moveTopLeft(*startPlace);
+    // Folded, the size it unfolds to is kept too: the strip's own is the Windows version's.
+    keeper.SaveSettings(placement, settings.isMini ? savedPlacement.size() : QSize(0, 0), when);
+}
+
+void CPanelWindow::ToggleMini()
+{
+    settings.isMini = !settings.isMini;
+    if (settings.isMini) {
+        // The panel's own rectangle, not the one grown for an open editor.
+        savedPlacement = Placement();
+        if (!windowControl.placesWindows)
+            savedPlacement.setSize(keptSize);
+        grownFrom.reset();
+        UpdateMinimumSize();
+        panel.setGeometry(QRect(savedPlacement.topLeft(), CDDayWnd::MINI_SIZE));
+    } else {
+        panel.resize(savedPlacement.height() > CDDayWnd::CAPTION_HEIGHT ? savedPlacement.size()
+                                                                        : CDDayWnd::EXPANDED_SIZE);
+        FitEditor();
+    }
+    ApplyZOrder();
+    SaveSettings();
+}
+
+QSize CPanelWindow::EditorPanelSize() const
+{
+    const CDDayEditWnd* editor = panel.List().Editor();
+    if (!editor)
+        return CDDayWnd::MINI_SIZE;
+    // The form lies over the whole list at fixed places; its controls and the list's own
+    // margin around them must fit inside the list.
+    const QRect form = editor->childrenRect();
+    const int listWidth = form.x() + form.width() + CDDayList::MARGIN;
+    const int listHeight = form.y() + form.height() + CDDayList::MARGIN;
+    return QSize(CDDayWnd::MARGIN + listWidth + CDDayWnd::MARGIN,
+                 CDDayWnd::CAPTION_HEIGHT + listHeight + CDDayWnd::MARGIN)
+        .expandedTo(CDDayWnd::MINI_SIZE);
+}
+
+void CPanelWindow::FitEditor()
+{
+    if (panel.List().Editor() && !settings.isMini) {
+        const QRect current = panel.geometry();
+        QRect fitted(current.topLeft(), current.size().expandedTo(EditorPanelSize()));
+        if (fitted != current) {
+            // Grown on the screen it is on: moved up or left by what would hang over the
+            // edge, never past the screen's top or left.
+            const QScreen* where =
+                panel.screen() ? panel.screen() : QGuiApplication::primaryScreen();
+            if (where) {
+                const QRect free = where->availableGeometry();
+                if (fitted.right() > free.right())
+                    fitted.moveRight(std::max(free.right(), free.left() + fitted.width() - 1));
+                if (fitted.bottom() > free.bottom())
+                    fitted.moveBottom(std::max(free.bottom(), free.top() + fitted.height() - 1));
+            }
+            if (!grownFrom)
+                grownFrom = Placement();
+            panel.setGeometry(fitted);
+            grownAt = fitted.topLeft();
+        }
+    }
+    UpdateMinimumSize();
+}
+
+void CPanelWindow::RestoreAfterEditor()
+{
+    const QRect own = Placement();
+    const bool wasGrown = grownFrom.has_value();
+    grownFrom.reset();
+    UpdateMinimumSize();
+    if (wasGrown && !settings.isMini)
+        panel.setGeometry(own);
+}
+
+void CPanelWindow::UpdateMinimumSize()
+{
+    panel.setMinimumSize(panel.List().Editor() && !settings.isMini ? EditorPanelSize()
+                                                                   : CDDayWnd::MINI_SIZE);
+}
+
+void CPanelWindow::ApplyZOrder()
+{
+    SetTopmost(windowControl.keepsOnTop && (settings.isTop || settings.isMini));
+}
+
+bool CPanelWindow::IsTopmost() const
+{
+    return panel.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void CPanelWindow::SetTopmost(bool on)
+{
+    if (IsTopmost() == on)
+        return;
+    QWindow* window = panel.windowHandle();
+    if (window && panel.testAttribute(Qt::WA_WState_Created)) {
+        // setWindowFlag() would re-create and hide a visible panel; change the hint on the
+        // native window and keep the widget's record of its flags in step.
+        panel.overrideWindowFlags(panel.windowFlags().setFlag(Qt::WindowStaysOnTopHint, on));
+        window->setFlag(Qt::WindowStaysOnTopHint, on);
+    } else {
+        panel.setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    }
+}
+
+void CPanelWindow::BringForward()
+{
+    if (settings.isMini)
+        ToggleMini();
+    panel.show();
+    panel.raise();
+    // _NET_ACTIVE_WINDOW on X, xdg-activation on Wayland (with the launcher's token where
+    // one came). A desktop that refuses (no token, focus stealing prevention) is at least
+    // asked to mark the panel as wanting attention.
+    panel.activateWindow();
+    QTimer::singleShot(ACTIVATION_WAIT_MS, this, [this] {
+        if (!panel.isActiveWindow())
+            QApplication::alert(&panel);
+    });
+}
+
+void CPanelWindow::StartDrag(const QPoint& point, const QPoint& globalPoint)
+{
+    const bool resize = panel.InResizeGrip(point);
+    // A size the user picks while the editor is open is the panel's own size from then on.
+    if (resize)
+        grownFrom.reset();
+    // Wherever the panel lands from here is the user's choice, read back as it comes.
+    startPlace.reset();
+    systemResizing = false;
+    // The grip is always handed over where the window system takes it, a caption drag only
+    // where the program's own moves are not obeyed. An X window manager that took the
+    // pointer at the press would take the second click of a double-click (the fold) too: on
+    // sway's XWayland the drag is handed over once the pointer has gone a little way.
+    if ((resize || !windowControl.placesWindows) && StartSystemDrag(resize)) {
+        UpdateCursor();
+        return;
+    }
+    systemMovePending = !resize && !windowControl.ownMovesObeyed;
+    dragAnchor = globalPoint;
+    dragStartRect = panel.geometry();
+    dragging = true;
+    mouseMode = resize ? MouseResize : MouseMove;
+    UpdateCursor();
+}
+
+bool CPanelWindow::StartSystemDrag(bool resize)
+{
+    // A Wayland compositor or an X window manager (EWMH) moves and resizes the window itself
+    // when asked, for the press in hand: it knows the screen edges, its other windows and its
+    // own rules, and it tells where the panel ended up. Only bare X has nobody to ask.
+    QWindow* window = panel.windowHandle();
+    const bool started = window
+                         && (resize ? window->startSystemResize(Qt::BottomEdge | Qt::RightEdge)
+                                    : window->startSystemMove());
+    if (started) {
+        systemResizing = resize;
+        dragging = false;
+        mouseMode = MouseIdle;
+    }
+    return started;
+}
+
+void CPanelWindow::OnPointerMove(const QMouseEvent& event)
+{
+    // The pointer is ours again with no button held: a resize the window system drove is over.
+    if (event.buttons() == Qt::NoButton)
+        systemResizing = false;
+    if (dragging) {
+        // Measured from the press, in client geometry throughout (pos() would include a
+        // frame the window manager may report), so the grip stays under the pointer after
+        // the size stopped at its minimum and a frame margin never shifts the panel.
+        const QPoint delta = event.globalPosition().toPoint() - dragAnchor;
+        if (systemMovePending && delta.manhattanLength() >= QApplication::startDragDistance()) {
+            systemMovePending = false;
+            if (StartSystemDrag(false)) {
+                UpdateCursor();
+                return;
+            }
+        }
+        if (mouseMode == MouseMove) {
+            panel.setGeometry(dragStartRect.translated(delta));
+        } else if (mouseMode == MouseResize) {
+            const QSize size = (dragStartRect.size() + QSize(delta.x(), delta.y()))
+                                   .expandedTo(panel.minimumSize());
+            panel.setGeometry(QRect(dragStartRect.topLeft(), size));
+        }
+    } else {
+        mouseMode = panel.InResizeGrip(event.position().toPoint()) ? MouseResize : MouseIdle;
+    }
+    UpdateCursor();
+}
+
+void CPanelWindow::OnPointerLeave()
+{
+    if (!dragging) {
+        mouseMode = MouseIdle;
+        UpdateCursor();
+    }
+}
+
+void CPanelWindow::EndDrag()
+{
+    systemMovePending = false;
+    if (!dragging)
+        return;
+    dragging = false;
+    if (mouseMode == MouseResize)
+        keptSize = panel.size();
+    mouseMode = MouseIdle;
+    UpdateCursor();
+    // The place is written when the user lets go, so a logout or a kill keeps it.
+    if (panel.geometry() != dragStartRect)
+        SaveSettings();
+}
+
+void CPanelWindow::UpdateCursor()
+{
+    panel.setCursor(mouseMode == MouseResize ? Qt::SizeFDiagCursor : Qt::ArrowCursor);
+}
+
+void CPanelWindow::OnGeometryEvent(const QEvent& event)
+{
+    // The window system's own moves and resizes (a window manager's keyboard move, a
+    // screen that changed) are ours to keep as well.
+    if (event.spontaneous()) {
+        if (event.type() == QEvent::Resize && systemResizing && !settings.isMini)
+            keptSize = panel.size();
+        // The window manager has put the panel where it was asked to start, or moves it
+        // itself long after the start (a keyboard move): where it is now is the place.
+        if (event.type() == QEvent::Move && startPlace
+            && (panel.pos() == *startPlace
+                || (exposedFor.isValid() && exposedFor.elapsed() >= OUTSIDE_MOVE_SAVE_MS)))
+            startPlace.reset();
+        OnOutsideGeometryChange();
+    } else if (event.type() == QEvent::Move && startPlace && panel.pos() != *startPlace) {
+        // Moved by the program itself (a fold, the editor's room): a new place of its own.
+        startPlace.reset();
+    }
+}
+
+void CPanelWindow::OnOutsideGeometryChange()
+{
+    if (placed && !closed && !dragging && !shownAt && panel.isVisible())
+        outsideMoveSave.start();
+}
+
+void CPanelWindow::OnShow(const QShowEvent& event)
+{
+    QWindow* window = panel.windowHandle();
+    if (event.spontaneous() || !window)
+        return;
+    // Under openbox (and any window manager that reparents the same way) the position
+    // Qt reports for a new window can be wrong: the xcb plugin takes the position of the
+    // first ConfigureNotify from a coordinate query, and that query can be answered after
+    // the window manager has put the window into its frame but before it has moved the
+    // frame into place — the frame still at (0, 0). The manager then sends no synthetic
+    // ConfigureNotify, since from its side the window never moved, so Qt keeps (0, 0) and
+    // the first drag, resize or fold, every pop-up and message box placed against the
+    // panel, and the saved place are all off by the panel's real position. Whether it
+    // happens depends only on when the program reads its events (a panel that does more
+    // at start-up hits the gap more often than a bare window). So: remember where the
+    // window is being shown, and once it is exposed (managed and mapped), ask for that
+    // place again if Qt's idea differs; a compliant manager answers a ConfigureRequest with
+    // a real or synthetic ConfigureNotify in root coordinates, which Qt takes as it is.
+    shownAt = panel.geometry();
+    window->removeEventFilter(this);
+    window->installEventFilter(this);
+}
+
+bool CPanelWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == panel.windowHandle() && event->type() == QEvent::Expose && shownAt
+        && panel.windowHandle()->isExposed()) {
+        const QRect intended = *std::exchange(shownAt, std::nullopt);
+        exposedFor.start();
+        if (panel.geometry() != intended)
+            panel.setGeometry(intended);
+    }
+    return QObject::eventFilter(watched, event);
+}
