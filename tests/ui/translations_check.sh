@@ -11,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 # What may: the Korean alarm-time markers, read in every language, the font's name and the
 # stored value of the filter of every category.
 untranslated=$(grep -nP '(QStringLiteral\(|u)"[^"]*[\x{AC00}-\x{D7A3}]' \
-    "$src"/ui/*.{cpp,h} "$src"/app/*.{cpp,h} "$src"/data/*.{cpp,h} |
+    "$src"/ui/*.{cpp,h} "$src"/app/*/*.{cpp,h} "$src"/app/*.cpp "$src"/data/*.{cpp,h} |
     grep -vP ':\d+:\s*(//|\*)' |
     grep -vE 'AFTERNOON = |\(\?<before>|UI_FONT_FACE = |ALL_TYPES = ' || true)
 if [ -n "$untranslated" ]; then
