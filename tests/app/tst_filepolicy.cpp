@@ -4,6 +4,7 @@
 // what the program writes never lands on it. Every name the program keeps a file under, met
 // through a whole run and the start after it.
 #include "AppSettings.h"
+#include "CollectedMessages.h"
 #include "DDayWnd.h"
 #include "FileBytes.h"
 #include "MainFrame.h"
@@ -300,20 +301,6 @@ struct Sandbox
     AppSettings settings;
     std::unique_ptr<CMainFrame> frame;
     std::unique_ptr<CPlanKeeper> keeper;
-};
-
-// Collects what message boxes would have said, for the life of the object.
-struct Messages
-{
-    Messages()
-    {
-        SetMessageAnswererForTest([this](const QString& text, const QString&) {
-            texts << text;
-            return QMessageBox::Ok;
-        });
-    }
-    ~Messages() { SetMessageAnswererForTest({}); }
-    QStringList texts;
 };
 
 // What every row comes to: nothing hung; the private file is as it was; no file below the

@@ -1,4 +1,5 @@
 #include "AppSettings.h"
+#include "CollectedMessages.h"
 #include "DDayWnd.h"
 #include "FileBytes.h"
 #include "HeldReadAhead.h"
@@ -78,20 +79,6 @@ DDayItem AlarmOn(const QDate& date, const QString& title)
     item.alarmTime = 1030;
     return item;
 }
-
-// Collects what message boxes would have said, for the life of the object.
-struct Messages
-{
-    Messages()
-    {
-        SetMessageAnswererForTest([this](const QString& text, const QString&) {
-            texts << text;
-            return QMessageBox::Ok;
-        });
-    }
-    ~Messages() { SetMessageAnswererForTest({}); }
-    QStringList texts;
-};
 
 } // namespace
 
