@@ -112,6 +112,8 @@ private slots:
     void theEndSavesWhatAFailedSaveLeft_data();
     void theEndSavesWhatAFailedSaveLeft();
 
+    void anEditIsSavedAndTold_data();
+    void anEditIsSavedAndTold();
     void theFeedFollowsEverySave_data();
     void theFeedFollowsEverySave();
     void aFeedThatCannotBeWrittenIsSaidOnce();
@@ -635,6 +637,59 @@ void TestPlanKeeper::theFeedFollowsEverySave_data()
     QTest::newRow("on, saved at the end") << true << true;
     QTest::newRow("off, an edit saved") << false << false;
     QTest::newRow("off, saved at the end") << false << true;
+}
+
+void TestPlanKeeper::anEditIsSavedAndTold_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("added") << "add";
+    QTest::newRow("changed") << "change";
+    QTest::newRow("removed") << "remove";
+    QTest::newRow("changed, but gone meanwhile") << "change gone";
+}
+
+// What the editor and the list hand over is changed in the store, saved, and told to the
+// views; the reminders follow it.
+void TestPlanKeeper::anEditIsSavedAndTold()
+{
+    QFETCH(QString, edit);
+    const Messages messages;
+    Fixture f;
+    f.today = QDate::currentDate(); // the reminders ring on the clock's days
+    CPlanKeeper& keeper = f.Start();
+    keeper.StartReminders();
+    keeper.Add(AlarmOn(f.today.addDays(5), QStringLiteral("그대로")));
+    keeper.Add(AlarmOn(f.today.addDays(9), QStringLiteral("고칠 것")));
+    const quint32 id = keeper.Store().IdAt(1);
+    QSignalSpy told(&keeper, &CPlanKeeper::recordsChanged);
+    bool taken = true;
+    QStringList expected{QStringLiteral("그대로"), QStringLiteral("고칠 것")};
+    if (edit == "add") {
+        keeper.Add(AlarmOn(f.today.addDays(1), QStringLiteral("새 것")));
+        expected.prepend(QStringLiteral("새 것"));
+    } else if (edit == "remove") {
+        QVERIFY(keeper.Remove(id));
+        expected.removeLast();
+    } else {
+        if (edit == "change gone")
+            QVERIFY(keeper.Store().RemoveItem(id));
+        // Sooner now: it goes first.
+        taken = keeper.Change(id, AlarmOn(f.today.addDays(2), QStringLiteral("고친 것")));
+        expected = edit == "change gone" ? QStringList{QStringLiteral("그대로")}
+                                         : QStringList{QStringLiteral("고친 것"), QStringLiteral("그대로")};
+    }
+    QCOMPARE(taken, edit != "change gone");
+    QCOMPARE(told.size(), taken ? 1 : 0);
+    QCOMPARE(f.Titles(), expected);
+    if (taken) {
+        CDataMgr saved(f.settings.LunarTablePath(), f.settings.PlanFilePath(), [&f] { return f.today; });
+        QVERIFY(saved.LoadPlan());
+        QCOMPARE(Titles(saved), expected);
+        QCOMPARE(keeper.Reminders().NextDue(),
+                 std::optional(QDateTime(f.today.addDays(edit == "add" ? 1 : edit == "change" ? 2 : 5),
+                                         QTime(10, 30))));
+    }
+    QVERIFY(messages.texts.isEmpty());
 }
 
 void TestPlanKeeper::theFeedFollowsEverySave()
