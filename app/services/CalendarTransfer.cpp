@@ -54,6 +54,14 @@ bool CCalendarTransfer::WriteFeed(const CDataMgr& store, const QString& file,
     return false;
 }
 
+ICalendarImport CCalendarTransfer::Import(CDataMgr& store, const QByteArray& text)
+{
+    ICalendarImport read = ReadICalendar(text, store.Counter(), store.AllItems(), store.Today());
+    if (read.error.isEmpty())
+        store.AddAsChanges(read.records);
+    return read;
+}
+
 std::optional<QByteArray> CCalendarTransfer::Read(const QString& file, QString* why)
 {
     QFile in;

@@ -37,4 +37,8 @@ public:
     // past ICALENDAR_MAX_BYTES at most so that a larger one is told; none, with `why` set,
     // when it cannot be read.
     static std::optional<QByteArray> Read(const QString& file, QString* why);
+    // Adds to `store` the events of the calendar `text` that it lacks, as records (sorted once,
+    // saved by the next save); what was read, and why nothing was added when it is no
+    // calendar (`error`).
+    static ICalendarImport Import(CDataMgr& store, const QByteArray& text);
 };

@@ -98,12 +98,10 @@ int Import(CDataMgr& store, const QString& file)
         return Fail(QStringLiteral("cannot open %1: %2").arg(QDir::toNativeSeparators(file), why));
     if (!LoadStore(store, &why))
         return Fail(why);
-    const ICalendarImport read = ReadICalendar(*text, store.Counter(), store.AllItems(), store.Today());
+    const ICalendarImport read = CCalendarTransfer::Import(store, *text);
     if (!read.error.isEmpty())
         return Fail(QStringLiteral("%1: %2; nothing was imported")
                         .arg(QDir::toNativeSeparators(file), read.error));
-    for (DDayItem record : read.records)
-        store.AddItem(record);
     if (!read.records.empty() && !store.SavePlan())
         return Fail(SaveFailure(store) + QStringLiteral("; nothing was imported"));
     Print(stdout, QStringLiteral("%1 added, %2 skipped").arg(read.records.size()).arg(read.skipped));

@@ -463,8 +463,7 @@ CPlanKeeper::ICalendarAdded CPlanKeeper::ImportICalendar(const QString& file)
         result.error = tr("%1 을 열 수 없습니다.\n%2").arg(QDir::toNativeSeparators(file), why);
         return result;
     }
-    const ICalendarImport read =
-        ReadICalendar(*text, store.Counter(), store.AllItems(), store.Today());
+    const ICalendarImport read = CCalendarTransfer::Import(store, *text);
     if (!read.error.isEmpty()) {
         result.error = tr("%1 은 읽을 수 있는 iCalendar 파일이 아니어서 아무것도 "
                           "가져오지 않았습니다.\n%2")
@@ -475,8 +474,6 @@ CPlanKeeper::ICalendarAdded CPlanKeeper::ImportICalendar(const QString& file)
     result.skipped = read.skipped;
     if (read.records.empty())
         return result;
-    for (DDayItem record : read.records)
-        store.AddItem(record);
     // A failed save is said by it; the records stay for the next one.
     SaveAndReport();
     AfterRecordsChanged();
