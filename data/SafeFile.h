@@ -60,8 +60,8 @@ public:
     SafeFile& operator=(const SafeFile&) = delete;
 
     // Makes the staged file beside the target under a new unpredictable name (never through a
-    // link), with the mode of the regular file it is to replace, else `newMode`; `newMode`
-    // also bounds the mode when `modeFrom` names the file whose mode it takes (a copy).
+    // link), with the mode of the regular file it is to replace, else `newMode`. A copy names
+    // its source in `modeFrom` and takes its mode instead, so it is never readable by more.
     bool Open(QFileDevice::Permissions newMode = PRIVATE, const QString& modeFrom = {});
     // The staged file, open for writing.
     QFile& Device() { return staged; }
