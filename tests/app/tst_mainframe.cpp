@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "MainFrame.h"
 #include "OwnFolders.h"
 
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include <csignal>
 
@@ -71,6 +74,7 @@ private slots:
     void oneProgramPerDataFolder();
     void aPanelComesForwardItsOwnWay();
     void secondStartGivesWay();
+    void noLockNoStart_data();
     void noLockNoStart();
     void endSignalsCloseThePanel_data();
     void endSignalsCloseThePanel();
@@ -273,8 +277,22 @@ void TestMainFrame::secondStartGivesWay()
     CMainFrame::SetPanelMaker({});
 }
 
+void TestMainFrame::noLockNoStart_data()
+{
+    // What XDG_RUNTIME_DIR names, below the test's folder ("" for none of it).
+    QTest::addColumn<QString>("runtime");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("below a plain file") << "plain/run" << 0;
+    // Anyone could plant a link or a FIFO at the lock's or the raise file's name there.
+    QTest::newRow("a folder others can write") << "shared" << 01777;
+    QTest::newRow("a folder others can read") << "open" << 0755;
+    QTest::newRow("a relative name") << "" << 0;
+}
+
 void TestMainFrame::noLockNoStart()
 {
+    QFETCH(QString, runtime);
+    QFETCH(int, mode);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     {
@@ -285,19 +303,20 @@ void TestMainFrame::noLockNoStart()
         QVERIFY(!second.ClaimDataFolder(dir.path() + u'/'));
         QVERIFY(second.ClaimError().isEmpty());
     }
-    // Neither the runtime folder nor the temporary one can hold a file (below a plain file);
-    // Qt's last resort, a folder at the root, can be made by root alone.
-    if (::geteuid() == 0)
-        QSKIP("root can make a runtime folder at the root; the read-only case runs end to end");
-    const QString blocker = dir.filePath(QStringLiteral("plain"));
-    {
-        QFile plain(blocker);
-        QVERIFY(plain.open(QIODevice::WriteOnly));
+    const QString dataDir = dir.filePath(QStringLiteral("data/"));
+    QVERIFY(QDir().mkpath(dataDir));
+    QVERIFY(WriteAll(dir.filePath(QStringLiteral("plain")), "x"));
+    const QString folder = runtime.isEmpty() ? QStringLiteral("run") : dir.filePath(runtime);
+    if (mode) {
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
     }
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    const QByteArray temp = qgetenv("TMPDIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(blocker + QStringLiteral("/run")));
-    qputenv("TMPDIR", QFile::encodeName(blocker + QStringLiteral("/tmp")));
+    const QString temp = dir.filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(temp));
+    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray tempBefore = qgetenv("TMPDIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+    qputenv("TMPDIR", QFile::encodeName(temp));
     int made = 0;
     CMainFrame::SetPanelMaker([&made] {
         ++made;
@@ -305,16 +324,20 @@ void TestMainFrame::noLockNoStart()
     });
 
     CMainFrame frame;
-    const bool created = frame.Create(dir.path() + u'/');
+    const bool created = frame.Create(dataDir);
     CMainFrame::SetPanelMaker({});
-    qputenv("XDG_RUNTIME_DIR", runtime);
-    qputenv("TMPDIR", temp);
+    qputenv("XDG_RUNTIME_DIR", before);
+    qputenv("TMPDIR", tempBefore);
 
-    // The program does not run unlocked, and it says why; no success either.
+    // The program does not run unlocked, and it says why; no success either. Nothing of it
+    // lands in a shared temporary folder instead.
     QVERIFY(!created);
     QCOMPARE(made, 0);
     QVERIFY(!frame.GaveWay());
-    QVERIFY2(frame.ClaimError().contains(blocker), qPrintable(frame.ClaimError()));
+    QVERIFY2(frame.ClaimError().contains(QDir::toNativeSeparators(folder)), qPrintable(frame.ClaimError()));
+    QVERIFY(QDir(temp).isEmpty());
+    if (mode)
+        QVERIFY(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 void TestMainFrame::endSignalsCloseThePanel_data()
