@@ -54,6 +54,16 @@ void Print(const char* name, const std::vector<double>& ms)
                 ms.size());
 }
 
+// Whether the editor confirms `item` as it stands: its day is one of its month.
+bool FormTakes(const DDayItem& item)
+{
+    if (item.lunar)
+        return item.day >= 1 && item.day <= 30;
+    const int year = item.year != 0 && !item.repeat ? item.year : 2000;
+    return item.month >= 1 && item.month <= 12 && item.day >= 1
+           && item.day <= QDate(year, item.month, 1).daysInMonth();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -94,7 +104,11 @@ int main(int argc, char** argv)
     std::vector<double> openMs, typeMs, confirmMs, totalMs;
     QElapsedTimer clock;
     for (int run = 0; run < runs; ++run) {
-        const int index = int((qint64(run) * 7919 + 13) % records);
+        int index = int((qint64(run) * 7919 + 13) % records);
+        // The sample holds dates the form refuses (2/31) so that the store keeps them; which
+        // record stands at an index depends on today, so one the form takes is looked for.
+        while (!FormTakes(*store.GetItem(index)))
+            index = (index + 1) % records;
         const QString title = QStringLiteral("고친 제목 %1").arg(run);
 
         clock.start();
