@@ -476,7 +476,18 @@ bool CPlanDisk::Save()
         // what is held here is saved over it (the broken file kept beside it first). Kept open:
         // what it holds can still be read after another writer replaced it.
         auto seen = std::make_shared<QFile>(planPath);
-        const FileStamp disk = StampOf(*seen);
+        FileStamp disk = StampOf(*seen);
+        // One too large to be read may hold anything: it is kept beside, never replaced.
+        if (disk.special && !disk.notAFile) {
+            QString why;
+            const QString kept = SafeFile::MoveToNumbered(planPath, planPath + QStringLiteral(".bak"), &why);
+            if (kept.isEmpty()) {
+                saveError = {PlanSaveStep::Backup, QFileDevice::CopyError, why};
+                return false;
+            }
+            backupNotice = kept;
+            disk = {};
+        }
         if (disk != base && disk.exists && disk.size > 0) {
             if (!(baseFile ? MergeChanges(*baseFile, base, *seen, disk) : MergeOnto(*seen, disk)))
                 return false;
@@ -534,17 +545,33 @@ bool CPlanDisk::Save()
         // Another writer's version was there instead of the one merged onto: its changes are
         // merged, and written again in the next round. It is removed only once that is sound.
         if (replaced.exists) {
-            QFile aside;
-            if (SafeFile::OpenForReading(aside, staged, MAX_PLAN_FILE_SIZE) != FileOpen::Opened
-                || !MergeChanges(*seen, disk, aside, replaced)) {
-                QFile::remove(staged);
-                return false;
-            }
-            // Its records are held now, but would be on no disk if this was the last round.
             QString why;
-            if (round + 1 == SAVE_ROUNDS && KeepBackup(staged, why).isEmpty())
-                qWarning("%s", qUtf8Printable(why));
-            QFile::remove(staged);
+            QFile aside;
+            const bool merged =
+                SafeFile::OpenForReading(aside, staged, MAX_PLAN_FILE_SIZE, &why) == FileOpen::Opened
+                && MergeChanges(*seen, disk, aside, replaced);
+            aside.close();
+            // That version is on no other name: one that could not be merged, or whose records
+            // would be on no disk if this was the last round, is kept beside the plan file.
+            if (!merged || round + 1 == SAVE_ROUNDS) {
+                QString moveWhy;
+                const QString kept =
+                    SafeFile::MoveToNumbered(staged, planPath + QStringLiteral(".bak"), &moveWhy);
+                if (kept.isEmpty())
+                    qWarning("%s; it stays as %s", qUtf8Printable(moveWhy), qUtf8Printable(staged));
+                else
+                    backupNotice = kept;
+                staged.clear();
+                if (!merged) {
+                    if (saveError.step == PlanSaveStep::None)
+                        saveError = {PlanSaveStep::Backup, QFileDevice::ReadError,
+                                     QStringLiteral("another writer's version could not be read: %1")
+                                         .arg(why)};
+                    return false;
+                }
+            } else {
+                QFile::remove(staged);
+            }
         }
         staged.clear();
     }
@@ -647,6 +674,11 @@ CPlanDisk::Placed CPlanDisk::Replace(const QString& staged, const QString& targe
         if (error == 0) {
             if (!expected.exists)
                 return Placed::Done;
+            // A folder put there meanwhile is somebody's: it goes back, and nothing is saved.
+            if (SafeFile::EntryAt(staged) == FileEntry::Folder) {
+                SafeFile::Rename(staged, target, SafeFile::RenameHow::Exchange);
+                return failed(EISDIR);
+            }
             replaced = StampOf(staged);
             // A link or the like put there meanwhile holds no records: it just goes.
             if (replaced == expected || replaced.notAFile) {

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 
@@ -116,7 +118,8 @@ bool SafeFile::Open(QFileDevice::Permissions newMode, const QString& modeFrom)
     }
     return true;
 #else
-    stagedPath = target + STAGED_INFIX + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    // Six letters, as mkostemp makes them: a leftover is known by them everywhere.
+    stagedPath = target + STAGED_INFIX + QUuid::createUuid().toString(QUuid::Id128).left(6);
     staged.setFileName(stagedPath);
     if (!staged.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         stagedPath.clear();
@@ -297,8 +300,9 @@ std::optional<QByteArray> SafeFile::ReadAll(const QString& path, qint64 maxSize,
     FileOpen opened = OpenForReading(file, path, maxSize, why);
     std::optional<QByteArray> bytes;
     if (opened == FileOpen::Opened) {
-        // Read one byte past the bound: a file that grew since it was looked at is refused too.
-        bytes = file.read(maxSize + 1);
+        // Read one byte past its size, up to the bound: one that grew is refused too (and no
+        // room for the largest file allowed is taken for a small one).
+        bytes = file.read(std::min(file.size(), maxSize) + 1);
         if (file.error() != QFileDevice::NoError) {
             opened = Say(why, FileOpen::Failed, QStringLiteral("%1: %2").arg(path, file.errorString()));
             bytes.reset();
@@ -466,13 +470,14 @@ bool SafeFile::IsStagedName(const QString& name)
     return staged.match(name).hasMatch();
 }
 
-void SafeFile::RemoveLeftovers(const QString& folder, const QStringList& prefixes)
+void SafeFile::RemoveLeftovers(const QString& folder, const QStringList& targets)
 {
     const QDir dir(folder);
     const QStringList names = dir.entryList(QDir::Files | QDir::System | QDir::Hidden);
     for (const QString& name : names) {
-        const bool ours = std::any_of(prefixes.cbegin(), prefixes.cend(),
-                                      [&name](const QString& prefix) { return name.startsWith(prefix); });
+        const bool ours = std::any_of(targets.cbegin(), targets.cend(), [&name](const QString& target) {
+            return name.startsWith(target + STAGED_INFIX);
+        });
         if (!ours || !IsStagedName(name))
             continue;
         // Only the name goes: a link is removed, never what it points at.
@@ -499,8 +504,13 @@ FolderLock::~FolderLock()
     if (!native)
         return;
     // Removed while still held; a program that opened it meanwhile finds, once it holds it,
-    // that its name is no longer this file, and tries again (TryLock).
-    ::unlink(::Native(path).constData());
+    // that its name is no longer this file, and tries again (TryLock). Only this one's file:
+    // another may stand at the name by now.
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(native->fd, &held) == 0 && ::lstat(::Native(path).constData(), &named) == 0
+        && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        ::unlink(::Native(path).constData());
     ::close(native->fd);
 }
 

@@ -120,10 +120,10 @@ public:
     // Makes `path` and the folders above it that are missing, each new one for the user alone
     // (0700); true when it is a folder afterwards.
     static bool MakePrivateFolder(const QString& path);
-    // Removes the staged files a run that died left in `folder` for targets whose names start
-    // with one of `prefixes`; what else is there stays. Only for the one program the folder's
-    // lock lets write: another's save may be staged right now.
-    static void RemoveLeftovers(const QString& folder, const QStringList& prefixes);
+    // Removes the staged files a run that died left in `folder` for the targets named
+    // `targets`; what else is there stays. Only for the one program the folder's lock lets
+    // write: another's save may be staged right now.
+    static void RemoveLeftovers(const QString& folder, const QStringList& targets);
     // Whether `name` is the name of a staged file (its target's name, then STAGED_INFIX).
     static bool IsStagedName(const QString& name);
 

@@ -128,7 +128,11 @@ void CPlanKeeper::TakeRecords()
     planWatcher = std::make_unique<CPlanWatcher>(store.PlanPath(), CReminderLog::DefaultFolder());
     connect(planWatcher.get(), &CPlanWatcher::changed, this, &CPlanKeeper::OnPlanChanged);
     // What a save that died with its program staged is of no use: this run holds the folder.
-    SafeFile::RemoveLeftovers(QFileInfo(store.PlanPath()).absolutePath(), {QStringLiteral("wendal")});
+    const QFileInfo plan(store.PlanPath());
+    SafeFile::RemoveLeftovers(plan.absolutePath(),
+                              {plan.fileName(), plan.fileName() + QStringLiteral(".bak"),
+                               plan.fileName() + QStringLiteral(".unsaved"),
+                               QStringLiteral("wendal.ini"), QFileInfo(FeedPath()).fileName()});
     const QFileInfo states[] = {QFileInfo(reminderLog.FilePath()), QFileInfo(planWatcher->StatePath())};
     for (const QFileInfo& state : states)
         SafeFile::RemoveLeftovers(state.absolutePath(), {state.fileName()});
@@ -526,7 +530,8 @@ QString CPlanKeeper::KeepUnsavedRecords()
         SafeFile::MakePrivateFolder(folder);
         // A name no file has yet: an earlier run's kept records are never replaced.
         SafeFile out(QDir(folder).filePath(plan.fileName() + QStringLiteral(".unsaved")));
-        if (store.WritePlanFile(out)) {
+        // The records' copy has the plan file's mode, not that of what holds the first name.
+        if (out.Open(SafeFile::PRIVATE, plan.filePath()) && store.WritePlanFile(out)) {
             if (const QString path = out.CommitNumbered(); !path.isEmpty())
                 return path;
         }

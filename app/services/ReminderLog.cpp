@@ -77,7 +77,8 @@ bool CReminderLog::Load()
     error.clear();
     keptAside.clear();
     // A link, a FIFO or a device at its name is never read; like a broken file it is moved
-    // out of the way (a link as a link: what it points at is not touched).
+    // out of the way (a link as a link: what it points at is not touched). One that merely
+    // could not be opened now (no descriptor left, an I/O error) stays for the next start.
     QFile file;
     switch (SafeFile::OpenForReading(file, filePath, MAX_FILE_SIZE, &error)) {
     case FileOpen::Opened:
@@ -89,9 +90,10 @@ bool CReminderLog::Load()
         error = QStringLiteral("%1 is too large to be a reminder log").arg(filePath);
         [[fallthrough]];
     case FileOpen::Refused:
-    case FileOpen::Failed:
         if (SafeFile::EntryAt(filePath) != FileEntry::Folder)
             KeepAside();
+        return false;
+    case FileOpen::Failed:
         return false;
     }
     QJsonParseError parseError;

@@ -3,6 +3,7 @@
 // never written over.
 #include "DataMgr.h"
 #include "FileBytes.h"
+#include "SafeFile.h"
 #include "StoreTitles.h"
 
 #include <QTemporaryDir>
@@ -43,6 +44,8 @@ private slots:
     void followingABrokenOrGoneFileKeepsOurs();
     void noFileInItsPlaceIsFollowed_data();
     void noFileInItsPlaceIsFollowed();
+    void whatCannotBeMergedIsNeverLost_data();
+    void whatCannotBeMergedIsNeverLost();
     void writeLandingDuringTheSaveIsMerged_data();
     void writeLandingDuringTheSaveIsMerged();
     void writerMergingOntoOursIsNotDoubled();
@@ -364,6 +367,56 @@ void TestOutsideChanges::noFileInItsPlaceIsFollowed()
     QVERIFY(QFileInfo(fifo).exists());
     QCOMPARE(QDir(dir->path()).entryList({"wendal*"}, QDir::AllEntries | QDir::System),
              QStringList{"wendal.xml"});
+}
+
+void TestOutsideChanges::whatCannotBeMergedIsNeverLost_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("too large to read, put there during the save") << "large during";
+    QTest::newRow("too large to read, put there before the save") << "large before";
+    QTest::newRow("a folder, put there during the save") << "folder during";
+}
+
+// Another writer's file that cannot be read or merged (one far larger than a plan, a folder)
+// is never written over or removed: it is kept beside, or the save fails and says why.
+void TestOutsideChanges::whatCannotBeMergedIsNeverLost()
+{
+    QFETCH(QString, how);
+    const auto plant = [this, &how] {
+        QVERIFY(QFile::remove(store->PlanPath()));
+        if (how.startsWith("folder")) {
+            QVERIFY(QDir().mkpath(store->PlanPath() + "/inside"));
+            return;
+        }
+        QFile large(store->PlanPath());
+        QVERIFY(large.open(QIODevice::WriteOnly) && large.write("<WENDALY>") > 0);
+        QVERIFY(large.resize(MAX_PLAN_FILE_SIZE + 1)); // sparse: no room taken
+    };
+    int landed = 0;
+    if (how.endsWith("during"))
+        store->Disk().beforeReplaceForTest = [&] {
+            if (landed++ == 0)
+                plant();
+        };
+    else
+        plant();
+    DDayItem x = Named("X");
+    store->AddItem(x);
+    const bool saved = store->SavePlan();
+    QCOMPARE(saved, how == "large before");
+    QCOMPARE(store->Disk().SaveError().detail.isEmpty(), saved);
+    QCOMPARE(Titles(*store), (QStringList{"A", "B", "C", "X"}));
+    if (how.startsWith("folder")) {
+        QVERIFY(QFileInfo::exists(store->PlanPath() + "/inside"));
+        QCOMPARE(QDir(dir->path()).entryList({"wendal*"}, QDir::AllEntries | QDir::System),
+                 QStringList{"wendal.xml"});
+        return;
+    }
+    // Kept beside, whole, and said.
+    QCOMPARE(QFileInfo(store->PlanPath() + ".bak").size(), MAX_PLAN_FILE_SIZE + 1);
+    QCOMPARE(store->Disk().TakeBackupNotice(), store->PlanPath() + ".bak");
+    if (saved)
+        QCOMPARE(OnDisk(), (QStringList{"A", "B", "C", "X"}));
 }
 
 void TestOutsideChanges::writeLandingDuringTheSaveIsMerged_data()

@@ -299,15 +299,18 @@ void TestSafeFile::leftoversOfOursAloneAreRemoved()
 {
     const QStringList removed{QStringLiteral("wendal.xml.new-Ab3dE9"), QStringLiteral("wendal.xml.new-4242"),
                               QStringLiteral("wendal.ini.new-zzzzzz"), QStringLiteral("wendal.xml.bak.new-q1w2e3")};
+    // Only the staged names of the program's own targets: a user's file that looks alike stays.
     const QStringList stay{QStringLiteral("wendal.xml"), QStringLiteral("wendal.xml.bak"),
                            QStringLiteral("photo.jpg.new-Ab3dE9"), QStringLiteral("wendal.xml.new-"),
-                           QStringLiteral("wendal.xml.new-has space")};
+                           QStringLiteral("wendal.xml.new-has space"),
+                           QStringLiteral("wendal-notes.new-design")};
     for (const QString& name : removed + stay)
         QVERIFY(WriteAll(Path(name), "x"));
     // A link is removed as a name; what it points at stays.
     QVERIFY(QFile::link(Outside(), Path(QStringLiteral("wendal.xml.new-L1nk00"))));
     QVERIFY(QDir().mkdir(Path(QStringLiteral("wendal.xml.new-f0lder"))));
-    SafeFile::RemoveLeftovers(dir->path(), {QStringLiteral("wendal")});
+    SafeFile::RemoveLeftovers(dir->path(), {QStringLiteral("wendal.xml"), QStringLiteral("wendal.ini"),
+                                            QStringLiteral("wendal.xml.bak")});
     QStringList expected = stay;
     expected << QStringLiteral("wendal.xml.new-f0lder");
     expected.sort();
