@@ -480,12 +480,10 @@ bool CPlanDisk::Save()
         // One too large to be read may hold anything: it is kept beside, never replaced.
         if (disk.special && !disk.notAFile) {
             QString why;
-            const QString kept = SafeFile::MoveToNumbered(planPath, planPath + QStringLiteral(".bak"), &why);
-            if (kept.isEmpty()) {
+            if (!MoveBeside(planPath, why)) {
                 saveError = {PlanSaveStep::Backup, QFileDevice::CopyError, why};
                 return false;
             }
-            backupNotice = kept;
             disk = {};
         }
         if (disk != base && disk.exists && disk.size > 0) {
@@ -555,12 +553,8 @@ bool CPlanDisk::Save()
             // would be on no disk if this was the last round, is kept beside the plan file.
             if (!merged || round + 1 == SAVE_ROUNDS) {
                 QString moveWhy;
-                const QString kept =
-                    SafeFile::MoveToNumbered(staged, planPath + QStringLiteral(".bak"), &moveWhy);
-                if (kept.isEmpty())
+                if (!MoveBeside(staged, moveWhy))
                     qWarning("%s; it stays as %s", qUtf8Printable(moveWhy), qUtf8Printable(staged));
-                else
-                    backupNotice = kept;
                 staged.clear();
                 if (!merged) {
                     if (saveError.step == PlanSaveStep::None)
@@ -706,6 +700,15 @@ CPlanDisk::Placed CPlanDisk::Replace(const QString& staged, const QString& targe
     return Placed::Done;
 }
 
+bool CPlanDisk::MoveBeside(const QString& version, QString& why)
+{
+    const QString kept = SafeFile::MoveToNumbered(version, planPath + QStringLiteral(".bak"), &why);
+    if (kept.isEmpty())
+        return false;
+    backupNotice = kept;
+    return true;
+}
+
 bool CPlanDisk::KeepBackupIfNeeded(const QString& from, QString& why)
 {
     // A file gone or emptied holds nothing to keep.
@@ -744,7 +747,7 @@ QString CPlanDisk::KeepBackup(const QString& from, QString& why) const
     }
     // Made under a name no file has, never over one; with at most the original's mode.
     SafeFile backup(planPath + QStringLiteral(".bak"));
-    bool copied = backup.Open(SafeFile::PRIVATE, from);
+    bool copied = backup.Open(from);
     constexpr qint64 PIECE = 64 * 1024;
     QByteArray piece;
     while (copied && !(piece = original.read(PIECE)).isEmpty())

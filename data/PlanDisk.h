@@ -129,6 +129,9 @@ private:
     // that no file has, with at most its mode; none is ever replaced. One of them that holds
     // the same bytes already is kept instead. The path of the copy, or empty with `why` set.
     QString KeepBackup(const QString& from, QString& why) const;
+    // Moves a version of the plan file that cannot be read or merged (at `version`) to the
+    // first free backup name, as it is, to be told (TakeBackupNotice); false with `why` set.
+    bool MoveBeside(const QString& version, QString& why);
     // True when `path` holds the bytes of the open `file` (read from its start, left there).
     static bool SameBytes(QFile& file, const QString& path);
     // Reads the records of the plan file's `version` (open, stamped `stamp`) and applies the

@@ -7,6 +7,7 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <limits>
 
 #include <cerrno>
 #include <cstring>
@@ -44,23 +45,6 @@ QByteArray Native(const QString& path)
     return QFile::encodeName(path);
 }
 
-mode_t ModeOf(QFileDevice::Permissions permissions)
-{
-    mode_t mode = 0;
-    const std::pair<QFileDevice::Permission, mode_t> bits[] = {
-        {QFileDevice::ReadOwner, S_IRUSR}, {QFileDevice::WriteOwner, S_IWUSR},
-        {QFileDevice::ExeOwner, S_IXUSR},  {QFileDevice::ReadGroup, S_IRGRP},
-        {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ExeGroup, S_IXGRP},
-        {QFileDevice::ReadOther, S_IROTH}, {QFileDevice::WriteOther, S_IWOTH},
-        {QFileDevice::ExeOther, S_IXOTH},
-    };
-    for (const auto& [permission, bit] : bits) {
-        if (permissions.testFlag(permission))
-            mode |= bit;
-    }
-    return mode;
-}
-
 // The permission bits of the regular file at `path` (not through a link); none otherwise.
 std::optional<mode_t> RegularMode(const QString& path)
 {
@@ -89,7 +73,7 @@ bool SafeFile::Failed(QFileDevice::FileError kind, const QString& text)
     return false;
 }
 
-bool SafeFile::Open(QFileDevice::Permissions newMode, const QString& modeFrom)
+bool SafeFile::Open(const QString& modeFrom)
 {
     Cancel();
     error = QFileDevice::NoError;
@@ -108,7 +92,7 @@ bool SafeFile::Open(QFileDevice::Permissions newMode, const QString& modeFrom)
     stagedPath = QFile::decodeName(name);
     // A copy has at most its source's mode; a new version the mode of the one it replaces.
     const std::optional<mode_t> kept = RegularMode(modeFrom.isEmpty() ? target : modeFrom);
-    ::fchmod(fd, kept.value_or(ModeOf(newMode)));
+    ::fchmod(fd, kept.value_or(S_IRUSR | S_IWUSR));
     staged.setFileName(stagedPath);
     if (!staged.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
@@ -126,7 +110,7 @@ bool SafeFile::Open(QFileDevice::Permissions newMode, const QString& modeFrom)
         return Failed(QFileDevice::OpenError, staged.errorString());
     }
     const QString from = modeFrom.isEmpty() ? target : modeFrom;
-    staged.setPermissions(QFileInfo(from).isFile() ? QFile::permissions(from) : newMode);
+    staged.setPermissions(QFileInfo(from).isFile() ? QFile::permissions(from) : PRIVATE);
     return true;
 #endif
 }
@@ -198,28 +182,18 @@ QString SafeFile::CommitNumbered(const std::function<bool(const QString&)>& alre
         Cancel();
         return {};
     }
-    for (int n = 1; n <= MAX_NUMBERED; ++n) {
-        const QString name = NumberedName(target, n);
-        const int number = Rename(stagedPath, name, RenameHow::NoReplace);
-        if (number == 0) {
-            stagedPath.clear();
-            return name;
-        }
-        if (number != EEXIST) {
-            Cancel();
-            Failed(QFileDevice::RenameError, QStringLiteral("cannot keep %1 as %2").arg(target, name));
-            return {};
-        }
-        if (alreadyKept && EntryAt(name) == FileEntry::File && alreadyKept(name)) {
-            Cancel();
-            return name;
-        }
+    QString why;
+    const QString name = MoveToNumbered(stagedPath, target, &why, alreadyKept);
+    if (name.isEmpty()) {
+        Cancel();
+        Failed(QFileDevice::RenameError, why);
+        return {};
     }
+    // Still there when a copy of the same bytes was met: that one is the name.
+    if (EntryAt(stagedPath) == FileEntry::Missing)
+        stagedPath.clear();
     Cancel();
-    Failed(QFileDevice::RenameError,
-           QStringLiteral("%1 to %2 are all taken; move some of them away")
-               .arg(target, NumberedName(target, MAX_NUMBERED)));
-    return {};
+    return name;
 }
 
 void SafeFile::Cancel()
@@ -242,11 +216,25 @@ QString SafeFile::Release()
 FileOpen SafeFile::OpenForReading(QFile& file, const QString& path, qint64 maxSize, QString* why,
                                   QIODevice::OpenMode extra, FileLinks links)
 {
+    return OpenRegular(file, path, QIODevice::ReadOnly | extra, maxSize, why, links);
+}
+
+FileOpen SafeFile::OpenForAppending(QFile& file, const QString& path, QString* why)
+{
+    return OpenRegular(file, path, QIODevice::WriteOnly | QIODevice::Append,
+                       std::numeric_limits<qint64>::max(), why, FileLinks::Refuse);
+}
+
+FileOpen SafeFile::OpenRegular(QFile& file, const QString& path, QIODevice::OpenMode mode,
+                               qint64 maxSize, QString* why, FileLinks links)
+{
     if (why)
         why->clear();
 #ifdef Q_OS_UNIX
     // Not blocking on a FIFO at open; what is opened is then looked at, not the path again.
-    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    // Never made: only a file that is there is opened.
+    int flags = (mode & QIODevice::WriteOnly ? O_WRONLY | O_APPEND : O_RDONLY) | O_CLOEXEC
+                | O_NONBLOCK | O_NOCTTY;
     if (links == FileLinks::Refuse)
         flags |= O_NOFOLLOW;
     const int fd = ::open(Native(path).constData(), flags);
@@ -256,6 +244,9 @@ FileOpen SafeFile::OpenForReading(QFile& file, const QString& path, qint64 maxSi
             return FileOpen::Missing;
         if (number == ELOOP)
             return Say(why, FileOpen::Refused, QStringLiteral("%1 is a link").arg(path));
+        // A FIFO nobody reads refuses a writer that does not wait.
+        if (number == ENXIO)
+            return Say(why, FileOpen::Refused, QStringLiteral("%1 is not a regular file").arg(path));
         return Say(why, FileOpen::Failed, QStringLiteral("%1: %2").arg(path, ErrnoText(number)));
     }
     struct stat status {};
@@ -270,7 +261,7 @@ FileOpen SafeFile::OpenForReading(QFile& file, const QString& path, qint64 maxSi
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     file.setFileName(path);
-    if (!file.open(fd, QIODevice::ReadOnly | extra, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return Say(why, FileOpen::Failed, QStringLiteral("%1: %2").arg(path, file.errorString()));
     }
@@ -287,7 +278,7 @@ FileOpen SafeFile::OpenForReading(QFile& file, const QString& path, qint64 maxSi
         return Say(why, FileOpen::TooLarge,
                    QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(maxSize));
     file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly | extra))
+    if (!file.open(mode))
         return Say(why, FileOpen::Failed, QStringLiteral("%1: %2").arg(path, file.errorString()));
     return FileOpen::Opened;
 #endif
@@ -418,7 +409,8 @@ QString SafeFile::NumberedName(const QString& base, int n)
     return n == 1 ? base : QStringLiteral("%1.%2").arg(base).arg(n);
 }
 
-QString SafeFile::MoveToNumbered(const QString& from, const QString& base, QString* why)
+QString SafeFile::MoveToNumbered(const QString& from, const QString& base, QString* why,
+                                 const std::function<bool(const QString&)>& alreadyKept)
 {
     for (int n = 1; n <= MAX_NUMBERED; ++n) {
         const QString name = NumberedName(base, n);
@@ -427,9 +419,11 @@ QString SafeFile::MoveToNumbered(const QString& from, const QString& base, QStri
             return name;
         if (number != EEXIST) {
             if (why)
-                *why = QStringLiteral("cannot move %1 to %2").arg(from, name);
+                *why = QStringLiteral("cannot move %1 to %2: %3").arg(from, name, ErrnoText(number));
             return {};
         }
+        if (alreadyKept && EntryAt(name) == FileEntry::File && alreadyKept(name))
+            return name;
     }
     if (why)
         *why = QStringLiteral("%1 to %2 are all taken; move some of them away")

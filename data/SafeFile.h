@@ -60,9 +60,9 @@ public:
     SafeFile& operator=(const SafeFile&) = delete;
 
     // Makes the staged file beside the target under a new unpredictable name (never through a
-    // link), with the mode of the regular file it is to replace, else `newMode`. A copy names
+    // link), with the mode of the regular file it is to replace, else PRIVATE. A copy names
     // its source in `modeFrom` and takes its mode instead, so it is never readable by more.
-    bool Open(QFileDevice::Permissions newMode = PRIVATE, const QString& modeFrom = {});
+    bool Open(const QString& modeFrom = {});
     // The staged file, open for writing.
     QFile& Device() { return staged; }
     // Writes all of `bytes`; false (and the error kept) when not.
@@ -96,6 +96,9 @@ public:
     static FileOpen OpenForReading(QFile& file, const QString& path, qint64 maxSize,
                                    QString* why = nullptr, QIODevice::OpenMode extra = {},
                                    FileLinks links = FileLinks::Refuse);
+    // Opens the regular file at `path` (never a link, never made, never waited on) for
+    // appending to it.
+    static FileOpen OpenForAppending(QFile& file, const QString& path, QString* why = nullptr);
     // The whole of a small regular file, or nothing (with `result` set when given).
     static std::optional<QByteArray> ReadAll(const QString& path, qint64 maxSize,
                                              FileOpen* result = nullptr, QString* why = nullptr);
@@ -115,8 +118,10 @@ public:
     // "base" for 1, else "base.N".
     static QString NumberedName(const QString& base, int n);
     // Moves `from` to the first free numbered name of `base`, never over another entry; the
-    // new name, or empty with `why` set.
-    static QString MoveToNumbered(const QString& from, const QString& base, QString* why = nullptr);
+    // new name, or empty with `why` set. A regular file on the way that `alreadyKept` takes
+    // for what `from` holds is the name instead, and `from` stays where it is.
+    static QString MoveToNumbered(const QString& from, const QString& base, QString* why = nullptr,
+                                  const std::function<bool(const QString&)>& alreadyKept = {});
     // Makes `path` and the folders above it that are missing, each new one for the user alone
     // (0700); true when it is a folder afterwards.
     static bool MakePrivateFolder(const QString& path);
@@ -129,6 +134,9 @@ public:
 
 private:
     bool Failed(QFileDevice::FileError kind, const QString& text);
+    // Opens the regular file at `path` in `mode` (reading, or appending), up to `maxSize`.
+    static FileOpen OpenRegular(QFile& file, const QString& path, QIODevice::OpenMode mode,
+                                qint64 maxSize, QString* why, FileLinks links);
     // Finish, then renames the staged file to the target's name the way asked.
     bool PutInPlace(RenameHow how);
 

@@ -32,19 +32,8 @@ bool CCalendarTransfer::IsOwnFile(const QString& file, const QStringList& own)
     return false;
 }
 
-CCalendarTransfer::Written CCalendarTransfer::Export(const CDataMgr& store, const QString& file,
-                                                     const ICalendarExport& options,
-                                                     const QStringList& own, QString* why)
-{
-    // A slip in the file dialog or on the command line must not replace the records or the
-    // settings with a calendar.
-    if (IsOwnFile(file, own))
-        return Written::OwnFile;
-    return WriteFeed(store, file, options, why) ? Written::Done : Written::Failed;
-}
-
-bool CCalendarTransfer::WriteFeed(const CDataMgr& store, const QString& file,
-                                  const ICalendarExport& options, QString* why)
+bool CCalendarTransfer::Write(const CDataMgr& store, const QString& file,
+                              const ICalendarExport& options, QString* why)
 {
     const QByteArray text = WriteICalendar(store.AllItems(), store.Counter(), options);
     SafeFile out(file);

@@ -21,17 +21,14 @@ public:
     // The files an export must never replace: the plan, the settings and the feed.
     static QStringList OwnFiles(const QString& planPath, const QString& iniPath);
     // Whether `file` is one of `own`: the same file (by device and inode, through links) when
-    // both are there, else the same name.
+    // both are there, else the same name. Every export asks it first, before anything is
+    // read or saved: a slip in the file dialog or on the command line must not replace the
+    // records or the settings with a calendar.
     static bool IsOwnFile(const QString& file, const QStringList& own);
-
-    enum class Written { Done, OwnFile, Failed };
-    // Writes every record of `store` to `file` as a calendar, whole or not at all; nothing is
-    // written onto one of `own`. `why` says what failed, in the system's words.
-    static Written Export(const CDataMgr& store, const QString& file,
-                          const ICalendarExport& options, const QStringList& own, QString* why);
-    // The same for the feed, which is one of the program's files itself.
-    static bool WriteFeed(const CDataMgr& store, const QString& file,
-                          const ICalendarExport& options, QString* why);
+    // Writes every record of `store` to `file` as a calendar, whole or not at all (the feed,
+    // or an export IsOwnFile let through); `why` says what failed, in the system's words.
+    static bool Write(const CDataMgr& store, const QString& file, const ICalendarExport& options,
+                      QString* why);
 
     // The text of the calendar the user chose at `file` (a link to it is followed), one byte
     // past ICALENDAR_MAX_BYTES at most so that a larger one is told; none, with `why` set,

@@ -75,15 +75,8 @@ int Export(CDataMgr& store, const QString& file, const QStringList& own, int yea
     options.now = QDateTime::currentDateTime();
     options.years = years;
     options.lunarRule = lunarRule;
-    switch (CCalendarTransfer::Export(store, file, options, own, &why)) {
-    case CCalendarTransfer::Written::Done:
-        break;
-    case CCalendarTransfer::Written::OwnFile:
-        return Fail(QStringLiteral("%1 is one of the program's own files; nothing was exported")
-                        .arg(QDir::toNativeSeparators(file)));
-    case CCalendarTransfer::Written::Failed:
+    if (!CCalendarTransfer::Write(store, file, options, &why))
         return Fail(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(file), why));
-    }
     Print(stdout, QStringLiteral("%1 records written to %2")
                       .arg(store.RecordCount())
                       .arg(QDir::toNativeSeparators(file)));

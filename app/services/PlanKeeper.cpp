@@ -11,7 +11,6 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTimeZone>
-#include <QWidget>
 
 #include <algorithm>
 #include <utility>
@@ -128,11 +127,12 @@ void CPlanKeeper::TakeRecords()
     planWatcher = std::make_unique<CPlanWatcher>(store.PlanPath(), CReminderLog::DefaultFolder());
     connect(planWatcher.get(), &CPlanWatcher::changed, this, &CPlanKeeper::OnPlanChanged);
     // What a save that died with its program staged is of no use: this run holds the folder.
-    const QFileInfo plan(store.PlanPath());
-    SafeFile::RemoveLeftovers(plan.absolutePath(),
-                              {plan.fileName(), plan.fileName() + QStringLiteral(".bak"),
-                               plan.fileName() + QStringLiteral(".unsaved"),
-                               QStringLiteral("wendal.ini"), QFileInfo(FeedPath()).fileName()});
+    QStringList targets;
+    QStringList written = OwnFiles();
+    written << store.PlanPath() + QStringLiteral(".bak") << store.PlanPath() + QStringLiteral(".unsaved");
+    for (const QString& path : written)
+        targets << QFileInfo(path).fileName();
+    SafeFile::RemoveLeftovers(QFileInfo(store.PlanPath()).absolutePath(), targets);
     const QFileInfo states[] = {QFileInfo(reminderLog.FilePath()), QFileInfo(planWatcher->StatePath())};
     for (const QFileInfo& state : states)
         SafeFile::RemoveLeftovers(state.absolutePath(), {state.fileName()});
@@ -402,6 +402,11 @@ QString CPlanKeeper::FeedPath() const
     return CCalendarTransfer::FeedPath(store.PlanPath());
 }
 
+QStringList CPlanKeeper::OwnFiles() const
+{
+    return CCalendarTransfer::OwnFiles(store.PlanPath(), settings.IniFilePath());
+}
+
 void CPlanKeeper::WriteFeed()
 {
     if (!settings.icalendarFeed || loading)
@@ -413,7 +418,7 @@ void CPlanKeeper::WriteFeed()
         return;
     }
     QString why;
-    if (CCalendarTransfer::WriteFeed(store, FeedPath(), CalendarOptions(), &why)) {
+    if (CCalendarTransfer::Write(store, FeedPath(), CalendarOptions(), &why)) {
         feedFailureTold = false;
     } else if (!std::exchange(feedFailureTold, true)) {
         emit told(tr("캘린더 피드 파일 %1 을 쓰지 못했습니다. 다음 저장 때 다시 "
@@ -433,24 +438,16 @@ ICalendarExport CPlanKeeper::CalendarOptions() const
 
 QString CPlanKeeper::ExportICalendar(const QString& file)
 {
-    const QStringList own = CCalendarTransfer::OwnFiles(store.PlanPath(), settings.IniFilePath());
-    const QString ownFile = tr("%1 은 프로그램이 쓰는 파일이라 그 위에 내보낼 수 없습니다.")
-                                .arg(QDir::toNativeSeparators(file));
-    if (CCalendarTransfer::IsOwnFile(file, own))
-        return ownFile;
+    if (CCalendarTransfer::IsOwnFile(file, OwnFiles()))
+        return tr("%1 은 프로그램이 쓰는 파일이라 그 위에 내보낼 수 없습니다.")
+            .arg(QDir::toNativeSeparators(file));
     if (loading)
         return tr("불러오는 중…");
     if (store.AnyWithoutUid() && !SaveAndReport())
         return tr("기념일을 저장하지 못해 내보내지 않았습니다.");
     QString why;
-    switch (CCalendarTransfer::Export(store, file, CalendarOptions(), own, &why)) {
-    case CCalendarTransfer::Written::Done:
+    if (CCalendarTransfer::Write(store, file, CalendarOptions(), &why))
         return {};
-    case CCalendarTransfer::Written::OwnFile:
-        return ownFile;
-    case CCalendarTransfer::Written::Failed:
-        break;
-    }
     return tr("%1 에 쓰지 못했습니다.\n%2").arg(QDir::toNativeSeparators(file), why);
 }
 
@@ -531,7 +528,7 @@ QString CPlanKeeper::KeepUnsavedRecords()
         // A name no file has yet: an earlier run's kept records are never replaced.
         SafeFile out(QDir(folder).filePath(plan.fileName() + QStringLiteral(".unsaved")));
         // The records' copy has the plan file's mode, not that of what holds the first name.
-        if (out.Open(SafeFile::PRIVATE, plan.filePath()) && store.WritePlanFile(out)) {
+        if (out.Open(plan.filePath()) && store.WritePlanFile(out)) {
             if (const QString path = out.CommitNumbered(); !path.isEmpty())
                 return path;
         }

@@ -67,6 +67,8 @@ public:
     // calendar apps subscribe to, rewritten after every save that worked while the settings'
     // icalendarFeed is on (a file left from before is not touched while it is off).
     QString FeedPath() const;
+    // The plan, the settings and the feed: never an export's target.
+    QStringList OwnFiles() const;
     // Writes the feed now when it is on (just turned on); one that cannot be written is
     // said once until a write works.
     void WriteFeed();

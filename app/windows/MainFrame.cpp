@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -250,54 +249,24 @@ CMainFrame::Raised CMainFrame::RaiseRunningProgram(const QString& dataDir, QStri
         return Raised::NoOne;
     // The line goes to the end of the regular file the holder made; a link or a FIFO there
     // (never the holder's) is not written through, nor waited on.
-    const std::unique_ptr<QFile> raiseFile = OpenRaiseFile(path, why);
-    if (!raiseFile)
-        return SafeFile::EntryAt(path) == FileEntry::Missing ? Raised::NoOne : Raised::Refused;
+    QFile raiseFile;
+    switch (SafeFile::OpenForAppending(raiseFile, path, why)) {
+    case FileOpen::Opened:
+        break;
+    case FileOpen::Missing:
+        return Raised::NoOne;
+    case FileOpen::Refused:
+    case FileOpen::TooLarge:
+    case FileOpen::Failed:
+        return Raised::Refused;
+    }
     // The launcher's permission to bring a window forward (xdg-activation) goes along: a
     // Wayland compositor lets the running program come forward with it, and only with it.
     const QByteArray line = ActivationToken(qgetenv(ACTIVATION_TOKEN_VARIABLE)) + '\n';
-    if (raiseFile->write(line) == line.size())
+    if (raiseFile.write(line) == line.size())
         return Raised::Asked;
-    *why = raiseFile->errorString();
+    *why = raiseFile.errorString();
     return Raised::Refused;
-}
-
-std::unique_ptr<QFile> CMainFrame::OpenRaiseFile(const QString& path, QString* why)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        const int error = errno;
-        *why = error == ELOOP ? QStringLiteral("%1 is a link").arg(path)
-                              : QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
-        return nullptr;
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        *why = QStringLiteral("%1 is not a regular file").arg(path);
-        return nullptr;
-    }
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        *why = file->errorString();
-        return nullptr;
-    }
-    return file;
-#else
-    if (SafeFile::EntryAt(path) != FileEntry::File) {
-        *why = QStringLiteral("%1 is not a regular file").arg(path);
-        return nullptr;
-    }
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
-        *why = file->errorString();
-        return nullptr;
-    }
-    return file;
-#endif
 }
 
 QByteArray CMainFrame::ActivationToken(const QByteArray& text)

@@ -10,7 +10,6 @@
 #include <memory>
 
 class FolderLock;
-class QFile;
 class QSocketNotifier;
 
 class CMainFrame : public QObject
@@ -91,9 +90,6 @@ private:
     void OnPanelDestroyed();
     void RaisePanel();
     void ReleaseDataFolder();
-    // The raise file at `path` for appending, when it is a regular file (never through a
-    // link, never waiting on a FIFO); none with `why` set.
-    static std::unique_ptr<QFile> OpenRaiseFile(const QString& path, QString* why);
 
     std::unique_ptr<QWidget> panel;
     QMetaObject::Connection panelDestroyed;

@@ -188,7 +188,7 @@ void TestSafeFile::modes()
         QCOMPARE(::chmod(QFile::encodeName(source).constData(), mode_t(replaced)), 0);
     }
     SafeFile file(target);
-    QVERIFY(file.Open(SafeFile::PRIVATE, copy ? source : QString()));
+    QVERIFY(file.Open(copy ? source : QString()));
     QVERIFY(file.Write("new"));
     QVERIFY(copy ? !file.CommitNumbered().isEmpty() : file.Commit());
     QCOMPARE(ModeAt(target), mode_t(expected));
