@@ -85,7 +85,6 @@ public:
     // removes it; it is no longer removed here.
     QString Release();
     QString StagedPath() const { return stagedPath; }
-    QString Target() const { return target; }
     QFileDevice::FileError Error() const { return error; }
     QString ErrorString() const { return errorText; }
 

@@ -126,16 +126,8 @@ void CPlanKeeper::TakeRecords()
     countedDate = store.Today();
     planWatcher = std::make_unique<CPlanWatcher>(store.PlanPath(), CReminderLog::DefaultFolder());
     connect(planWatcher.get(), &CPlanWatcher::changed, this, &CPlanKeeper::OnPlanChanged);
-    // What a save that died with its program staged is of no use: this run holds the folder.
-    QStringList targets;
-    QStringList written = OwnFiles();
-    written << store.PlanPath() + QStringLiteral(".bak") << store.PlanPath() + QStringLiteral(".unsaved");
-    for (const QString& path : written)
-        targets << QFileInfo(path).fileName();
-    SafeFile::RemoveLeftovers(QFileInfo(store.PlanPath()).absolutePath(), targets);
-    const QFileInfo states[] = {QFileInfo(reminderLog.FilePath()), QFileInfo(planWatcher->StatePath())};
-    for (const QFileInfo& state : states)
-        SafeFile::RemoveLeftovers(state.absolutePath(), {state.fileName()});
+    // After the first paint: nothing the panel shows waits for it.
+    QMetaObject::invokeMethod(this, &CPlanKeeper::RemoveLeftovers, Qt::QueuedConnection);
     if (store.Disk().ReadStatus() == PlanReadStatus::NotAFile) {
         QMetaObject::invokeMethod(this, &CPlanKeeper::ReportNotAFile, Qt::QueuedConnection);
     } else if ((store.Disk().ReadStatus() == PlanReadStatus::Incomplete
@@ -150,6 +142,20 @@ void CPlanKeeper::TakeRecords()
     connect(&remindersLatest, &QTimer::timeout, this, &CPlanKeeper::StartReminders);
     remindersLatest.start(REMINDERS_START_LATEST_MS);
     ArmMidnightTimer();
+}
+
+void CPlanKeeper::RemoveLeftovers()
+{
+    // What a save that died with its program staged is of no use: this run holds the folder.
+    QStringList targets;
+    QStringList written = OwnFiles();
+    written << store.PlanPath() + QStringLiteral(".bak") << store.PlanPath() + QStringLiteral(".unsaved");
+    for (const QString& path : written)
+        targets << QFileInfo(path).fileName();
+    SafeFile::RemoveLeftovers(QFileInfo(store.PlanPath()).absolutePath(), targets);
+    const QFileInfo states[] = {QFileInfo(reminderLog.FilePath()), QFileInfo(planWatcher->StatePath())};
+    for (const QFileInfo& state : states)
+        SafeFile::RemoveLeftovers(state.absolutePath(), {state.fileName()});
 }
 
 int CPlanKeeper::MidnightInterval(const QDateTime& now)

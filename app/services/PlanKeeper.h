@@ -140,6 +140,8 @@ signals:
 private:
     // Takes the plan read (the filter applied, sorted) and starts following it.
     void TakeRecords();
+    // Removes what saves of a run that died left staged in the data and state folders.
+    void RemoveLeftovers();
     // Another program changed the plan file: follow it (reload, or merge what is unsaved).
     void OnPlanChanged();
     // A sync tool's conflict copies: what the plan file lacks is added once, and said.

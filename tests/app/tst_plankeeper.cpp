@@ -112,6 +112,7 @@ private slots:
     void theEndSavesWhatAFailedSaveLeft_data();
     void theEndSavesWhatAFailedSaveLeft();
 
+    void aStartRemovesWhatADeadSaveStaged();
     void anEditIsSavedAndTold_data();
     void anEditIsSavedAndTold();
     void theFeedFollowsEverySave_data();
@@ -637,6 +638,23 @@ void TestPlanKeeper::theFeedFollowsEverySave_data()
     QTest::newRow("on, saved at the end") << true << true;
     QTest::newRow("off, an edit saved") << false << false;
     QTest::newRow("off, saved at the end") << false << true;
+}
+
+void TestPlanKeeper::aStartRemovesWhatADeadSaveStaged()
+{
+    Fixture f;
+    const QDir data(f.Folder());
+    const QStringList staged{QStringLiteral("wendal.xml.new-Ab3dE9"), QStringLiteral("wendal.ini.new-q1w2e3"),
+                             QStringLiteral("wendaly.ics.new-000000"), QStringLiteral("wendal.xml.new-4242")};
+    const QStringList others{QStringLiteral("notes.new-Ab3dE9"), QStringLiteral("wendal.xml.new-")};
+    for (const QString& name : staged + others)
+        QVERIFY(WriteAll(data.filePath(name), "x"));
+    f.Start();
+    QCoreApplication::processEvents(); // after the first paint
+    for (const QString& name : staged)
+        QVERIFY2(!data.exists(name), qPrintable(name));
+    for (const QString& name : others)
+        QVERIFY2(data.exists(name), qPrintable(name));
 }
 
 void TestPlanKeeper::anEditIsSavedAndTold_data()
