@@ -406,6 +406,12 @@ void CDDayList::SetLoading(bool on)
         ResetView();
 }
 
+void CDDayList::SetLook(const PanelLook& shown)
+{
+    if (std::exchange(look, shown) != shown)
+        update();
+}
+
 void CDDayList::OpenEditor(int index)
 {
     if (loading)

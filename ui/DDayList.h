@@ -4,6 +4,7 @@
 
 #include "DDayEditWnd.h"
 #include "DDayItem.h"
+#include "Look.h"
 #include "RectBtn.h"
 
 #include <QFont>
@@ -70,6 +71,9 @@ public:
     // and nothing is edited or deleted; off shows the records from the top.
     void SetLoading(bool on);
     bool Loading() const { return loading; }
+    // Colours and text size of the rows; the rows grow with the text.
+    void SetLook(const PanelLook& look);
+    const PanelLook& Look() const { return look; }
     // Back to the top, whole list repainted; after an edit or a change of the store's filter.
     void ResetView();
     // Moves firstVisible by `delta`, kept within 0..max(count - 1, 0).
@@ -140,5 +144,6 @@ private:
     std::unique_ptr<CDDayEditWnd> editor;
     CRectBtn buttons;
     bool loading = false;
+    PanelLook look;
     int wheelRemainder = 0; // wheel delta not yet worth a row
 };
