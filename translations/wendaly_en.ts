@@ -52,14 +52,6 @@ The file it points to is neither read nor changed; when the settings are saved, 
         <translation>Please check what you entered.</translation>
     </message>
     <message>
-        <source>기념일을 삭제하시겠습니까?</source>
-        <translation>Delete this anniversary?</translation>
-    </message>
-    <message>
-        <source>삭제확인</source>
-        <translation>Confirm deletion</translation>
-    </message>
-    <message>
         <source>편집하던 기념일이 그사이 다른 곳에서 바뀌었거나 지워졌습니다. 입력한 내용은 새 기념일로 추가했습니다.</source>
         <translation>The anniversary you were editing was changed or deleted elsewhere in the meantime. What you entered was added as a new anniversary.</translation>
     </message>
@@ -677,6 +669,17 @@ github.com/wendaly/wendaly</translation>
         <source>0 일</source>
         <comment>days left: the day itself</comment>
         <translation>D-day</translation>
+    </message>
+</context>
+<context>
+    <name>DeleteQuestion</name>
+    <message>
+        <source>&apos;%1&apos;을(를) 삭제하시겠습니까?</source>
+        <translation>Delete &quot;%1&quot;?</translation>
+    </message>
+    <message>
+        <source>삭제확인</source>
+        <translation>Confirm deletion</translation>
     </message>
 </context>
 </TS>

@@ -38,8 +38,6 @@ namespace {
 
 const char* const INPUT_REJECTED_TEXT =
     QT_TRANSLATE_NOOP("CDDayEditWnd", "입력 데이터를 확인하시기 바랍니다.");
-const char* const DELETE_QUESTION_TEXT = QT_TRANSLATE_NOOP("CDDayEditWnd", "기념일을 삭제하시겠습니까?");
-const char* const DELETE_CAPTION = QT_TRANSLATE_NOOP("CDDayEditWnd", "삭제확인");
 // Said when the record was changed or deleted elsewhere (another program, the other
 // machine) while it was open here: nothing of either is lost.
 const char* const VANISHED_TEXT = QT_TRANSLATE_NOOP(
@@ -573,7 +571,8 @@ void CDDayEditWnd::AskDelete()
         return;
     // Gone already while it was open: nothing left to ask about or to delete, and a version
     // changed elsewhere is not ours to delete unseen.
-    if (!store->FindItem(editId)) {
+    const std::optional<DDayItem> shown = store->FindItem(editId);
+    if (!shown) {
         const QPointer<CDDayEditWnd> self(this);
         ShowMessageBox(this, tr(VANISHED_DELETE_TEXT), QGuiApplication::applicationDisplayName(),
                        QMessageBox::Ok);
@@ -582,11 +581,10 @@ void CDDayEditWnd::AskDelete()
         return;
     }
     const QPointer<CDDayEditWnd> self(this);
-    const QMessageBox::StandardButton answer = ShowMessageBox(
-        this, tr(DELETE_QUESTION_TEXT), tr(DELETE_CAPTION), QMessageBox::Yes | QMessageBox::No);
+    const bool yes = AskToDelete(this, shown->title);
     // The panel may have closed the editor while the question was open.
     // "아니요" goes back to the form as it was, with what was typed.
-    if (!self || !edits || answer != QMessageBox::Yes)
+    if (!self || !edits || !yes)
         return;
     edits->Remove(editId);
     emit closed(EditResult::Deleted);

@@ -355,12 +355,9 @@ void CDDayList::AskDelete(int index)
         return;
     const quint32 id = store->IdAt(index);
     const QPointer<CDDayList> self(this);
-    // The editor's own question, in its words.
-    const QMessageBox::StandardButton answer = ShowMessageBox(
-        this, QCoreApplication::translate("CDDayEditWnd", "기념일을 삭제하시겠습니까?"),
-        QCoreApplication::translate("CDDayEditWnd", "삭제확인"), QMessageBox::Yes | QMessageBox::No);
+    const bool yes = AskToDelete(this, store->GetItem(index)->title);
     // A record changed elsewhere meanwhile may be gone: then nothing is deleted.
-    if (!self || answer != QMessageBox::Yes || !edits->Remove(id))
+    if (!self || !yes || !edits->Remove(id))
         return;
     ResetView();
     // The row that took its place is selected, in sight.

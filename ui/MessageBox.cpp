@@ -1,6 +1,9 @@
 #include "MessageBox.h"
 
+#include "TextRules.h"
+
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QTranslator>
@@ -71,6 +74,19 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const QString& text,
     }
     RestoreFocus(focus);
     return answer;
+}
+
+bool AskToDelete(QWidget* parent, const QString& title)
+{
+    // Enough to know the record by; a pasted page would push the buttons off the screen.
+    constexpr qsizetype NAMED_MAX = 60;
+    const QString named = title.size() > NAMED_MAX
+                              ? LeftWhole(title, NAMED_MAX) + QChar(0x2026)
+                              : title;
+    const QString text =
+        QCoreApplication::translate("DeleteQuestion", "'%1'을(를) 삭제하시겠습니까?").arg(named);
+    return ShowMessageBox(parent, text, QCoreApplication::translate("DeleteQuestion", "삭제확인"),
+                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void ShowReport(QWidget* parent, const QString& text, const QString& caption)

@@ -34,6 +34,10 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const QString& text,
                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                            QMessageBox::Icon icon = QMessageBox::NoIcon);
 
+// Asks whether to delete the anniversary titled `title`, naming it (a long title shortened),
+// so that the answer is about the record the person sees named. True on a yes.
+bool AskToDelete(QWidget* parent, const QString& title);
+
 // Reports a failure without blocking: opens a non-modal warning box that deletes itself when
 // closed (or hands text and caption to the answerer, whose answer is ignored).
 void ShowReport(QWidget* parent, const QString& text, const QString& caption);

@@ -33,7 +33,6 @@ namespace {
 
 const QDate TODAY(2024, 3, 15);
 const QString REJECTED = QStringLiteral("입력 데이터를 확인하시기 바랍니다.");
-const QString DELETE_QUESTION = QStringLiteral("기념일을 삭제하시겠습니까?");
 const QString TIME_REJECTED = QStringLiteral(
     "알림 시간을 알아볼 수 없습니다. \"오후 3:00\", \"15:00\" 또는 \"1530\"처럼 입력하시기 바랍니다.");
 
@@ -720,7 +719,8 @@ void TestDDayEditWnd::deleteQuestion()
     QTest::mouseClick(Control<QPushButton>(214), Qt::LeftButton);
 
     QCOMPARE(messages.size(), size_t(1));
-    QCOMPARE(messages[0].text, DELETE_QUESTION);
+    // It names the record as stored, not the title typed over it.
+    QCOMPARE(messages[0].text, QStringLiteral("'a'을(를) 삭제하시겠습니까?"));
     QCOMPARE(messages[0].caption, QStringLiteral("삭제확인"));
     QCOMPARE(Titles(*store), left);
     if (reply == QMessageBox::Yes) {

@@ -1202,7 +1202,7 @@ void TestDDayList::deleteKeyAsks()
     QTest::keyClick(f.list, Qt::Key_Down);
     QTest::keyClick(f.list, Qt::Key_Down);
     QTest::keyClick(f.list, Qt::Key_Delete);
-    QCOMPARE(asked, QStringList{QStringLiteral("기념일을 삭제하시겠습니까?")});
+    QCOMPARE(asked, QStringList{QStringLiteral("'기념 1'을(를) 삭제하시겠습니까?")});
     QCOMPARE(Titles(*f.store), titles);
     QCOMPARE(f.StoredTitles(), answer == QMessageBox::Yes ? titles : QStringList());
     QCOMPARE(f.list->hoverIndex, selected);
