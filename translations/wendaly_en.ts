@@ -218,9 +218,28 @@ The file it points to is neither read nor changed; when the settings are saved, 
         <translation>(click to add one)</translation>
     </message>
     <message>
-        <source>M월 d일</source>
-        <comment>a row&apos;s day, as a date format</comment>
-        <translation>MMMM d</translation>
+        <source>기념일 목록</source>
+        <translation>Anniversaries</translation>
+    </message>
+</context>
+<context>
+    <name>CDDayListModel</name>
+    <message>
+        <source>yyyy년 M월 d일</source>
+        <comment>a row&apos;s day with its year, as a date format</comment>
+        <translation>MMMM d, yyyy</translation>
+    </message>
+    <message>
+        <source>음력 윤%1월 %2일</source>
+        <translation>lunar leap month %1, day %2</translation>
+    </message>
+    <message>
+        <source>음력 %1월 %2일</source>
+        <translation>lunar month %1, day %2</translation>
+    </message>
+    <message>
+        <source>알림</source>
+        <translation>alarm set</translation>
     </message>
 </context>
 <context>

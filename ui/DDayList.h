@@ -1,17 +1,20 @@
 // CDDayList: the scrolling list of anniversaries below the panel's caption, one drawn row per
-// record of the store's view, with a hover highlight, an edit button and the editor laid over it.
+// record of the store's view, with a hover highlight, an edit button and the editor laid over
+// it. It is an item view over CDDayListModel: the keyboard's selection is the view's, apart from
+// the mouse's hover, and assistive technology reads its rows, selection and changes.
 #pragma once
 
 #include "DDayEditWnd.h"
 #include "DDayItem.h"
+#include "DDayListModel.h"
 #include "Look.h"
 #include "RectBtn.h"
 
 #include <QFont>
+#include <QListView>
 #include <QRect>
 #include <QRgb>
 #include <QString>
-#include <QWidget>
 
 #include <memory>
 #include <optional>
@@ -36,7 +39,7 @@ struct RowTexts
     RowLine title;    // coloured by days left
 };
 
-class CDDayList : public QWidget
+class CDDayList : public QListView
 {
     Q_OBJECT
 
@@ -44,9 +47,11 @@ public:
     static constexpr int EDIT_BUTTON_ID = 5;
     static constexpr int MARGIN = 5;
     static constexpr int ROW_LEFT = 2;
-    static constexpr int ROW_HEIGHT = 42;
-    static constexpr int ROW_STEP = 44; // row height plus the 2-pixel gap
+    static constexpr int ROW_HEIGHT = 42; // at the design's text size; rows grow with the text
+    static constexpr int ROW_GAP = 2;
+    static constexpr int ROW_STEP = ROW_HEIGHT + ROW_GAP;
 
+    // The design's colours (the usual look).
     static constexpr QRgb FILL_COLOR = 0xFF4C96C5;   // background and idle slots
     static constexpr QRgb BORDER_COLOR = 0xFF6D7F75;
     static constexpr QRgb TEXT_COLOR = 0xFFFFFFFF;   // year and headline
@@ -63,6 +68,11 @@ public:
     explicit CDDayList(QWidget* parent = nullptr);
     ~CDDayList() override;
 
+    // What the list shows and who takes its edits (neither owned); set before it is shown.
+    // Clicks are ignored while nobody takes the edits.
+    void SetStore(const CDataMgr* shown, IPlanEdits* taker);
+    const CDataMgr* Store() const { return store; }
+
     // Shows the editor over the whole list for view index `index`; an index outside the view
     // adds a new anniversary. While an edit is open it only re-shows and re-sizes the editor.
     // Nothing opens while loading.
@@ -74,12 +84,16 @@ public:
     // Colours and text size of the rows; the rows grow with the text.
     void SetLook(const PanelLook& look);
     const PanelLook& Look() const { return look; }
-    // Back to the top, whole list repainted; after an edit or a change of the store's filter.
+    // The store's records changed (an edit, a filter, a reload, the counts at midnight): the
+    // rows follow, the selection stays on its record, and the view stays within the rows.
+    void RecordsChanged();
+    // Back to the top, whole list repainted, rows brought up to date; after an edit or a
+    // change of the store's filter.
     void ResetView();
     // Moves firstVisible by `delta`, kept within 0..max(count - 1, 0).
     void ScrollBy(int delta);
     // Closes the editor; after any result but a cancel the list shows the records from the
-    // top.
+    // top. The keyboard focus comes back to the list, its selection where it was.
     void OnEditClosed(EditResult result);
 
     // The slot of view index `index`, unclipped; none above firstVisible or below the list.
@@ -87,60 +101,81 @@ public:
     // The view index whose slot holds the point (may be >= count: an empty slot), or -1.
     int HitTestRow(const QPoint& point) const;
     // Paints one slot: idle or highlighted background, the texts of an anniversary, the
-    // edit button on the highlighted row; clipped at innerRect's bottom.
+    // edit button on a highlighted row; clipped at innerRect's bottom.
     void DrawRow(QPainter& painter, const QRect& slot, int index);
-    // What an anniversary's row shows.
+    // What an anniversary's row shows, in the usual colours or in those given.
     static RowTexts RowTextsFor(const DDayItem& item);
-    // What a screen reader calls a record's row: "엄마 생신, 12 일, 1월 17일".
-    static QString AccessibleRowName(const DDayItem& item);
+    static RowTexts RowTextsFor(const DDayItem& item, const ListColours& colours);
+    // The view index of the selected row (the keyboard's), or -1.
+    int SelectedIndex() const;
+    // Selects view index `index` (kept within the rows) and keeps it in sight.
+    void Select(int index);
+    // Rows are this high at the current text size (ROW_HEIGHT at the design's).
+    int RowHeight() const;
 
     // The editor while an edit is open, else null.
     CDDayEditWnd* Editor() const { return editor.get(); }
     const CRectBtn& Buttons() const { return buttons; }
+    const CDDayListModel& Rows() const { return model; }
 
     QFont smallFont;
     QFont largeFont;
     QFont mediumFont;
     QRect innerRect;       // the client rectangle less a 5-pixel margin
     int firstVisible = 0;  // the view index in the top slot
-    int hoverIndex = -1;   // the highlighted slot's view index, -1 for none
-    // Not owned; must be set before the list is shown. Clicks are ignored while nobody takes
-    // the edits.
-    const CDataMgr* store = nullptr;
-    IPlanEdits* edits = nullptr;
+    int hoverIndex = -1;   // the slot under the mouse, -1 for none; not the selection
 
 signals:
     // The editor opened over the list, and closed again (after the edit was handed over).
     void editorOpened();
     void editorClosed();
-    // Up or Down selected the row of view index `index`.
-    void selectionChanged(int index);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+    // The item view's geometry, in the list's own terms: slots, not a scrolled canvas.
+    QRect visualRect(const QModelIndex& index) const override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override { return 0; }
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex&) const override { return false; }
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int, int) override {}
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     int Count() const;
-    // Highlights view index `index` (kept within the view) and scrolls it into sight.
-    void Select(int index);
-    // Asks whether to delete the record of view index `index`, and deletes it on a yes.
+    // Asks whether to delete the record of view index `index`, naming it, and deletes it on a
+    // yes.
     void AskDelete(int index);
-    // How many whole slots the list shows: what PageUp/PageDown scroll by (at least one).
+    // How many whole slots the list shows: what PageUp/PageDown move by (at least one).
     int PageRows() const;
     // Re-evaluates the highlight under the cursor after a scroll; no hit leaves it as it was.
     void UpdateHoverFromCursor();
-    // Keeps the edit button on the highlighted anniversary's row, nowhere otherwise.
+    // Keeps the edit button on the hovered anniversary's row, else on the selected one.
     void PlaceEditButton();
-    static QRect EditButtonRect(const QRect& slot);
+    QRect EditButtonRect(const QRect& slot) const;
+    bool Highlighted(int index) const;
     void RepaintSlot(int index);
+    void Repaint();
+    int Scaled(int pixels) const;
 
+    CDDayListModel model;
+    const CDataMgr* store = nullptr;
+    IPlanEdits* edits = nullptr;
     std::unique_ptr<CDDayEditWnd> editor;
     CRectBtn buttons;
     bool loading = false;

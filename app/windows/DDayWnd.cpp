@@ -65,8 +65,7 @@ CDDayWnd::CDDayWnd(CPlanKeeper& keeper)
     setWindowTitle(QGuiApplication::applicationDisplayName());
     setMouseTracking(true);
     list.setObjectName(QStringLiteral("DDayList"));
-    list.store = &store;
-    list.edits = &keeper;
+    list.SetStore(&store, &keeper);
     ShowWhatIsTold(keeper, this);
     connect(&keeper, &CPlanKeeper::soonestChanged, this, &CDDayWnd::ShowSoonest);
     keeper.Notifier().SetWindow(this);
@@ -77,7 +76,7 @@ CDDayWnd::CDDayWnd(CPlanKeeper& keeper)
         update(); // the caption and the list; its paint starts the reminders
     });
     connect(&keeper, &CPlanKeeper::recordsChanged, this, &CDDayWnd::AfterRecordsChanged);
-    connect(&keeper, &CPlanKeeper::recounted, &list, &CDDayList::ResetView);
+    connect(&keeper, &CPlanKeeper::recounted, &list, &CDDayList::RecordsChanged);
     connect(&keeper, &CPlanKeeper::reminderClicked, this, &CDDayWnd::OpenRemindedRecord);
     // The page exists only while opened; a child would otherwise appear with the panel.
     settingWnd.hide();
@@ -300,8 +299,7 @@ void CDDayWnd::ApplyMenuCommand(int command)
 
 void CDDayWnd::AfterRecordsChanged()
 {
-    list.ScrollBy(0); // within the records there are now
-    list.update();
+    list.RecordsChanged();
     TurnFilterOffWhenItsCategoryIsGone();
     update(QRect(0, 0, width(), CAPTION_HEIGHT));
 }

@@ -79,6 +79,8 @@ struct Fixture
     {
         DDayItem item = YearlyRecord(title, type, month, day);
         keeper->Store().AddItem(item);
+        if (panel)
+            panel->List().RecordsChanged(); // as the keeper tells it after its own changes
     }
 
     QStringList Titles() const { return ::Titles(keeper->Store()); }
@@ -365,7 +367,7 @@ void TestDDayWnd::aPlanBeingReadIsShownAsLoading()
     QVERIFY(page.ExportButton()->isEnabled());
     QVERIFY(page.ImportButton()->isEnabled());
     QVERIFY(page.FeedBox()->isEnabled());
-    QCOMPARE(list.store->GetCount(), 3u);
+    QCOMPARE(list.Store()->GetCount(), 3u);
     QCOMPARE(QAccessible::queryAccessibleInterface(&list)->text(QAccessible::Description),
              QString());
     // The page closed, the list shows the records, and its paint starts the reminders.
@@ -412,7 +414,7 @@ void TestDDayWnd::aPlanReadAlreadyIsShownAtOnce()
     CDDayWnd& panel = f.StartOnLocalDate();
     QVERIFY(!f.keeper->Loading());
     QVERIFY(!panel.List().Loading());
-    QCOMPARE(panel.List().store->GetCount(), 3u);
+    QCOMPARE(panel.List().Store()->GetCount(), 3u);
 }
 
 void TestDDayWnd::paintsBackgroundFrameAndGrip()

@@ -84,7 +84,8 @@ start_program
 pid=$started
 find_panel "$pid"
 read_panel
-expect_read "item|기념 2, 2 일, $(day 2 '%-m월 %-d일')|" "item|기념 12, 12 일, $(day 12 '%-m월 %-d일')|" \
+expect_read "item|기념 2, 생일, 2 일, $(day 2 '%Y년 %-m월 %-d일')|" \
+    "item|기념 12, 생일, 12 일, $(day 12 '%Y년 %-m월 %-d일')|" \
     "button|새 기념일" "button|설정" "button|분류 필터" "button|항상 위 (켜짐)" "button|닫기"
 # Down twice selects the second row, and the reader is told.
 xdotool mousemove --sync 0 0
@@ -100,8 +101,8 @@ start_program
 pid=$started
 find_panel "$pid"
 read_panel
-expect_read "item|기념 2, 2 days, $(LC_ALL=C day 2 '%B %-d')|" \
-    "item|기념 12, 12 days, $(LC_ALL=C day 12 '%B %-d')|" \
+expect_read "item|기념 2, 생일, 2 days, $(LC_ALL=C day 2 '%B %-d, %Y')|" \
+    "item|기념 12, 생일, 12 days, $(LC_ALL=C day 12 '%B %-d, %Y')|" \
     "button|New anniversary" "button|Settings" "button|Category filter" \
     "button|Always on top (on)" "button|Close"
 close_program "$pid"

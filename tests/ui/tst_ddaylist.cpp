@@ -166,13 +166,13 @@ struct Fixture
         host.resize(LIST_SIZE + QSize(20, 20));
         list = new ProbeList(&host);
         edits.store = store.get();
-        list->store = store.get();
-        list->edits = &edits;
+        list->SetStore(store.get(), &edits);
         list->setGeometry(QRect(QPoint(10, 10), LIST_SIZE));
     }
 
     bool Show()
     {
+        list->RecordsChanged(); // the records the test put in the store
         host.show();
         if (!QTest::qWaitForWindowExposed(&host))
             return false;
@@ -223,8 +223,8 @@ void AnswerEveryQuestion(QMessageBox::StandardButton answer, QStringList& asked)
 CDDayEditWnd* OpenWithEditButton(Fixture& f, int index)
 {
     const QRect slot = f.Slot(index);
-    QTest::mouseMove(f.list, slot.topLeft() + QPoint(10, 10));
-    QTest::mouseClick(f.list, Qt::LeftButton, Qt::NoModifier,
+    QTest::mouseMove(f.list->viewport(), slot.topLeft() + QPoint(10, 10));
+    QTest::mouseClick(f.list->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(slot.x() + slot.width() - 40, slot.y() + 20));
     return f.list->Editor();
 }
@@ -441,7 +441,7 @@ void TestDDayList::highlightPixels()
 
     Fixture f(records);
     QVERIFY(f.Show());
-    QTest::mouseMove(f.list, f.InSlot(0));
+    QTest::mouseMove(f.list->viewport(), f.InSlot(0));
     QCOMPARE(f.list->hoverIndex, 0);
     QTRY_VERIFY(f.list->paintEvents > 0);
     const QImage image = f.list->grab().toImage();
@@ -514,7 +514,7 @@ void TestDDayList::lastSlotCutAtInnerBottom()
 {
     Fixture f;
     QVERIFY(f.Show());
-    QTest::mouseMove(f.list, QPoint(20, 100));
+    QTest::mouseMove(f.list->viewport(), QPoint(20, 100));
     QCOMPARE(f.list->hoverIndex, 2);
     QTRY_VERIFY(f.list->paintEvents > 0);
     const QImage image = f.list->grab().toImage();
@@ -749,7 +749,7 @@ void TestDDayList::scrolling()
         if (keys.contains(step))
             QTest::keyClick(f.list, keys[step]);
         else
-            Wheel(f.list, step.toInt());
+            Wheel(f.list->viewport(), step.toInt());
     }
     QCOMPARE(f.list->firstVisible, firstVisible);
     QVERIFY(!f.list->Editor());
@@ -761,9 +761,9 @@ void TestDDayList::scrollReevaluatesHoverAtCursor()
     QVERIFY(f.Show());
     const QPoint point = f.InSlot(0);
     QCursor::setPos(f.list->mapToGlobal(point));
-    QTest::mouseMove(f.list, point);
+    QTest::mouseMove(f.list->viewport(), point);
     QCOMPARE(f.list->hoverIndex, 0);
-    Wheel(f.list, -120);
+    Wheel(f.list->viewport(), -120);
     QCOMPARE(f.list->firstVisible, 1);
     QCOMPARE(f.list->hoverIndex, 1); // the record now under the cursor
     // The button follows the highlighted record into the top slot.
@@ -807,7 +807,7 @@ void TestDDayList::hover()
         if (move == QPoint(-1, -1))
             QTest::mouseMove(&f.host, QPoint(3, 3));
         else
-            QTest::mouseMove(f.list, move);
+            QTest::mouseMove(f.list->viewport(), move);
     }
     QCOMPARE(f.list->hoverIndex, hoverIndex);
 
@@ -850,11 +850,11 @@ void TestDDayList::clicks()
 
     Fixture f(2);
     if (!withSink)
-        f.list->edits = nullptr;
+        f.list->SetStore(f.store.get(), nullptr);
     QVERIFY(f.Show());
     f.list->ScrollBy(firstVisible);
-    QTest::mouseMove(f.list, point);
-    QTest::mouseClick(f.list, Qt::LeftButton, Qt::NoModifier, point);
+    QTest::mouseMove(f.list->viewport(), point);
+    QTest::mouseClick(f.list->viewport(), Qt::LeftButton, Qt::NoModifier, point);
 
     CDDayEditWnd* editor = f.list->Editor();
     QCOMPARE(editor != nullptr, mode >= 0);
@@ -885,7 +885,7 @@ void TestDDayList::doubleClickAddsNothing()
                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(f.list, &dbl);
     QVERIFY(!f.list->Editor());
-    QTest::mouseClick(f.list, Qt::RightButton, Qt::NoModifier, point.toPoint());
+    QTest::mouseClick(f.list->viewport(), Qt::RightButton, Qt::NoModifier, point.toPoint());
     QVERIFY(!f.list->Editor());
 }
 
@@ -911,7 +911,7 @@ void TestDDayList::enterOpensHighlighted()
     Fixture f(2);
     QVERIFY(f.Show());
     for (const QPoint& move : moves)
-        QTest::mouseMove(f.list, move);
+        QTest::mouseMove(f.list->viewport(), move);
     QTest::keyClick(f.list, Qt::Key_Return);
     QVERIFY(f.list->Editor());
     QCOMPARE(f.list->Editor()->mode, mode);
@@ -924,8 +924,8 @@ void TestDDayList::addThroughEditor()
     QVERIFY(f.Show());
     f.list->ScrollBy(1);
     const QPoint emptySlot = f.InSlot(2);
-    QTest::mouseMove(f.list, emptySlot);
-    QTest::mouseClick(f.list, Qt::LeftButton, Qt::NoModifier, emptySlot);
+    QTest::mouseMove(f.list->viewport(), emptySlot);
+    QTest::mouseClick(f.list->viewport(), Qt::LeftButton, Qt::NoModifier, emptySlot);
     QPointer<CDDayEditWnd> editor = f.list->Editor();
     QVERIFY(editor);
     QCOMPARE(editor->mode, int(ModeAdd));
@@ -1155,7 +1155,6 @@ void TestDDayList::keySelection()
 
     Fixture f(4);
     QVERIFY(f.Show());
-    QSignalSpy said(f.list, &CDDayList::selectionChanged);
     // Tab reaches the list.
     QVERIFY(f.list->focusPolicy() & Qt::TabFocus);
     f.list->setFocus(Qt::TabFocusReason);
@@ -1163,9 +1162,8 @@ void TestDDayList::keySelection()
         {"Up", Qt::Key_Up}, {"Down", Qt::Key_Down}, {"PgDown", Qt::Key_PageDown}};
     for (const QString& key : keys)
         QTest::keyClick(f.list, named[key]);
-    QCOMPARE(f.list->hoverIndex, selected);
+    QCOMPARE(f.list->SelectedIndex(), selected);
     QCOMPARE(f.list->firstVisible, firstVisible);
-    QCOMPARE(said.last().at(0).toInt(), selected);
     // Drawn highlighted, with its edit button; Enter edits it.
     QCOMPARE(f.list->Buttons().FindButton(CDDayList::EDIT_BUTTON_ID)->rect.y(),
              f.Slot(selected).y() + 5);
@@ -1205,7 +1203,7 @@ void TestDDayList::deleteKeyAsks()
     QCOMPARE(asked, QStringList{QStringLiteral("'기념 1'을(를) 삭제하시겠습니까?")});
     QCOMPARE(Titles(*f.store), titles);
     QCOMPARE(f.StoredTitles(), answer == QMessageBox::Yes ? titles : QStringList());
-    QCOMPARE(f.list->hoverIndex, selected);
+    QCOMPARE(f.list->SelectedIndex(), selected);
     QVERIFY(!f.list->Editor());
 }
 
@@ -1227,8 +1225,9 @@ void TestDDayList::screenReaderReadsTheRows()
         QCOMPARE(list->child(i), row); // the same one while the reader holds it
         names << row->text(QAccessible::Name);
     }
-    QCOMPARE(names, QStringList({"기념 0, 1 일, 3월 2일", "기념 1, 11 일, 3월 12일",
-                                 "기념 2, 21 일, 3월 22일"}));
+    QCOMPARE(names, QStringList({"기념 0, 기념일, 1 일, 2026년 3월 2일",
+                                 "기념 1, 기념일, 11 일, 2026년 3월 12일",
+                                 "기념 2, 기념일, 21 일, 2026년 3월 22일"}));
     // Where it is drawn, and the one the keys selected is selected.
     QAccessibleInterface* second = list->child(1);
     QCOMPARE(second->rect(), QRect(f.list->mapToGlobal(f.Slot(1).topLeft()), f.Slot(1).size()));
@@ -1245,11 +1244,9 @@ void TestDDayList::screenReaderReadsTheRows()
     longTitle.title = QString(100000, QLatin1Char('x'));
     f.store->SetItemForTest(0, longTitle);
     QCOMPARE(list->child(0)->text(QAccessible::Name),
-             QString(512, QLatin1Char('x')) + QStringLiteral(", 1 일, 3월 2일"));
-    // Its press action edits it.
-    QAccessibleActionInterface* actions = second->actionInterface();
-    QVERIFY(actions);
-    actions->doAction(QAccessibleActionInterface::pressAction());
+             QString(512, QLatin1Char('x')) + QStringLiteral(", 기념일, 1 일, 2026년 3월 2일"));
+    // Enter edits the one selected.
+    QTest::keyClick(f.list, Qt::Key_Return);
     QVERIFY(f.list->Editor());
     QCOMPARE(f.list->Editor()->EditId(), f.store->IdAt(1));
 }
