@@ -185,14 +185,13 @@ RowTexts CDDayList::RowTextsFor(const DDayItem& item, const ListColours& colours
     texts.year = {tr("%1년", "the year line of a row").arg(int(item.nextYear), 4), colours.text};
     // One-pass arg() so a category containing "%1" is shown as typed; without a category the
     // line begins with the count.
-    QString headline = item.type.isEmpty() ? QStringLiteral("(%2)")
-                                           : QStringLiteral("%1 (%2)");
+    const QString count = CountText(item);
+    texts.headline.text = item.type.isEmpty()
+                              ? QStringLiteral("(%1)").arg(count)
+                              : QStringLiteral("%1 (%2)").arg(Shown(item.type), count);
     if (item.lunar)
-        headline += QStringLiteral(" %3");
-    texts.headline.text =
-        item.lunar ? headline.arg(Shown(item.type), CountText(item),
-                                  LunarDateText(item.month, item.day, item.nextInLeap))
-                   : headline.arg(Shown(item.type), CountText(item));
+        texts.headline.text +=
+            QLatin1Char(' ') + LunarDateText(item.month, item.day, item.nextInLeap);
     texts.headline.color = colours.text;
     texts.date = {QStringLiteral("%1/%2").arg(int(item.nextMonth)).arg(int(item.nextDay)),
                   colours.date};

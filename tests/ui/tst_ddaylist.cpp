@@ -325,6 +325,16 @@ private slots:
     void deleteKeyAsks_data();
     void deleteKeyAsks();
     void screenReaderReadsTheRows();
+
+    void selectionStaysInSight_data();
+    void selectionStaysInSight();
+    void selectionOutlivesTheMouseAndTheEditor_data();
+    void selectionOutlivesTheMouseAndTheEditor();
+    void rowChangesAreAnnounced();
+    void alarmedRowsCarryABell();
+    void look_data();
+    void look();
+    void highContrastIsReadable();
 };
 
 void TestDDayList::initTestCase()
@@ -583,6 +593,11 @@ void TestDDayList::rowTexts_data()
     QTest::newRow("solar birthday") << solar << false
                                     << QStringList{"2026년", "생일 (12 일)", "5/1", "어머니"}
                                     << CDDayList::TITLE_COLOR;
+    DDayItem uncategorised = solar;
+    uncategorised.type.clear();
+    QTest::newRow("without a category the headline begins with the count")
+        << uncategorised << false << QStringList{"2026년", "(12 일)", "5/1", "어머니"}
+        << CDDayList::TITLE_COLOR;
     QTest::newRow("lunar date not in the table")
         << lunar << true
         << QStringList{"2029년", "생일 (9999 일) (음 3/15)", "12/30", "어머니"}
@@ -1249,6 +1264,212 @@ void TestDDayList::screenReaderReadsTheRows()
     QTest::keyClick(f.list, Qt::Key_Return);
     QVERIFY(f.list->Editor());
     QCOMPARE(f.list->Editor()->EditId(), f.store->IdAt(1));
+}
+
+void TestDDayList::selectionStaysInSight_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("firstVisible");
+
+    // Five records, two whole slots; the second row is selected first.
+    QTest::newRow("End: the last, in the top slot") << QStringList{"End"} << 4 << 4;
+    QTest::newRow("PageDown: a page on, with the view") << QStringList{"PgDown"} << 3 << 2;
+    QTest::newRow("PageDown twice stops at the last") << QStringList{"PgDown", "PgDown"} << 4 << 4;
+    QTest::newRow("Home after End") << QStringList{"End", "Home"} << 0 << 0;
+    QTest::newRow("PageUp after End") << QStringList{"End", "PgUp"} << 2 << 2;
+}
+
+// Whatever moves the view, the selection moves with it and stays on screen, and Delete names
+// and removes the record that is shown selected, nothing hidden.
+void TestDDayList::selectionStaysInSight()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(int, selected);
+    QFETCH(int, firstVisible);
+
+    Fixture f(5);
+    QVERIFY(f.Show());
+    f.list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.list, Qt::Key_Down);
+    QTest::keyClick(f.list, Qt::Key_Down);
+    const QMap<QString, Qt::Key> named = {{"End", Qt::Key_End},
+                                          {"Home", Qt::Key_Home},
+                                          {"PgDown", Qt::Key_PageDown},
+                                          {"PgUp", Qt::Key_PageUp}};
+    for (const QString& key : keys)
+        QTest::keyClick(f.list, named[key]);
+    QCOMPARE(f.list->SelectedIndex(), selected);
+    QCOMPARE(f.list->firstVisible, firstVisible);
+    const QRect slot = f.Slot(selected);
+    QVERIFY(!slot.isEmpty());
+    QVERIFY(slot.bottom() <= f.list->innerRect.bottom());
+
+    const QString title = f.store->GetItem(selected)->title;
+    QStringList asked;
+    AnswerEveryQuestion(QMessageBox::Yes, asked);
+    QTest::keyClick(f.list, Qt::Key_Delete);
+    QCOMPARE(asked, QStringList{QStringLiteral("'%1'을(를) 삭제하시겠습니까?").arg(title)});
+    QVERIFY(!Titles(*f.store).contains(title));
+    QCOMPARE(Titles(*f.store).size(), 4);
+}
+
+void TestDDayList::selectionOutlivesTheMouseAndTheEditor_data()
+{
+    QTest::addColumn<QString>("between"); // what happens between selecting and Delete
+
+    QTest::newRow("the mouse leaves (a message box opens)") << QStringLiteral("leave");
+    QTest::newRow("the editor opens and is cancelled with Escape") << QStringLiteral("editor");
+}
+
+// The keyboard's selection is not the mouse's highlight: a message box or the editor in
+// between leaves it, and the focus, where they were.
+void TestDDayList::selectionOutlivesTheMouseAndTheEditor()
+{
+    QFETCH(QString, between);
+
+    Fixture f(3);
+    QVERIFY(f.Show());
+    // Selected by a click on the row (not its button): it is highlighted as chosen.
+    QTest::mouseMove(f.list->viewport(), f.InSlot(1));
+    QTest::mouseClick(f.list->viewport(), Qt::LeftButton, Qt::NoModifier, f.InSlot(1));
+    QVERIFY(!f.list->Editor());
+    QCOMPARE(f.list->SelectedIndex(), 1);
+    if (between == QLatin1String("leave")) {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(f.list, &leave);
+        QCOMPARE(f.list->hoverIndex, -1);
+    } else {
+        QTest::keyClick(f.list, Qt::Key_Return);
+        QVERIFY(f.list->Editor());
+        QTest::keyClick(Control<QLineEdit>(f.list->Editor(), CDDayEditWnd::TITLE_EDIT_ID),
+                        Qt::Key_Escape);
+        QTRY_VERIFY(!f.list->Editor());
+        QVERIFY(f.list->hasFocus());
+    }
+    QCOMPARE(f.list->SelectedIndex(), 1);
+    QStringList asked;
+    AnswerEveryQuestion(QMessageBox::No, asked);
+    QTest::keyClick(f.list, Qt::Key_Delete);
+    QCOMPARE(asked, QStringList{QStringLiteral("'기념 1'을(를) 삭제하시겠습니까?")});
+}
+
+// A screen reader hears a record added, removed or moved as that row, not as a new list: the
+// rows tell the view (which tells the reader) in those steps, never as a reset.
+void TestDDayList::rowChangesAreAnnounced()
+{
+    Fixture f(3); // on 3/2, 3/12 and 3/22
+    QVERIFY(f.Show());
+    QStringList heard;
+    const CDDayListModel& rows = f.list->Rows();
+    connect(&rows, &QAbstractItemModel::rowsInserted, this,
+            [&heard](const QModelIndex&, int first) { heard << QStringLiteral("inserted %1").arg(first); });
+    connect(&rows, &QAbstractItemModel::rowsRemoved, this,
+            [&heard](const QModelIndex&, int first) { heard << QStringLiteral("removed %1").arg(first); });
+    connect(&rows, &QAbstractItemModel::rowsMoved, this,
+            [&heard](const QModelIndex&, int from, int, const QModelIndex&, int to) {
+                heard << QStringLiteral("moved %1 to %2").arg(from).arg(to);
+            });
+    connect(&rows, &QAbstractItemModel::modelReset, this, [&heard] { heard << "reset"; });
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.list);
+    QVERIFY(list);
+
+    DDayItem added = Solar(QStringLiteral("새로"), 3, 5);
+    f.store->AddItem(added);
+    f.store->SortByDays();
+    f.list->RecordsChanged();
+    QCOMPARE(list->child(1)->text(QAccessible::Name).section(QLatin1Char(','), 0, 0),
+             QStringLiteral("새로"));
+    f.store->DeleteItem(2); // "기념 1"
+    f.list->RecordsChanged();
+    QCOMPARE(list->childCount(), 3);
+    // "기념 0" moved from 3/2 to the last.
+    DDayItem later = *f.store->GetItem(0);
+    later.day = 28;
+    QVERIFY(f.store->UpdateItem(later.id, later));
+    f.store->SortByDays();
+    f.list->RecordsChanged();
+    QCOMPARE(Titles(*f.store), QStringList({"새로", "기념 2", "기념 0"}));
+    // A filter shows other rows altogether.
+    f.store->SetFilter(true, QStringLiteral("없는 분류"));
+    f.list->RecordsChanged();
+    QCOMPARE(heard, QStringList({"inserted 1", "removed 2", "moved 0 to 3", "reset"}));
+    QCOMPARE(list->childCount(), 0);
+}
+
+void TestDDayList::alarmedRowsCarryABell()
+{
+    Fixture f(2);
+    DDayItem alarmed = *f.store->GetItem(1);
+    alarmed.alarm = true;
+    f.store->SetItemForTest(1, alarmed);
+    QVERIFY(f.Show());
+    const QImage image = f.list->grab().toImage();
+    // The top right corner of each row, clear of the edit button and the texts.
+    const auto corner = [&f](int index) {
+        const QRect slot = f.Slot(index);
+        return QRect(slot.right() - 14, slot.top() + 2, 12, 12);
+    };
+    QCOMPARE(CountColor(image, corner(0), CDDayList::TEXT_COLOR), 0);
+    QVERIFY(CountColor(image, corner(1), CDDayList::TEXT_COLOR) > 10);
+}
+
+void TestDDayList::look_data()
+{
+    QTest::addColumn<bool>("highContrast");
+    QTest::addColumn<int>("textSize");
+    QTest::addColumn<int>("rowHeight");
+    QTest::addColumn<QList<int>>("pixelSizes"); // year, headline, date, title
+    QTest::addColumn<QRgb>("fill");
+
+    QTest::newRow("the design's") << false << int(TextSize::Default) << 42
+                                  << QList<int>{12, 12, 20, 16} << CDDayList::FILL_COLOR;
+    QTest::newRow("large text, taller rows")
+        << false << int(TextSize::Large) << 53 << QList<int>{15, 15, 25, 20}
+        << CDDayList::FILL_COLOR;
+    QTest::newRow("high contrast") << true << int(TextSize::Default) << 42
+                                   << QList<int>{12, 12, 20, 16} << QRgb(0xFF000000);
+}
+
+void TestDDayList::look()
+{
+    QFETCH(bool, highContrast);
+    QFETCH(int, textSize);
+    QFETCH(int, rowHeight);
+    QFETCH(QList<int>, pixelSizes);
+    QFETCH(QRgb, fill);
+
+    Fixture f(3);
+    f.list->SetLook(PanelLook{highContrast, TextSize(textSize)});
+    QVERIFY(f.Show());
+    QCOMPARE(f.Slot(0).height(), rowHeight);
+    QCOMPARE(f.Slot(1).top(), CDDayList::ROW_LEFT + rowHeight + CDDayList::ROW_GAP);
+    QCOMPARE(f.list->HitTestRow(QPoint(20, rowHeight)), 0);
+    RecordingDevice device;
+    {
+        QPainter painter(&device);
+        f.list->DrawRow(painter, f.Slot(0), 0);
+    }
+    QList<int> drawnSizes;
+    for (const DrawnText& text : device.engine.texts)
+        drawnSizes << text.pixelSize;
+    QCOMPARE(drawnSizes, pixelSizes);
+    const QImage image = f.list->grab().toImage();
+    QCOMPARE(Hex(image.pixel(1, 1)), Hex(fill));
+}
+
+// Every text of the high-contrast rows stands out from everything it is drawn on.
+void TestDDayList::highContrastIsReadable()
+{
+    const ListColours& c = ListColoursFor(true);
+    for (const QRgb text : {c.text, c.date, c.titlePast, c.titleSoon, c.title, c.newHint}) {
+        for (const QRgb ground : {c.fill, c.highlightTop, c.highlightBottom}) {
+            QVERIFY2(ContrastRatio(text, ground) >= 4.5,
+                     qPrintable(Hex(text) + QStringLiteral(" on ") + Hex(ground)));
+        }
+    }
+    // The usual colours are the design's, which do not all reach it.
+    QVERIFY(ContrastRatio(ListColoursFor(false).titlePast, ListColoursFor(false).fill) < 4.5);
 }
 
 QTEST_MAIN(TestDDayList)
