@@ -8,6 +8,7 @@
 #include "TextRules.h"
 
 #include <QAbstractItemDelegate>
+#include <QAccessible>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -112,6 +113,16 @@ CDDayList::CDDayList(QWidget* parent)
     setTabKeyNavigation(false);
     setItemDelegate(new RowDelegate(this));
     setModel(&model);
+    // The view tells assistive technology of changed tables in terms the desktop's bridge does
+    // not pass on; a row come or gone is said as a child added or removed, which it does.
+    connect(&model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                TellReader(QAccessible::ObjectCreated, first, last);
+            });
+    connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                TellReader(QAccessible::ObjectDestroyed, first, last);
+            });
     // Hover without polling: move events with no button down, and leaveEvent.
     setMouseTracking(true);
     // Tab reaches the list: the arrows select a row, Enter edits it, Delete deletes it.
@@ -545,6 +556,17 @@ void CDDayList::currentChanged(const QModelIndex& current, const QModelIndex& pr
     RepaintSlot(previous.row());
     RepaintSlot(current.row());
     PlaceEditButton();
+}
+
+void CDDayList::TellReader(QAccessible::Event type, int first, int last)
+{
+    if (!QAccessible::isActive())
+        return;
+    for (int row = first; row <= last; ++row) {
+        QAccessibleEvent said(this, type);
+        said.setChild(row);
+        QAccessible::updateAccessibility(&said);
+    }
 }
 
 void CDDayList::Select(int index)

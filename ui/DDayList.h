@@ -10,6 +10,7 @@
 #include "Look.h"
 #include "RectBtn.h"
 
+#include <QAccessible>
 #include <QFont>
 #include <QListView>
 #include <QRect>
@@ -172,6 +173,8 @@ private:
     void RepaintSlot(int index);
     void Repaint();
     int Scaled(int pixels) const;
+    // Says rows first..last came (ObjectCreated) or are about to go (ObjectDestroyed).
+    void TellReader(QAccessible::Event type, int first, int last);
 
     CDDayListModel model;
     const CDataMgr* store = nullptr;

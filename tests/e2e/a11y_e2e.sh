@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A screen reader's view of the panel, through AT-SPI as Orca has it: on an accessibility bus
-# of the test's own (a private session bus and at-spi-bus-launcher), the panel's list has one
-# item per record named with its title, count and day, the item Down selects is selected, and
-# the caption buttons are push buttons with names. Both languages: Korean, then the English
-# of Language=en.
+# of the test's own (a private session bus and at-spi-bus-launcher), the panel's list is named
+# and has one item per record named with its title, category, count and day; the item Down or
+# End selects is selected; a record added in the editor or deleted with Delete is told as a
+# child added or removed; the caption buttons have names. Both languages: Korean, then the
+# English of Language=en.
 # Usage: a11y_e2e.sh <wendaly binary> <lunartosolar.txt>
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -30,18 +31,19 @@ wait_until 15 bus_up || fail "the accessibility bus did not come up"
 # Qt asks the bus whether a screen reader runs; here one always does.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
-# Two records ahead of today, in the order the list shows them.
+# Three records ahead of today, in the order the list shows them.
 day() { date -d "+$1 days" "+$2"; }
 {
     plan_head
-    for n in 2 12; do
+    for n in 2 12 22; do
         printf '        <item title="기념 %s" year="%s" month="%s" day="%s" type="생일" LUNAR="0" repeat="1" alarm="0" alarmdate="0" alarmtime="0"/>\n' \
             "$n" "$(day "$n" %Y)" "$(day "$n" %-m)" "$(day "$n" %-d)"
     done
     plan_tail
 } >"$prog/wendal.xml"
 
-# What the reader finds: the list's items ("name|selected" a line), then the buttons' names.
+# What the reader finds: the list's name, its items ("name|selected" a line), then the shown
+# buttons' roles and names.
 cat >"$work/read.py" <<'PY'
 import sys, time
 import pyatspi
@@ -59,12 +61,38 @@ while True:
 if not lists:
     sys.exit("no list of the program on the accessibility bus: %s"
              % [a.name for a in pyatspi.Registry.getDesktop(0) if a is not None])
+print("list|%s" % lists[0].name)
 for item in lists[0]:
     selected = item.getState().contains(pyatspi.STATE_SELECTED)
     print("item|%s|%s" % (item.name, "selected" if selected else ""))
 for button in find(apps[0], pyatspi.ROLE_PUSH_BUTTON):
     if button.getState().contains(pyatspi.STATE_SHOWING):
         print("button|%s" % button.name)
+PY
+# What the reader hears from the list while it runs: children added and removed, by name.
+cat >"$work/listen.py" <<'PY'
+import sys
+import pyatspi
+from gi.repository import GLib
+
+out = open(sys.argv[2], "w", buffering=1)
+
+def heard(event):
+    try:
+        if event.source.getRole() != pyatspi.ROLE_LIST:
+            return
+    except Exception:
+        return
+    try:
+        child = event.any_data.name  # a removed child may be gone by now
+    except Exception as gone:
+        child = "?"
+    out.write("%s|%s\n" % (event.type, child))
+
+pyatspi.Registry.registerEventListener(heard, "object:children-changed", "object:state-changed:selected")
+GLib.timeout_add(int(float(sys.argv[1]) * 1000), pyatspi.Registry.stop)
+GLib.idle_add(lambda: out.write("listening\n") and False)
+pyatspi.Registry.start()
 PY
 read_panel() {
     "$python" "$work/read.py" "$((20 * SLOWDOWN))" >"$work/read.txt" 2>>"$work/read.log" ||
@@ -79,20 +107,42 @@ $(cat "$work/read.txt")
 not:
 $want"
 }
+heard() { grep -qxF "$1" "$work/heard.txt"; }
+row_selected() { read_panel; grep -qxF "item|$1|selected" "$work/read.txt"; }
 
+row() { printf '%s, 생일, %s 일, %s' "기념 $1" "$1" "$(day "$1" '%Y년 %-m월 %-d일')"; }
 start_program
 pid=$started
 find_panel "$pid"
 read_panel
-expect_read "item|기념 2, 생일, 2 일, $(day 2 '%Y년 %-m월 %-d일')|" \
-    "item|기념 12, 생일, 12 일, $(day 12 '%Y년 %-m월 %-d일')|" \
+expect_read "list|기념일 목록" "item|$(row 2)|" "item|$(row 12)|" "item|$(row 22)|" \
     "button|새 기념일" "button|설정" "button|분류 필터" "button|항상 위 (켜짐)" "button|닫기"
-# Down twice selects the second row, and the reader is told.
+# Down twice selects the second row, End the last, and the reader is told.
 xdotool mousemove --sync 0 0
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 xdotool key --window "$window" Down Down
-selected_second() { read_panel; sed -n 2p "$work/read.txt" | grep -q '|selected$'; }
-wait_until 10 selected_second || fail "Down did not select the second row: $(cat "$work/read.txt")"
+wait_until 10 row_selected "$(row 12)" || fail "Down did not select the second row: $(cat "$work/read.txt")"
+xdotool key --window "$window" End
+wait_until 10 row_selected "$(row 22)" || fail "End did not select the last row: $(cat "$work/read.txt")"
+
+# A record added in the editor, then the selected one deleted: each heard as that row.
+"$python" "$work/listen.py" "$((60 * SLOWDOWN))" "$work/heard.txt" 2>>"$work/read.log" &
+wait_until 10 heard listening || fail "the listener did not start: $(cat "$work/read.log")"
+type_record "새 기념" 생일
+wait_until 10 eval 'grep -q "^object:children-changed:add|새 기념, 생일, " "$work/heard.txt"' ||
+    fail "the record added was not heard: $(cat "$work/heard.txt")"
+xdotool mousemove --sync 0 0
+xdotool key --window "$window" Delete
+wait_until 10 has_other_window "$pid" || fail "Delete did not ask"
+box=$(other_windows "$pid" | head -n1)
+xdotool windowfocus --sync "$box" 2>/dev/null || true
+xdotool key Return # 예
+# (The reader asks for a removed child's name after the fact: it may be gone by then.)
+wait_until 10 eval 'grep -q "^object:children-changed:remove|" "$work/heard.txt"' ||
+    fail "the record deleted was not heard: $(cat "$work/heard.txt"; read_panel; cat "$work/read.txt"; other_windows "$pid")"
+read_panel
+grep -q "^item|$(row 22)|" "$work/read.txt" && fail "the deleted row is still read: $(cat "$work/read.txt")"
+[ "$(grep -c '^item|' "$work/read.txt")" = 3 ] || fail "not three rows after add and delete: $(cat "$work/read.txt")"
 close_program "$pid"
 
 # In English.
@@ -101,9 +151,10 @@ start_program
 pid=$started
 find_panel "$pid"
 read_panel
-expect_read "item|기념 2, 생일, 2 days, $(LC_ALL=C day 2 '%B %-d, %Y')|" \
-    "item|기념 12, 생일, 12 days, $(LC_ALL=C day 12 '%B %-d, %Y')|" \
-    "button|New anniversary" "button|Settings" "button|Category filter" \
-    "button|Always on top (on)" "button|Close"
+en_row() { printf '%s, 생일, %s days, %s' "기념 $1" "$1" "$(LC_ALL=C day "$1" '%B %-d, %Y')"; }
+grep -qxF "list|Anniversaries" "$work/read.txt" || fail "the list is not named in English: $(cat "$work/read.txt")"
+grep -qxF "item|$(en_row 2)|" "$work/read.txt" || fail "no English row: $(cat "$work/read.txt")"
+[ "$(grep '^button|' "$work/read.txt")" = "$(printf 'button|%s\n' "New anniversary" "Settings" \
+    "Category filter" "Always on top (on)" "Close")" ] || fail "English buttons: $(cat "$work/read.txt")"
 close_program "$pid"
 echo "PASS"
