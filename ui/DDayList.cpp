@@ -625,14 +625,25 @@ void CDDayList::UpdateHoverFromCursor()
 
 void CDDayList::RecordsChanged()
 {
+    const bool anySelected = SelectedIndex() >= 0;
     const quint32 selected =
-        SelectedIndex() >= 0 ? currentIndex().data(CDDayListModel::RecordIdRole).toUInt() : 0;
+        anySelected ? currentIndex().data(CDDayListModel::RecordIdRole).toUInt() : 0;
+    const QString spoken = anySelected ? currentIndex().data(Qt::AccessibleTextRole).toString()
+                                       : QString();
     model.Refresh();
     // A reset forgets the selection: it comes back on its record where that is still shown.
     if (selected != 0 && SelectedIndex() < 0) {
         const QModelIndex again = model.IndexOfId(selected);
         if (again.isValid())
             selectionModel()->setCurrentIndex(again, QItemSelectionModel::ClearAndSelect);
+    }
+    // The row the reader is on says its new count (at midnight); the others are read anew
+    // when the reader comes to them.
+    if (SelectedIndex() >= 0 && QAccessible::isActive() &&
+        currentIndex().data(Qt::AccessibleTextRole).toString() != spoken) {
+        QAccessibleEvent said(this, QAccessible::NameChanged);
+        said.setChild(SelectedIndex());
+        QAccessible::updateAccessibility(&said);
     }
     if (firstVisible > 0 && firstVisible >= Count())
         firstVisible = std::max(Count() - 1, 0);
