@@ -385,8 +385,9 @@ void CDDayList::mousePressEvent(QMouseEvent* event)
         OpenEditor(index);
         return;
     }
-    const bool onButton = Highlighted(index) && GetRowRect(index) &&
-                          CRectBtn::RectContains(EditButtonRect(*GetRowRect(index)), point);
+    const std::optional<QRect> slot = GetRowRect(index);
+    const bool onButton = Highlighted(index) && slot &&
+                          CRectBtn::RectContains(EditButtonRect(*slot), point);
     Select(index);
     if (onButton)
         OpenEditor(index);
@@ -497,9 +498,8 @@ QModelIndex CDDayList::moveCursor(CursorAction action, Qt::KeyboardModifiers /*m
     const int count = Count();
     if (count == 0)
         return {};
-    const QModelIndex current = currentIndex();
-    // From no selection the first row shown is where the arrows and pages begin.
-    const int from = current.isValid() ? current.row() : -1;
+    // From no selection the first row shown is where the arrows begin.
+    const int from = SelectedIndex();
     int to = from;
     switch (action) {
     case MoveUp:
