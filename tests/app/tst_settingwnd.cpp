@@ -32,8 +32,10 @@ const QDate TODAY(2024, 3, 10);
 struct RecordingSink : ISettingSink
 {
     QList<int> values;
+    QList<PanelLook> looks;
     int closed = 0;
     void OnTransparencyChanged(int value) override { values << value; }
+    void OnLookChanged(const PanelLook& look) override { looks << look; }
     void OnSettingClosed() override { ++closed; }
 };
 
@@ -194,7 +196,7 @@ void TestSettingWnd::openingShowsTheStoredState_data()
 
     QTest::newRow("fresh") << 0 << false << true << false;
     QTest::newRow("middle, start on") << 37 << true << true << false;
-    QTest::newRow("full, no tray icon, feed on") << 100 << false << false << true;
+    QTest::newRow("full, no tray icon, feed on") << 95 << false << false << true;
 }
 
 void TestSettingWnd::openingShowsTheStoredState()
@@ -210,7 +212,7 @@ void TestSettingWnd::openingShowsTheStoredState()
     settings.trayIcon = trayIcon;
     settings.icalendarFeed = feed;
     Open(transparency);
-    QCOMPARE(page->Slider()->value(), transparency);
+    QCOMPARE(page->Slider()->value(), 100 - transparency); // the opacity
     QCOMPARE(page->CheckBox()->isChecked(), entry);
     QCOMPARE(page->TrayBox()->isChecked(), trayIcon);
     QCOMPARE(page->FeedBox()->isChecked(), feed);
@@ -222,11 +224,17 @@ void TestSettingWnd::openingShowsTheStoredState()
     const QList<QWidget*> controls{page->Slider(),       page->CheckBox(),     page->TrayBox(),
                                    page->FeedBox(),      page->ExportButton(), page->ImportButton(),
                                    page->ConfirmButton(),   page->LanguageCombo()};
+    const QRect title = page->Buttons().FindButton(CSettingWnd::TITLE_BUTTON_ID)->rect;
+    const QRect credit = page->Buttons().FindButton(CSettingWnd::CREDIT_BUTTON_ID)->rect;
+    const QRect between(0, title.bottom() + 1, PAGE_SIZE.width(), credit.top() - title.bottom() - 1);
     for (qsizetype i = 0; i < controls.size(); ++i) {
         QVERIFY(controls[i]->isVisible());
-        QVERIFY(CONTROLS_AREA.contains(controls[i]->geometry()));
+        const QRect place(controls[i]->mapTo(page.get(), QPoint(0, 0)), controls[i]->size());
+        QVERIFY(between.contains(place));
         for (qsizetype j = i + 1; j < controls.size(); ++j)
-            QVERIFY(!controls[i]->geometry().intersects(controls[j]->geometry()));
+            QVERIFY(!QRect(controls[i]->mapTo(page.get(), QPoint()), controls[i]->size())
+                         .intersects(QRect(controls[j]->mapTo(page.get(), QPoint()),
+                                           controls[j]->size())));
     }
     QCOMPARE(page->ExportButton()->y(), page->ImportButton()->y());
     // Their texts fit the fixed places whole.
@@ -242,22 +250,22 @@ void TestSettingWnd::openingShowsTheStoredState()
 
 void TestSettingWnd::dragReportsWhileMovingAndOnRelease()
 {
-    Open(10);
+    Open(90);
     QSlider* slider = page->Slider();
     const QPoint start = HandleCenter(slider);
     SendMouse(slider, QEvent::MouseButtonPress, start, Qt::LeftButton);
     QVERIFY(slider->isSliderDown());
     SendMouse(slider, QEvent::MouseMove, start + QPoint(30, 0), Qt::LeftButton);
     SendMouse(slider, QEvent::MouseMove, start + QPoint(60, 0), Qt::LeftButton);
-    // The panel follows the handle before the button is let go.
+    // The panel follows the handle before the button is let go; right is more opaque.
     QCOMPARE(sink.values.size(), 2);
-    QVERIFY(sink.values[0] > 10);
-    QVERIFY(sink.values[1] > sink.values[0]);
-    QCOMPARE(sink.values.last(), slider->value());
+    QVERIFY(sink.values[0] < 90);
+    QVERIFY(sink.values[1] < sink.values[0]);
+    QCOMPARE(sink.values.last(), 100 - slider->value());
     const int beforeRelease = int(sink.values.size());
     SendMouse(slider, QEvent::MouseButtonRelease, start + QPoint(60, 0), Qt::NoButton);
     QCOMPARE(sink.values.size(), beforeRelease + 1);
-    QCOMPARE(sink.values.last(), slider->value());
+    QCOMPARE(sink.values.last(), 100 - slider->value());
 }
 
 void TestSettingWnd::keyboardStepReports()
@@ -266,7 +274,8 @@ void TestSettingWnd::keyboardStepReports()
     page->Slider()->setFocus();
     QTest::keyClick(page->Slider(), Qt::Key_Right);
     QTest::keyClick(page->Slider(), Qt::Key_End);
-    QCOMPARE(sink.values, (QList<int>{51, 100}));
+    // Right and End make the panel more opaque: End is a panel fully seen.
+    QCOMPARE(sink.values, (QList<int>{49, 0}));
 }
 
 void TestSettingWnd::controlsAreMadeAtTheFirstOpening()
@@ -277,13 +286,13 @@ void TestSettingWnd::controlsAreMadeAtTheFirstOpening()
 
     settings.trayIcon = false;
     Open(20);
-    const QList<QWidget*> made = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    QCOMPARE(made.size(), 8);
+    const QList<QWidget*> made = page->Form()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(made.size(), 12); // the controls and the labels of two of them
     QVERIFY(made.contains(page->Slider()));
     QVERIFY(!page->TrayBox()->isChecked());
     page->Slider()->setFocus();
     QTest::keyClick(page->Slider(), Qt::Key_Right);
-    QCOMPARE(sink.values, QList<int>{21});
+    QCOMPARE(sink.values, QList<int>{19});
     page->ConfirmButton()->click();
     QTRY_COMPARE(sink.closed, 1);
 
@@ -291,8 +300,8 @@ void TestSettingWnd::controlsAreMadeAtTheFirstOpening()
     page->hide();
     settings.trayIcon = true;
     Open(30);
-    QCOMPARE(page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly), made);
-    QCOMPARE(page->Slider()->value(), 30);
+    QCOMPARE(page->Form()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly), made);
+    QCOMPARE(page->Slider()->value(), 70);
     QVERIFY(page->TrayBox()->isChecked());
 }
 
@@ -431,12 +440,19 @@ void TestSettingWnd::pixels()
     QCOMPARE(image.size(), PAGE_SIZE);
     const QRgb background = CSettingWnd::BACKGROUND;
     const int cx = PAGE_SIZE.width();
+    const QRect title = page->Buttons().FindButton(CSettingWnd::TITLE_BUTTON_ID)->rect;
+    const QRect credit = page->Buttons().FindButton(CSettingWnd::CREDIT_BUTTON_ID)->rect;
+    // The title strip on top, 30 high; the credit at the foot, whole on the page.
+    QCOMPARE(title, QRect(0, 0, cx, 30));
+    QCOMPARE(credit.bottom(), PAGE_SIZE.height() - 1);
+    QCOMPARE(credit.width(), cx);
 
-    for (const QPoint p : {QPoint(250, 60), QPoint(250, 150), QPoint(5, 225), QPoint(250, 305)})
+    for (const QPoint p : {QPoint(5, 60), QPoint(5, 150), QPoint(5, credit.top() - 2),
+                           QPoint(cx - 5, 60)})
         QCOMPARE(image.pixel(p) | 0xFF000000, background);
 
     // Title strip and credit: white frame around a grey-to-black gradient.
-    for (const int y : {15, 270}) {
+    for (const int y : {title.center().y(), credit.center().y()}) {
         QCOMPARE(image.pixel(0, y), 0xFFFFFFFFu);
         QCOMPARE(image.pixel(cx - 1, y), 0xFFFFFFFFu);
         const QRgb inside = image.pixel(2, y);
@@ -446,8 +462,8 @@ void TestSettingWnd::pixels()
     QCOMPARE(image.pixel(cx / 2, 0), 0xFFFFFFFFu);
     QCOMPARE(image.pixel(cx / 2, 29), 0xFFFFFFFFu);
     QCOMPARE(image.pixel(cx / 2, 30) | 0xFF000000, background);
-    QCOMPARE(image.pixel(cx / 2, 239) | 0xFF000000, background);
-    QCOMPARE(image.pixel(cx / 2, 240), 0xFFFFFFFFu);
+    QCOMPARE(image.pixel(cx / 2, credit.top() - 1) | 0xFF000000, background);
+    QCOMPARE(image.pixel(cx / 2, credit.top()), 0xFFFFFFFFu);
 
     // White text in the middle of the credit; dark label text beside the slider's top.
     const auto countPixels = [&image](const QRect& r, auto pred) {
@@ -457,7 +473,7 @@ void TestSettingWnd::pixels()
                 n += pred(image.pixel(x, y)) ? 1 : 0;
         return n;
     };
-    QVERIFY(countPixels(QRect(20, 245, cx - 40, 50),
+    QVERIFY(countPixels(credit.adjusted(20, 5, -20, -5),
                         [](QRgb c) { return qRed(c) > 0xD0 && IsGrey(c); }) > 20);
     QVERIFY(countPixels(QRect(20, 34, 80, 14), [](QRgb c) { return qGray(c) < 0x60; }) > 10);
 }
@@ -465,35 +481,43 @@ void TestSettingWnd::pixels()
 void TestSettingWnd::creditTurnsRedUnderTheMouse()
 {
     Open();
-    const QPoint bottomInside(2, 297);
+    const QRect credit = page->Buttons().FindButton(CSettingWnd::CREDIT_BUTTON_ID)->rect;
+    const QPoint bottomInside(2, credit.bottom() - 2);
     const auto pixel = [this, bottomInside] { return page->grab().toImage().pixel(bottomInside); };
     QVERIFY(IsGrey(pixel()));
-    SendMouse(page.get(), QEvent::MouseMove, QPoint(100, 270), Qt::NoButton);
+    SendMouse(page.get(), QEvent::MouseMove, credit.center(), Qt::NoButton);
     const QRgb hovered = pixel();
     QVERIFY(qRed(hovered) > 0xC0);
     QVERIFY(qGreen(hovered) < 0x40);
-    SendMouse(page.get(), QEvent::MouseMove, QPoint(100, 150), Qt::NoButton);
+    SendMouse(page.get(), QEvent::MouseMove, QPoint(5, 150), Qt::NoButton);
     QVERIFY(IsGrey(pixel()));
 }
 
 void TestSettingWnd::creditClickOpensTheAuthorPage_data()
 {
-    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<QString>("where");
     QTest::addColumn<bool>("opens");
 
-    QTest::newRow("middle of the credit") << QPoint(145, 270) << true;
-    QTest::newRow("top-left corner of the credit") << QPoint(0, 240) << true;
-    QTest::newRow("last row of the credit") << QPoint(289, 299) << true;
-    QTest::newRow("below the credit") << QPoint(145, 300) << false;
-    QTest::newRow("title strip") << QPoint(145, 15) << false;
-    QTest::newRow("background") << QPoint(250, 150) << false;
+    QTest::newRow("middle of the credit") << "middle" << true;
+    QTest::newRow("top-left corner of the credit") << "corner" << true;
+    QTest::newRow("last row of the credit") << "last" << true;
+    QTest::newRow("just above the credit") << "above" << false;
+    QTest::newRow("title strip") << "title" << false;
+    QTest::newRow("background") << "background" << false;
 }
 
 void TestSettingWnd::creditClickOpensTheAuthorPage()
 {
-    QFETCH(QPoint, point);
+    QFETCH(QString, where);
     QFETCH(bool, opens);
     Open();
+    const QRect credit = page->Buttons().FindButton(CSettingWnd::CREDIT_BUTTON_ID)->rect;
+    const QPoint point = where == u"middle"   ? credit.center()
+                         : where == u"corner" ? credit.topLeft()
+                         : where == u"last"   ? credit.bottomRight()
+                         : where == u"above"  ? credit.topLeft() - QPoint(0, 1)
+                         : where == u"title"  ? QPoint(145, 15)
+                                              : QPoint(5, 150);
     QTest::mouseClick(page.get(), Qt::LeftButton, Qt::NoModifier, point);
     QTest::mouseClick(page.get(), Qt::RightButton, Qt::NoModifier, point);
     if (opens)
