@@ -144,8 +144,11 @@ void CSettingWnd::MakeControls()
     languageCombo->addItem(QStringLiteral("English"), QStringLiteral("en"));
     languageCombo->setToolTip(tr("화면의 언어. 바꾸면 다음에 시작할 때 적용됩니다."));
     languageCombo->setAccessibleName(tr("언어"));
-    for (QComboBox* combo : {textSizeCombo, languageCombo})
+    // As wide as their longest item, never squeezed below it.
+    for (QComboBox* combo : {textSizeCombo, languageCombo}) {
         combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        combo->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    }
     confirmButton = new QPushButton(tr("확인"), form);
     confirmButton->setDefault(true);
 

@@ -1,5 +1,6 @@
 #include "AppSettings.h"
 #include "DDayWnd.h"
+#include "EnglishTexts.h"
 #include "AutoStart.h"
 #include "Drawing.h"
 #include "FileBytes.h"
@@ -9,8 +10,13 @@
 #include "SettingWnd.h"
 #include "StoreTitles.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -20,6 +26,12 @@
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(PanelLook)
+char* toString(const PanelLook& look)
+{
+    return qstrdup(qPrintable(QStringLiteral("contrast %1 size %2").arg(look.highContrast).arg(int(look.textSize))));
+}
 
 namespace {
 
@@ -99,6 +111,11 @@ private slots:
     void creditClickOpensTheAuthorPage_data();
     void creditClickOpensTheAuthorPage();
 
+    void textsFitTheirRoom_data();
+    void textsFitTheirRoom();
+    void readerMeetsANamedDialog_data();
+    void readerMeetsANamedDialog();
+    void lookIsChosenLive();
     void feedBoxAppliedByConfirm_data();
     void feedBoxAppliedByConfirm();
     void languageAppliedByConfirm_data();
@@ -524,6 +541,137 @@ void TestSettingWnd::creditClickOpensTheAuthorPage()
         QCOMPARE(opened, QList<QUrl>{QUrl(CSettingWnd::AUTHOR_PAGE_URL)});
     else
         QVERIFY(opened.isEmpty());
+}
+
+void TestSettingWnd::textsFitTheirRoom_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<qreal>("scale");
+    for (const bool english : {false, true})
+        for (const qreal scale : {1.0, 1.5, 2.0})
+            QTest::addRow("%s at %g", english ? "English" : "Korean", scale) << english << scale;
+}
+
+void TestSettingWnd::textsFitTheirRoom()
+{
+    QFETCH(bool, english);
+    QFETCH(qreal, scale);
+    const EnglishTexts texts(english);
+    QCOMPARE(texts.installed, english);
+    // The system's text as large as the scale: the page follows it.
+    const QFont usual = QGuiApplication::font();
+    const auto restore = qScopeGuard([&usual] { QGuiApplication::setFont(usual); });
+    QFont font = usual;
+    font.setPointSizeF(9.0 * scale);
+    QGuiApplication::setFont(font);
+    settings.textSize = TextSize::System;
+    page = std::make_unique<CSettingWnd>(*keeper);
+    Open();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(page->Look().FontScale(), scale);
+    QWidget* form = page->Form();
+    int checked = 0;
+    for (QWidget* control : form->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(page.get()))
+            continue;
+        const QString what = control->metaObject()->className() + QStringLiteral(" ")
+                             + control->accessibleName();
+        if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            // Every item, not only the one shown, in the field the combo shows it in.
+            QVERIFY2(combo->sizeHint().width() <= combo->width(), qPrintable(what));
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            const QRect field = combo->style()->subControlRect(
+                QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+            for (int i = 0; i < combo->count(); ++i)
+                QVERIFY2(combo->fontMetrics().horizontalAdvance(combo->itemText(i)) <= field.width(),
+                         qPrintable(what + u' ' + combo->itemText(i)));
+            ++checked;
+        } else if (qobject_cast<QLabel*>(control) || qobject_cast<QAbstractButton*>(control)) {
+            const QSize needs = control->sizeHint();
+            QVERIFY2(needs.width() <= control->width() && needs.height() <= control->height(),
+                     qPrintable(what + u' ' + QString::number(needs.width()) + u'>'
+                                + QString::number(control->width())));
+            ++checked;
+        } else {
+            continue;
+        }
+        // Inside the form, which scrolls where the page is smaller.
+        QVERIFY2(form->rect().contains(QRect(control->mapTo(form, QPoint()), control->size())),
+                 qPrintable(what));
+    }
+    QCOMPARE(checked, 11); // every control but the slider
+    // The drawn strips hold their texts whole.
+    const QFont stripFont = CenteredTextFont(ButtonStyle::Usual().Scaled(scale).points);
+    for (const int id : {CSettingWnd::TITLE_BUTTON_ID, CSettingWnd::CREDIT_BUTTON_ID}) {
+        const ButtonEntry* strip = page->Buttons().FindButton(id);
+        const QStringList lines = strip->text.split(u'\n');
+        QCOMPARE(CenteredTextLines(strip->text, QFont(stripFont, form), strip->rect.width(),
+                                   strip->rect.height()),
+                 lines);
+    }
+    // The Korean page in its first size needs no scrolling.
+    if (!english && scale == 1.0) {
+        QVERIFY(!page->ScrollArea()->verticalScrollBar()->isVisible());
+        QVERIFY(!page->ScrollArea()->horizontalScrollBar()->isVisible());
+    }
+}
+
+void TestSettingWnd::readerMeetsANamedDialog_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QStringList>("names"); // page, slider, high contrast, text size
+    QTest::newRow("Korean") << false << QStringList{"설정", "불투명도", "고대비", "글자 크기"};
+    QTest::newRow("English") << true
+                             << QStringList{"Settings", "Opacity", "High contrast", "Text size"};
+}
+
+void TestSettingWnd::readerMeetsANamedDialog()
+{
+    QFETCH(bool, english);
+    QFETCH(QStringList, names);
+    const EnglishTexts texts(english);
+    page = std::make_unique<CSettingWnd>(*keeper);
+    Open();
+    QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(page.get());
+    QCOMPARE(dialog->role(), QAccessible::Dialog);
+    QCOMPARE(dialog->text(QAccessible::Name), names[0]);
+    const QList<QWidget*> named{page->Slider(), page->ContrastBox()};
+    for (int i = 0; i < named.size(); ++i)
+        QCOMPARE(QAccessible::queryAccessibleInterface(named[i])->text(QAccessible::Name),
+                 names[i + 1]);
+    // A combo box is named by its label on this bridge (its name is its current item).
+    const auto labels = QAccessible::queryAccessibleInterface(page->TextSizeCombo())
+                            ->relations(QAccessible::Label);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.front().first->text(QAccessible::Name), names[3]);
+    // Every control has a name in the page's language.
+    for (QWidget* control : page->Form()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(control);
+        const QString name = read->text(QAccessible::Name);
+        QVERIFY2(!name.isEmpty(), control->metaObject()->className());
+        if (english && control != page->LanguageCombo())
+            QVERIFY2(!name.contains(QRegularExpression(QStringLiteral("[가-힣]"))),
+                     qPrintable(name));
+    }
+}
+
+void TestSettingWnd::lookIsChosenLive()
+{
+    Open();
+    QCOMPARE(page->Look(), PanelLook());
+    QCOMPARE(page->palette().color(QPalette::Window).rgb(), CSettingWnd::BACKGROUND);
+    QTest::mouseClick(page->ContrastBox(), Qt::LeftButton);
+    QCOMPARE(sink.looks, (QList<PanelLook>{PanelLook{true, TextSize::Default}}));
+    QCOMPARE(page->palette().color(QPalette::Window).rgb(), CSettingWnd::CONTRAST_BACKGROUND);
+    QVERIFY(ContrastRatio(page->palette().color(QPalette::WindowText).rgb(),
+                          page->palette().color(QPalette::Window).rgb()) >= 4.5);
+    const int before = page->ContrastBox()->fontMetrics().height();
+    page->TextSizeCombo()->setCurrentIndex(int(TextSize::Large));
+    emit page->TextSizeCombo()->activated(int(TextSize::Large));
+    QCOMPARE(sink.looks.last(), (PanelLook{true, TextSize::Large}));
+    QVERIFY(page->ContrastBox()->fontMetrics().height() > before);
+    QCOMPARE(sink.closed, 0);
 }
 
 void TestSettingWnd::feedBoxAppliedByConfirm_data()
