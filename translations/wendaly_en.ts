@@ -266,20 +266,40 @@ The file it points to is neither read nor changed; when the settings are saved, 
         <translation>Category filter</translation>
     </message>
     <message>
-        <source>항상 위 (켜짐)</source>
-        <translation>Always on top (on)</translation>
-    </message>
-    <message>
-        <source>항상 위 (꺼짐)</source>
-        <translation>Always on top (off)</translation>
-    </message>
-    <message>
         <source>이 데스크톱에서는 투명도를 바꿀 수 없습니다</source>
         <translation>Transparency cannot be changed on this desktop</translation>
     </message>
     <message>
         <source>닫기</source>
         <translation>Close</translation>
+    </message>
+    <message>
+        <source>분류: %1</source>
+        <translation>Category: %1</translation>
+    </message>
+    <message>
+        <source>항상 위</source>
+        <translation>Always on top</translation>
+    </message>
+    <message>
+        <source>새 기념일을 입력하는 창을 엽니다</source>
+        <translation>Opens the form for a new anniversary</translation>
+    </message>
+    <message>
+        <source>설정 페이지를 열거나 닫습니다</source>
+        <translation>Opens or closes the settings page</translation>
+    </message>
+    <message>
+        <source>목록에 보일 분류를 고르는 메뉴를 엽니다</source>
+        <translation>Opens a menu of the categories the list can show</translation>
+    </message>
+    <message>
+        <source>패널을 다른 창들 위에 둡니다</source>
+        <translation>Keeps the panel above other windows</translation>
+    </message>
+    <message>
+        <source>열린 입력 창이나 설정 페이지를 닫고, 없으면 프로그램을 끝냅니다</source>
+        <translation>Closes the open form or settings page, or else ends the program</translation>
     </message>
 </context>
 <context>
@@ -570,6 +590,41 @@ github.com/wendaly/wendaly</translation>
     <message>
         <source>바꾼 언어는 다음에 시작할 때 적용됩니다.</source>
         <translation>The new language applies at the next start.</translation>
+    </message>
+    <message>
+        <source>글자 크기</source>
+        <translation>Text size</translation>
+    </message>
+    <message>
+        <source>설정</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>불투명도</source>
+        <translation>Opacity</translation>
+    </message>
+    <message>
+        <source>고대비</source>
+        <translation>High contrast</translation>
+    </message>
+    <message>
+        <source>검은 바탕에 흰 글자로, 모든 글자를 또렷하게 보여 줍니다.</source>
+        <translation>White text on black, so that every text stands out clearly.</translation>
+    </message>
+    <message>
+        <source>기본</source>
+        <comment>text size</comment>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>시스템 따름</source>
+        <comment>text size</comment>
+        <translation>Follow the system</translation>
+    </message>
+    <message>
+        <source>크게</source>
+        <comment>text size</comment>
+        <translation>Large</translation>
     </message>
 </context>
 <context>

@@ -27,7 +27,16 @@ QAccessibleInterface* CDrawnPartAccessible::parent() const
 
 QString CDrawnPartAccessible::text(QAccessible::Text type) const
 {
-    return type == QAccessible::Name && isValid() ? owner->PartName(part) : QString();
+    if (!isValid())
+        return {};
+    switch (type) {
+    case QAccessible::Name:
+        return owner->PartName(part);
+    case QAccessible::Description:
+        return owner->PartDescription(part);
+    default:
+        return {};
+    }
 }
 
 QRect CDrawnPartAccessible::rect() const
@@ -40,7 +49,7 @@ QRect CDrawnPartAccessible::rect() const
 
 QAccessible::Role CDrawnPartAccessible::role() const
 {
-    return owner->PartRole();
+    return owner->PartRole(part);
 }
 
 QAccessible::State CDrawnPartAccessible::state() const
@@ -56,11 +65,18 @@ void* CDrawnPartAccessible::interface_cast(QAccessible::InterfaceType type)
 
 QStringList CDrawnPartAccessible::actionNames() const
 {
-    return {pressAction()};
+    return isValid() ? owner->PartActions(part) : QStringList();
 }
 
 void CDrawnPartAccessible::doAction(const QString& actionName)
 {
-    if (actionName == pressAction() && isValid())
+    if (isValid() && owner->PartActions(part).contains(actionName))
         owner->PressPart(part);
+}
+
+QStringList CDrawnPartAccessible::keyBindingsForAction(const QString& actionName) const
+{
+    if (!isValid() || !owner->PartActions(part).contains(actionName))
+        return {};
+    return owner->PartKeyBindings(part);
 }

@@ -2,6 +2,7 @@
 
 #include "DrawnPartAccessible.h"
 
+#include <QAccessibleActionInterface>
 #include <QWidget>
 
 CDrawnPartsAccessible::CDrawnPartsAccessible(QWidget* widget, QAccessible::Role role,
@@ -59,4 +60,12 @@ QAccessible::State CDrawnPartsAccessible::PartState(int part) const
     QAccessible::State state;
     state.invisible = PartRect(part).isEmpty() || !widget()->isVisible();
     return state;
+}
+
+QStringList CDrawnPartsAccessible::PartActions(int part) const
+{
+    if (PartRole(part) == QAccessible::CheckBox)
+        return {QAccessibleActionInterface::toggleAction(),
+                QAccessibleActionInterface::pressAction()};
+    return {QAccessibleActionInterface::pressAction()};
 }

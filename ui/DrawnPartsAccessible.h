@@ -26,8 +26,15 @@ public:
     virtual QAccessible::State PartState(int part) const;
     // What the part's press action does (a button's click, a row's edit).
     virtual void PressPart(int part) = 0;
-
-    QAccessible::Role PartRole() const { return partRole; }
+    // What the part does, in a sentence; empty for none.
+    virtual QString PartDescription(int) const { return {}; }
+    // The keys that do what the part's actions do (as QKeySequence::NativeText); none: empty.
+    virtual QStringList PartKeyBindings(int) const { return {}; }
+    // The part's role: the one given at construction unless a part is of another kind.
+    virtual QAccessible::Role PartRole(int) const { return partRole; }
+    // The part's actions: press, and for a part that is a check box also toggle; each does
+    // PressPart.
+    QStringList PartActions(int part) const;
     QWidget* Widget() const { return widget(); }
 
 private:

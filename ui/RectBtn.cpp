@@ -16,6 +16,25 @@ constexpr int BUTTON_TEXT_POINTS = 8;
 
 } // namespace
 
+ButtonStyle ButtonStyle::Usual()
+{
+    return {BUTTON_TOP,   BUTTON_BOTTOM, BUTTON_TOP, BUTTON_BOTTOM_HOVER,
+            BUTTON_FRAME, BUTTON_TEXT,   BUTTON_TEXT_POINTS};
+}
+
+ButtonStyle ButtonStyle::HighContrast()
+{
+    return {0xFF000000, 0xFF000000, 0xFF00306E, 0xFF00306E, 0xFFFFFFFF, 0xFFFFFFFF,
+            BUTTON_TEXT_POINTS};
+}
+
+ButtonStyle ButtonStyle::Scaled(qreal scale) const
+{
+    ButtonStyle scaled = *this;
+    scaled.points = qRound(points * scale);
+    return scaled;
+}
+
 void CRectBtn::AddButton(int id, const QString& text)
 {
     ButtonEntry entry;
@@ -94,13 +113,25 @@ void CRectBtn::TrackHover(const QPoint& point, QWidget* owner)
 
 void CRectBtn::DrawAll(QPainter& painter) const
 {
+    DrawAll(painter, ButtonStyle::Usual());
+}
+
+void CRectBtn::DrawAll(QPainter& painter, const ButtonStyle& style) const
+{
     for (const auto& [id, entry] : buttons)
-        DrawButton(painter, entry.rect, entry.text, entry.hover);
+        DrawButton(painter, entry.rect, entry.text, entry.hover, style);
 }
 
 void CRectBtn::DrawButton(QPainter& painter, const QRect& rect, const QString& text, bool hover)
 {
-    FillGradientRect(painter, rect, BUTTON_TOP, hover ? BUTTON_BOTTOM_HOVER : BUTTON_BOTTOM);
-    DrawFrameRect(painter, rect, BUTTON_FRAME);
-    DrawCenteredText(painter, rect, text, BUTTON_TEXT, BUTTON_TEXT_POINTS);
+    DrawButton(painter, rect, text, hover, ButtonStyle::Usual());
+}
+
+void CRectBtn::DrawButton(QPainter& painter, const QRect& rect, const QString& text, bool hover,
+                          const ButtonStyle& style)
+{
+    FillGradientRect(painter, rect, hover ? style.hoverTop : style.top,
+                     hover ? style.hoverBottom : style.bottom);
+    DrawFrameRect(painter, rect, style.frame);
+    DrawCenteredText(painter, rect, text, style.text, style.points);
 }

@@ -6,6 +6,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QRgb>
 #include <QString>
 
 #include <map>
@@ -20,6 +21,26 @@ struct ButtonEntry
     QString text;                   // painted centred
     int id = 0;                     // equal to its key
     bool checked = false;           // a toggle the owner keeps; painting ignores it
+};
+
+// How the buttons are painted: a vertical gradient from `top` to `bottom` (to `hoverBottom`
+// under the mouse), a frame and centred text of `points` points.
+struct ButtonStyle
+{
+    QRgb top;
+    QRgb bottom;
+    QRgb hoverTop;
+    QRgb hoverBottom;
+    QRgb frame;
+    QRgb text;
+    int points;
+
+    // The design's: grey to black (red under the mouse), white frame and 8-point text.
+    static ButtonStyle Usual();
+    // Black (dark blue under the mouse) with white frame and text, which keep 4.5:1 or more
+    // against every colour they are drawn on; the text `scale` times the usual size.
+    static ButtonStyle HighContrast();
+    ButtonStyle Scaled(qreal scale) const;
 };
 
 class CRectBtn
@@ -47,9 +68,12 @@ public:
 
     // Paints every button in ascending id order with its current hover flag.
     void DrawAll(QPainter& painter) const;
+    void DrawAll(QPainter& painter, const ButtonStyle& style) const;
     // One button: gradient 0xFF808080 to black (red when hovered), white frame, white
     // 8-point text.
     static void DrawButton(QPainter& painter, const QRect& rect, const QString& text, bool hover);
+    static void DrawButton(QPainter& painter, const QRect& rect, const QString& text, bool hover,
+                           const ButtonStyle& style);
 
     // The entry of an id, or null.
     const ButtonEntry* FindButton(int id) const;

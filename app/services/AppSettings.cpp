@@ -27,6 +27,15 @@ const QString DATA_FILES[] = {QStringLiteral("wendal.xml"), QStringLiteral("wend
 // The profile read of Filter took at most 99 characters (a 100-character buffer).
 constexpr int FILTER_MAX = 99;
 
+// A key of ours that holds one of `count` choices by number: anything else (a later
+// version's choice, a hand edit) reads as the first.
+int Choice(const CPanelSettings& ini, const QString& key, int count)
+{
+    bool ok = false;
+    const int value = ini.GetString(SECTION, key, QString()).trimmed().toInt(&ok);
+    return ok && value >= 0 && value < count ? value : 0;
+}
+
 // Edges and extents of a hand-edited file must not overflow when combined.
 int Clamped(qint64 value)
 {
@@ -289,6 +298,16 @@ const IniKey KEYS[] = {
          s.language = ini.GetString(SECTION, k, AUTO_LANGUAGE);
      },
      [](const AppSettings& s) { return std::optional(s.language); }},
+    {QLatin1StringView("HighContrast"), false, QLatin1StringView("0"),
+     [](AppSettings& s, const CPanelSettings& ini, const QString& k) {
+         s.highContrast = Choice(ini, k, 2) == 1;
+     },
+     [](const AppSettings& s) { return Number(s.highContrast); }},
+    {QLatin1StringView("TextSize"), false, QLatin1StringView("0"),
+     [](AppSettings& s, const CPanelSettings& ini, const QString& k) {
+         s.textSize = TextSize(Choice(ini, k, 3));
+     },
+     [](const AppSettings& s) { return Number(int(s.textSize)); }},
 };
 
 } // namespace

@@ -3,6 +3,8 @@
 // icon, calendar feed).
 #pragma once
 
+#include "Look.h"
+
 #include <QString>
 
 #include <optional>
@@ -86,6 +88,11 @@ public:
     // Also beyond them: the interface's language, "auto" (the system's), "ko" or "en" (files
     // without the key: auto). Read at the start: a change applies at the next one.
     QString language = QStringLiteral("auto");
+    // Also beyond them: how the panel is painted for its reader, high contrast and the text
+    // size (files without the keys, or with a value this version does not know: the usual).
+    bool highContrast = false;
+    TextSize textSize = TextSize::Default;
+    PanelLook Look() const { return {highContrast, textSize}; }
 
 private:
     // Every key of wendal.ini as this record would write it, in the file's order; none: left

@@ -6,6 +6,7 @@
 #include "MainFrame.h"
 #include "MessageBox.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,7 +29,6 @@ constexpr int BUTTON_WIDTH = 20;
 constexpr int BUTTON_HEIGHT = 16;
 constexpr int MENU_FONT_HEIGHT = -12;
 // The caption's filter name: the buttons' text face and colour, a gap before the "N" button.
-constexpr int CAPTION_TEXT_POINTS = 8;
 constexpr QRgb CAPTION_TEXT_COLOR = 0xFFFFFFFF;
 constexpr int CAPTION_TEXT_GAP = 5;
 
@@ -120,6 +120,7 @@ void CDDayWnd::Create()
     }
 
     OnTransparencyChanged(settings.transparency);
+    ApplyLook();
     panelWindow.Place();
     LayoutChildren();
     ApplyTrayOption();
@@ -158,9 +159,81 @@ void CDDayWnd::OnSettingClosed()
 {
     settingWnd.hide();
     list.show();
+    // A hidden control must not keep the keys (the window's focus child stays where it was
+    // while the panel is not active): they go on to what is seen now.
+    FocusTheBody();
     // "확인" may have changed the tray option; the page's other ways out leave it as it was.
     ApplyTrayOption();
     panelWindow.SaveSettings();
+}
+
+void CDDayWnd::FocusTheBody()
+{
+    QWidget* target = &list;
+    if (CDDayEditWnd* editor = list.Editor()) {
+        target = editor;
+        QWidget* inside = editor->focusWidget();
+        if (inside && inside != editor && editor->isAncestorOf(inside) && inside->isVisible()) {
+            target = inside;
+        } else {
+            // The form's first control that takes the keys.
+            for (QWidget* next = editor->nextInFocusChain(); next != editor && editor->isAncestorOf(next);
+                 next = next->nextInFocusChain()) {
+                if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled()) {
+                    target = next;
+                    break;
+                }
+            }
+        }
+    }
+    target->setFocus(Qt::OtherFocusReason);
+}
+
+void CDDayWnd::OnLookChanged(const PanelLook& look)
+{
+    settings.highContrast = look.highContrast;
+    settings.textSize = look.textSize;
+    ApplyLook();
+    panelWindow.SaveSettings();
+}
+
+void CDDayWnd::ApplyLook()
+{
+    const PanelLook look = settings.Look();
+    list.SetLook(look);
+    settingWnd.SetLook(look);
+    update();
+}
+
+ButtonStyle CDDayWnd::CaptionStyle() const
+{
+    const PanelLook look = settings.Look();
+    ButtonStyle style = look.highContrast ? ButtonStyle::HighContrast() : ButtonStyle::Usual();
+    // The caption keeps its height (the fold, the drag and the window's place hang on it):
+    // its letters grow as far as they stay inside their buttons.
+    const int wanted = qRound(style.points * look.FontScale());
+    for (int points = wanted; points > style.points; --points) {
+        const QFontMetrics metrics(CenteredTextFont(points));
+        bool fits = true;
+        for (const auto& [id, entry] : buttons.Buttons()) {
+            const QRect ink = metrics.tightBoundingRect(entry.text);
+            fits = fits && ink.width() <= BUTTON_WIDTH - 4 && ink.height() <= BUTTON_HEIGHT - 4;
+        }
+        for (const QString& text : {PINNED_TEXT, UNPINNED_TEXT}) {
+            const QRect ink = metrics.tightBoundingRect(text);
+            fits = fits && ink.width() <= BUTTON_WIDTH - 4 && ink.height() <= BUTTON_HEIGHT - 4;
+        }
+        if (fits) {
+            style.points = points;
+            break;
+        }
+    }
+    return style;
+}
+
+int CDDayWnd::CaptionTextPoints() const
+{
+    return CaptionStyle().points;
 }
 
 void CDDayWnd::BringForward()
@@ -293,8 +366,24 @@ void CDDayWnd::ApplyMenuCommand(int command)
     }
     store.SortByDays();
     list.ResetView();
-    update(QRect(0, 0, width(), CAPTION_HEIGHT));
+    ShowFilter();
     panelWindow.SaveSettings();
+}
+
+void CDDayWnd::ShowFilter()
+{
+    update(QRect(0, 0, width(), CAPTION_HEIGHT));
+    if (QAccessible::isActive()) {
+        QAccessibleEvent told(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&told);
+    }
+}
+
+QString CDDayWnd::AccessibleDescription() const
+{
+    const QString shown =
+        store.FilterOn() ? store.FilterText() : tr("전체", "the filter showing every category");
+    return tr("분류: %1").arg(shown);
 }
 
 void CDDayWnd::AfterRecordsChanged()
@@ -323,7 +412,7 @@ void CDDayWnd::OpenRemindedRecord(const DDayItem& record)
         store.SetFilter(false, QString());
         store.SortByDays();
         list.ResetView();
-        update(QRect(0, 0, width(), CAPTION_HEIGHT));
+        ShowFilter();
     }
     list.OpenEditor(store.IndexOf(id));
 }
@@ -347,7 +436,7 @@ QString CDDayWnd::CaptionFilterText() const
     const QRect box = CaptionTextRect();
     if (box.width() <= 0)
         return QString();
-    return QFontMetrics(CenteredTextFont(CAPTION_TEXT_POINTS))
+    return QFontMetrics(CenteredTextFont(CaptionTextPoints()))
         .elidedText(store.FilterText(), Qt::ElideRight, box.width());
 }
 
@@ -414,22 +503,27 @@ void CDDayWnd::paintEvent(QPaintEvent*)
         QMetaObject::invokeMethod(&keeper, &CPlanKeeper::StartReminders, Qt::QueuedConnection);
     GraphicsFromDC graphics(this);
     const QRect client = rect();
-    FillGradientRect(graphics, client, BACKGROUND_TOP, BACKGROUND_BOTTOM);
-    DrawFrameRect(graphics, client, FRAME_COLOR);
+    const bool contrast = settings.highContrast;
+    if (contrast)
+        graphics.fillRect(client, QColor::fromRgba(CONTRAST_BACKGROUND));
+    else
+        FillGradientRect(graphics, client, BACKGROUND_TOP, BACKGROUND_BOTTOM);
+    DrawFrameRect(graphics, client, contrast ? CONTRAST_LINE : FRAME_COLOR);
 
-    graphics.setPen(QPen(QColor::fromRgba(GRIP_COLOR), 1));
+    graphics.setPen(QPen(QColor::fromRgba(contrast ? CONTRAST_LINE : GRIP_COLOR), 1));
     const int r = width();
     const int b = height();
     for (const int k : {0, 3})
         graphics.drawLine(r - k - 6, b - 1, r - 1, b - k - 6);
 
-    buttons.DrawAll(graphics);
+    const ButtonStyle style = CaptionStyle();
+    buttons.DrawAll(graphics, style);
 
     // While a filter is on, the caption says which: a panel showing few rows must not look
     // as if the others were lost.
     const QString filterText = CaptionFilterText();
     if (!filterText.isEmpty()) {
-        graphics.setFont(CenteredTextFont(CAPTION_TEXT_POINTS));
+        graphics.setFont(CenteredTextFont(style.points));
         graphics.setPen(QColor::fromRgba(CAPTION_TEXT_COLOR));
         graphics.drawText(CaptionTextRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                           filterText);
@@ -498,6 +592,10 @@ bool CDDayWnd::PressCaptionButton(int id, const QPoint& menuAt)
         // The page needs the list's room: a folded panel unfolds for it, as for the editor.
         if (settings.isMini)
             panelWindow.ToggleMini();
+        else if (IsSettingOpen()) {
+            OnSettingClosed(); // the button opens and closes the page
+            return true;
+        }
         if (!IsSettingOpen())
             OpenSettingPage();
         return false;
@@ -542,9 +640,28 @@ QString CDDayWnd::CaptionButtonName(int id) const
     case FILTER_BUTTON_ID:
         return tr("분류 필터");
     case PIN_BUTTON_ID:
-        return buttons.IsButtonChecked(PIN_BUTTON_ID) ? tr("항상 위 (켜짐)") : tr("항상 위 (꺼짐)");
+        return tr("항상 위"); // its state is the button's checked state
     case CLOSE_BUTTON_ID:
         return tr("닫기");
+    default:
+        return {};
+    }
+}
+
+QString CDDayWnd::CaptionButtonDescription(int id) const
+{
+    switch (id) {
+    case NEW_BUTTON_ID:
+        return tr("새 기념일을 입력하는 창을 엽니다");
+    case SETTING_BUTTON_ID:
+        return tr("설정 페이지를 열거나 닫습니다");
+    case FILTER_BUTTON_ID:
+        return tr("목록에 보일 분류를 고르는 메뉴를 엽니다");
+    case PIN_BUTTON_ID:
+        return panelWindow.Control().keepsOnTop ? tr("패널을 다른 창들 위에 둡니다")
+                                                : tr(NO_TOP_TIP);
+    case CLOSE_BUTTON_ID:
+        return tr("열린 입력 창이나 설정 페이지를 닫고, 없으면 프로그램을 끝냅니다");
     default:
         return {};
     }
@@ -617,6 +734,15 @@ void CDDayWnd::OnPinButton()
     settings.isTop = pinned;
     panelWindow.ApplyZOrder();
     update(CaptionButtonRect(PIN_BUTTON_ID, width()));
+    // A screen reader says the new state of the toggle.
+    if (QAccessible::isActive()) {
+        if (QAccessibleInterface* part = CDDayWndAccessible::PartOf(this, PIN_BUTTON_ID)) {
+            QAccessible::State changed;
+            changed.checked = true;
+            QAccessibleStateChangeEvent told(part, changed);
+            QAccessible::updateAccessibility(&told);
+        }
+    }
     panelWindow.SaveSettings();
     UpdateTray();
 }

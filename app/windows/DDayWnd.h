@@ -51,6 +51,9 @@ public:
     static constexpr QRgb BACKGROUND_BOTTOM = 0xFF000000;
     static constexpr QRgb FRAME_COLOR = 0xFFC0C080;
     static constexpr QRgb GRIP_COLOR = 0xFFF5F5F5;
+    // High contrast: a black panel, white frame, grip and caption text.
+    static constexpr QRgb CONTRAST_BACKGROUND = 0xFF000000;
+    static constexpr QRgb CONTRAST_LINE = 0xFFFFFFFF;
 
     static inline const QString PINNED_TEXT = QStringLiteral("△");
     static inline const QString UNPINNED_TEXT = QStringLiteral("▽");
@@ -76,6 +79,8 @@ public:
     // Applies a transparency percent, capped at the ceiling; below 0 counts as 0.
     void OnTransparencyChanged(int value) override;
     void OnSettingClosed() override;
+    // Keeps the look in the settings and paints the panel in it: list, caption and page.
+    void OnLookChanged(const PanelLook& look) override;
 
     void OnTrayShow() override;
     void OnTrayNewRecord() override;
@@ -97,10 +102,16 @@ public:
 
     // What the caption would show: the rectangle of each button for a client width.
     static QRect CaptionButtonRect(int id, int clientWidth);
-    // The key of caption button `id` (Ctrl+N, Ctrl+, Ctrl+F, Ctrl+T, Ctrl+Q), and what the
-    // button is called, for its tip and a screen reader.
+    // The key of caption button `id` (Ctrl+N, Ctrl+, Ctrl+F, Ctrl+T, Ctrl+Q), what the button
+    // is called, for its tip and a screen reader, and what it does, for a screen reader.
     static QKeySequence CaptionButtonKey(int id);
     QString CaptionButtonName(int id) const;
+    QString CaptionButtonDescription(int id) const;
+    // What a screen reader says of the panel itself: the category shown.
+    QString AccessibleDescription() const;
+    // How the caption buttons are painted in the look in force, and the caption text's size.
+    ButtonStyle CaptionStyle() const;
+    int CaptionTextPoints() const;
     // What a press on caption button `id` does (its key's, a screen reader's), a menu opening
     // at `menuAt`; false when the press may go on to drag the panel (or hit no button).
     bool PressCaptionButton(int id, const QPoint& menuAt);
@@ -134,6 +145,11 @@ protected:
 
 private:
     void LayoutChildren();
+    void ApplyLook();
+    // The filter changed: the caption says it, and a screen reader is told.
+    void ShowFilter();
+    // Keys go on to what is seen: the open editor, else the list.
+    void FocusTheBody();
     // "새 기념일 (Ctrl+N)"; empty for no button.
     QString CaptionButtonTip(int id) const;
     void OnCloseButton();

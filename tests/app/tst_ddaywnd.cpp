@@ -1,6 +1,9 @@
+#include "AccessibilityOn.h"
 #include "AppSettings.h"
 #include "DDayEditWnd.h"
 #include "DDayWnd.h"
+#include "DDayWndAccessible.h"
+#include "EnglishTexts.h"
 #include "FileBytes.h"
 #include "HeldReadAhead.h"
 #include "MessageBox.h"
@@ -11,6 +14,8 @@
 #include "StoreTitles.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QComboBox>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -227,7 +232,23 @@ private slots:
     void captionButtonsHaveKeysAndTips_data();
     void captionButtonsHaveKeysAndTips();
     void screenReaderSeesTheCaptionButtons();
-    void settingButtonWhileOpenOnlyDrags();
+    void sliderShowsOpacity_data();
+    void sliderShowsOpacity();
+    void closedPageGivesTheKeysToTheList_data();
+    void closedPageGivesTheKeysToTheList();
+    void pageOverTheEditorLeavesNoHiddenFocus_data();
+    void pageOverTheEditorLeavesNoHiddenFocus();
+    void pinIsAToggle_data();
+    void pinIsAToggle();
+    void captionButtonsSayWhatTheyDo_data();
+    void captionButtonsSayWhatTheyDo();
+    void filterPressReturnsBeforeTheMenu();
+    void filterIsTold_data();
+    void filterIsTold();
+    void lookIsAppliedAndKept();
+    void highContrastCaptionIsReadable();
+    void screenshots();
+    void settingButtonWhileOpenClosesThePage();
 
     void pinStartsFromIsTop_data();
     void pinStartsFromIsTop();
@@ -357,7 +378,7 @@ void TestDDayWnd::aPlanBeingReadIsShownAsLoading()
     QVERIFY(!page.ExportButton()->isEnabled());
     QVERIFY(!page.ImportButton()->isEnabled());
     QVERIFY(!page.FeedBox()->isEnabled());
-    page.Slider()->setValue(30);
+    page.Slider()->setValue(70); // the opacity
     QCOMPARE(f.Saved().transparency, 30);
     QCOMPARE(f.Saved().filter, QStringLiteral("가족")); // the category shown, not yet known
     QCOMPARE(ReadAll(plan), before);
@@ -576,9 +597,9 @@ void TestDDayWnd::changesAreSavedAtOnce()
         Click(panel, CDDayWnd::SETTING_BUTTON_ID);
         QSlider* slider = panel.SettingWnd().Slider();
         slider->setFocus();
-        QTest::keyClick(slider, Qt::Key_Right);
-        QCOMPARE(f.Saved().transparency, slider->value());
-        QVERIFY(slider->value() != 5);
+        QTest::keyClick(slider, Qt::Key_Left);
+        QCOMPARE(f.Saved().transparency, 100 - slider->value());
+        QVERIFY(slider->value() != 95);
     } else if (change == "collapse") {
         DoubleClick(panel, surface);
         const AppSettings saved = f.Saved();
@@ -619,7 +640,7 @@ void TestDDayWnd::slidingTransparencyIsSavedWhenLetGo()
     Click(panel, CDDayWnd::SETTING_BUTTON_ID);
     QSlider* slider = panel.SettingWnd().Slider();
     slider->setSliderDown(true);
-    slider->setValue(40);
+    slider->setValue(60);                     // the opacity
     QCOMPARE(panel.Alpha(), 153);             // applied at once
     QCOMPARE(f.Saved().transparency, 5);      // not written at every step
     slider->setSliderDown(false);
@@ -633,7 +654,7 @@ void TestDDayWnd::captionButtonsHaveKeysAndTips_data()
     QTest::newRow("N") << CDDayWnd::NEW_BUTTON_ID << "새 기념일 (Ctrl+N)";
     QTest::newRow("S") << CDDayWnd::SETTING_BUTTON_ID << "설정 (Ctrl+,)";
     QTest::newRow("F") << CDDayWnd::FILTER_BUTTON_ID << "분류 필터 (Ctrl+F)";
-    QTest::newRow("pin") << CDDayWnd::PIN_BUTTON_ID << "항상 위 (켜짐) (Ctrl+T)";
+    QTest::newRow("pin") << CDDayWnd::PIN_BUTTON_ID << "항상 위 (Ctrl+T)";
     QTest::newRow("X") << CDDayWnd::CLOSE_BUTTON_ID << "닫기 (Ctrl+Q)";
 }
 
@@ -690,10 +711,11 @@ void TestDDayWnd::screenReaderSeesTheCaptionButtons()
     for (int i = 0; i < 5; ++i) {
         QAccessibleInterface* button = window->child(i);
         QVERIFY(button);
-        QCOMPARE(button->role(), QAccessible::Button);
+        // The pin is a toggle: a check box to Qt's bridge.
+        QCOMPARE(button->role(), i == 3 ? QAccessible::CheckBox : QAccessible::Button);
         names << button->text(QAccessible::Name);
     }
-    QCOMPARE(names, QStringList({"새 기념일", "설정", "분류 필터", "항상 위 (켜짐)", "닫기"}));
+    QCOMPARE(names, QStringList({"새 기념일", "설정", "분류 필터", "항상 위", "닫기"}));
     // The list comes after them.
     QCOMPARE(window->child(5), QAccessible::queryAccessibleInterface(&panel.List()));
     QAccessibleInterface* pin = window->child(3);
@@ -701,7 +723,7 @@ void TestDDayWnd::screenReaderSeesTheCaptionButtons()
     QVERIFY(pin->state().checked);
     pin->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QVERIFY(!pin->state().checked);
-    QCOMPARE(pin->text(QAccessible::Name), QStringLiteral("항상 위 (꺼짐)"));
+    QCOMPARE(pin->text(QAccessible::Name), QStringLiteral("항상 위"));
     window->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QVERIFY(panel.List().Editor());
 }
@@ -734,23 +756,23 @@ void TestDDayWnd::closeButtonClosesEditorThenSettingsThenPanel()
     QVERIFY(QFile::exists(f.dir.filePath(QStringLiteral("wendal.ini"))));
 }
 
-void TestDDayWnd::settingButtonWhileOpenOnlyDrags()
+// The settings button opens and closes the page; a press that opens it may go on to drag.
+void TestDDayWnd::settingButtonWhileOpenClosesThePage()
 {
     Fixture f;
     CDDayWnd& panel = f.Start();
-    Click(panel, CDDayWnd::SETTING_BUTTON_ID);
-    QVERIFY(panel.IsSettingOpen());
-    panel.SettingWnd().Slider()->setValue(50);
-    QCOMPARE(panel.Alpha(), 127);
-
     const QPoint before = panel.pos();
     Drag(panel, Centre(CDDayWnd::SETTING_BUTTON_ID, panel), QPoint(15, 25));
     QCOMPARE(panel.pos(), before + QPoint(15, 25));
     QVERIFY(panel.IsSettingOpen());
+    panel.SettingWnd().Slider()->setValue(50);
+    QCOMPARE(panel.Alpha(), 127);
+
+    Drag(panel, Centre(CDDayWnd::SETTING_BUTTON_ID, panel), QPoint(15, 25));
+    QVERIFY(!panel.IsSettingOpen());
+    QCOMPARE(panel.pos(), before + QPoint(15, 25)); // no drag: the press closed the page
 
     // Opened again, the page starts from the transparency now in force.
-    Click(panel, CDDayWnd::CLOSE_BUTTON_ID);
-    QVERIFY(!panel.IsSettingOpen());
     Click(panel, CDDayWnd::SETTING_BUTTON_ID);
     QCOMPARE(panel.SettingWnd().Slider()->value(), 50);
 }
@@ -1382,6 +1404,392 @@ void TestDDayWnd::aClickedReminderOpensItsRecord()
     QVERIFY(panel.List().Editor());
     QCOMPARE(panel.List().Editor()->EditId(), rung.id);
     QVERIFY(!f.keeper->Store().FilterOn()); // shown with the whole list behind it
+}
+
+void TestDDayWnd::sliderShowsOpacity_data()
+{
+    QTest::addColumn<int>("stored");   // Transparency in the file
+    QTest::addColumn<int>("shown");    // the slider, opacity
+    QTest::addColumn<int>("moved");    // where the user puts it
+    QTest::addColumn<int>("saved");    // Transparency written
+    QTest::newRow("fresh, to half") << 5 << 95 << 50 << 50;
+    QTest::newRow("to opaque, right") << 30 << 70 << 100 << 0;
+    QTest::newRow("to the least, left") << 0 << 100 << 0 << 95;
+    QTest::newRow("beyond the ceiling in the file") << 120 << 5 << 60 << 40;
+}
+
+void TestDDayWnd::sliderShowsOpacity()
+{
+    QFETCH(int, stored);
+    QFETCH(int, shown);
+    QFETCH(int, moved);
+    QFETCH(int, saved);
+    Fixture f({QStringLiteral("Transparency=%1").arg(stored)});
+    CDDayWnd& panel = f.Start();
+    Click(panel, CDDayWnd::SETTING_BUTTON_ID);
+    QSlider* slider = panel.SettingWnd().Slider();
+    QCOMPARE(slider->value(), shown);
+    QCOMPARE(slider->accessibleName(), QStringLiteral("불투명도"));
+    slider->setValue(moved);
+    QCOMPARE(f.Saved().transparency, saved);
+    QCOMPARE(panel.Alpha(), (100 - saved) * 255 / 100);
+    QCOMPARE(panel.windowOpacity(), panel.Alpha() / 255.0);
+}
+
+void TestDDayWnd::closedPageGivesTheKeysToTheList_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("확인") << "confirm";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("the settings button again") << "button";
+    QTest::newRow("its key again") << "key";
+    QTest::newRow("the close button") << "close";
+}
+
+void TestDDayWnd::closedPageGivesTheKeysToTheList()
+{
+    QFETCH(QString, way);
+    Fixture f;
+    CDDayWnd& panel = f.Start();
+    f.AddItem(QStringLiteral("엄마 생신"), QStringLiteral("생일"), 3, 20);
+    f.AddItem(QStringLiteral("결혼기념일"), QStringLiteral("기념일"), 5, 2);
+    panel.List().ResetView();
+    panel.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    Click(panel, CDDayWnd::SETTING_BUTTON_ID);
+    QVERIFY(panel.IsSettingOpen());
+    QCOMPARE(QApplication::focusWidget(), panel.SettingWnd().Slider());
+    if (way == u"confirm")
+        panel.SettingWnd().ConfirmButton()->click();
+    else if (way == u"escape")
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    else if (way == u"button")
+        Click(panel, CDDayWnd::SETTING_BUTTON_ID);
+    else if (way == u"key")
+        QTest::keySequence(&panel, CDDayWnd::CaptionButtonKey(CDDayWnd::SETTING_BUTTON_ID));
+    else
+        Click(panel, CDDayWnd::CLOSE_BUTTON_ID);
+    QTRY_VERIFY(!panel.IsSettingOpen());
+    QCOMPARE(QApplication::focusWidget(), &panel.List());
+    // Down reaches the list at once: the slider the keys went to before moves no more.
+    const int opacity = panel.SettingWnd().Slider()->value();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QCOMPARE(panel.SettingWnd().Slider()->value(), opacity);
+    QCOMPARE(f.Saved().transparency, 5);
+}
+
+void TestDDayWnd::pageOverTheEditorLeavesNoHiddenFocus_data()
+{
+    QTest::addColumn<bool>("active"); // the panel has the keyboard
+    QTest::newRow("active panel") << true;
+    QTest::newRow("panel in the background") << false;
+}
+
+void TestDDayWnd::pageOverTheEditorLeavesNoHiddenFocus()
+{
+    QFETCH(bool, active);
+    Fixture f;
+    CDDayWnd& panel = f.Start();
+    if (active) {
+        panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+    }
+    Click(panel, CDDayWnd::NEW_BUTTON_ID);
+    QVERIFY(panel.List().Editor());
+    Click(panel, CDDayWnd::SETTING_BUTTON_ID);
+    QVERIFY(panel.IsSettingOpen());
+    QVERIFY(!panel.List().Editor()->isVisible());
+    QVERIFY(panel.focusWidget() && panel.focusWidget()->isVisible());
+    QTest::keyClick(panel.SettingWnd().Slider(), Qt::Key_Escape);
+    QTRY_VERIFY(!panel.IsSettingOpen());
+    // The keys are the visible form's, whether the panel has them now or gets them later.
+    QWidget* focus = panel.focusWidget();
+    QVERIFY(focus);
+    QVERIFY(focus->isVisible());
+    QVERIFY(panel.List().Editor()->isAncestorOf(focus));
+    if (!active) {
+        panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+    }
+    QCOMPARE(QApplication::focusWidget(), focus);
+    QTest::keyClick(focus, Qt::Key_End);
+    QCOMPARE(f.Saved().transparency, 5);
+}
+
+namespace {
+
+// Keeps what the panel tells a screen reader: the kind, the object and the changed states.
+struct Heard
+{
+    QAccessible::Event type;
+    QObject* object;
+    QAccessibleInterface* interface;
+    QAccessible::State changed;
+};
+QList<Heard> heard;
+
+void Hear(QAccessibleEvent* event)
+{
+    Heard one{event->type(), event->object(), event->accessibleInterface(), {}};
+    if (event->type() == QAccessible::StateChanged)
+        one.changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
+    heard << one;
+}
+
+// Hears while it lives.
+struct Listening : AccessibilityOn
+{
+    Listening() : AccessibilityOn(Hear) { heard.clear(); }
+};
+
+} // namespace
+
+void TestDDayWnd::pinIsAToggle_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Korean") << false << "항상 위";
+    QTest::newRow("English") << true << "Always on top";
+}
+
+void TestDDayWnd::pinIsAToggle()
+{
+    QFETCH(bool, english);
+    QFETCH(QString, name);
+    const EnglishTexts texts(english);
+    QCOMPARE(texts.installed, english);
+    Fixture f;
+    CDDayWnd& panel = f.Start();
+    const Listening listening;
+    QAccessibleInterface* pin = CDDayWndAccessible::PartOf(&panel, CDDayWnd::PIN_BUTTON_ID);
+    QVERIFY(pin);
+    // Qt's bridge tells a check box with its checked state; the name holds no state.
+    QCOMPARE(pin->role(), QAccessible::CheckBox);
+    QCOMPARE(pin->text(QAccessible::Name), name);
+    QVERIFY(pin->state().checkable);
+    QVERIFY(pin->state().checked);
+    QAccessibleActionInterface* actions = pin->actionInterface();
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(!pin->state().checked);
+    QVERIFY(!panel.Buttons().IsButtonChecked(CDDayWnd::PIN_BUTTON_ID));
+    QCOMPARE(pin->text(QAccessible::Name), name);
+    const auto told = std::find_if(heard.begin(), heard.end(), [](const Heard& h) {
+        return h.type == QAccessible::StateChanged;
+    });
+    QVERIFY(told != heard.end());
+    QVERIFY(told->changed.checked);
+    QCOMPARE(told->interface, pin);
+    // A click on it is heard alike.
+    heard.clear();
+    Click(panel, CDDayWnd::PIN_BUTTON_ID);
+    QVERIFY(pin->state().checked);
+    QVERIFY(std::any_of(heard.begin(), heard.end(), [](const Heard& h) {
+        return h.type == QAccessible::StateChanged && h.changed.checked;
+    }));
+}
+
+void TestDDayWnd::captionButtonsSayWhatTheyDo_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("Korean") << false
+                            << QStringList{"새 기념일", "설정", "분류 필터", "항상 위", "닫기"};
+    QTest::newRow("English") << true
+                             << QStringList{"New anniversary", "Settings", "Category filter",
+                                            "Always on top", "Close"};
+}
+
+void TestDDayWnd::captionButtonsSayWhatTheyDo()
+{
+    QFETCH(bool, english);
+    QFETCH(QStringList, names);
+    const EnglishTexts texts(english);
+    Fixture f;
+    CDDayWnd& panel = f.Start();
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&panel);
+    const QStringList keys{"Ctrl+N", "Ctrl+,", "Ctrl+F", "Ctrl+T", "Ctrl+Q"};
+    QStringList descriptions;
+    for (int i = 0; i < 5; ++i) {
+        QAccessibleInterface* button = window->child(i);
+        QCOMPARE(button->text(QAccessible::Name), names[i]);
+        const QString description = button->text(QAccessible::Description);
+        QVERIFY(!description.isEmpty());
+        descriptions << description;
+        QAccessibleActionInterface* actions = button->actionInterface();
+        const QStringList bindings =
+            actions->keyBindingsForAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(bindings, QStringList{QKeySequence(keys[i]).toString(QKeySequence::NativeText)});
+    }
+    // Each says what it does, in the interface's language.
+    QCOMPARE(QSet<QString>(descriptions.begin(), descriptions.end()).size(), 5);
+    if (english)
+        QVERIFY2(!descriptions.join(u' ').contains(QRegularExpression(QStringLiteral("[가-힣]"))),
+                 qPrintable(descriptions.join(u'|')));
+}
+
+void TestDDayWnd::filterPressReturnsBeforeTheMenu()
+{
+    Fixture f;
+    CDDayWnd& panel = f.Start();
+    f.AddItem(QStringLiteral("엄마 생신"), QStringLiteral("생일"), 3, 20);
+    QAccessibleInterface* filter = CDDayWndAccessible::PartOf(&panel, CDDayWnd::FILTER_BUTTON_ID);
+    bool returned = false;
+    bool menuAfterReturn = false;
+    // Whenever the menu shows, it is looked at and closed (a menu shown inside the call
+    // would otherwise hold the test).
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            menuAfterReturn = returned;
+            menu->close();
+        }
+    });
+    watch.start(10);
+    filter->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    returned = true;
+    QVERIFY(!QApplication::activePopupWidget());
+    QTRY_VERIFY(menuAfterReturn);
+}
+
+void TestDDayWnd::filterIsTold_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("all");
+    QTest::addColumn<QString>("birthdays");
+    QTest::newRow("Korean") << false << "분류: 전체" << "분류: 생일";
+    QTest::newRow("English") << true << "Category: All" << "Category: 생일";
+}
+
+void TestDDayWnd::filterIsTold()
+{
+    QFETCH(bool, english);
+    QFETCH(QString, all);
+    QFETCH(QString, birthdays);
+    const EnglishTexts texts(english);
+    Fixture f;
+    CDDayWnd& panel = f.Start();
+    f.AddItem(QStringLiteral("엄마 생신"), QStringLiteral("생일"), 3, 20);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&panel);
+    QCOMPARE(window->text(QAccessible::Description), all);
+    const Listening listening;
+    panel.ApplyMenuCommand(CDDayWnd::MENU_FIRST_TYPE_COMMAND);
+    QCOMPARE(window->text(QAccessible::Description), birthdays);
+    const auto told = [&panel] {
+        return std::count_if(heard.begin(), heard.end(), [&panel](const Heard& h) {
+            return h.type == QAccessible::DescriptionChanged && h.object == &panel;
+        });
+    };
+    QCOMPARE(told(), 1);
+    panel.ApplyMenuCommand(CDDayWnd::MENU_ALL_COMMAND);
+    QCOMPARE(window->text(QAccessible::Description), all);
+    QCOMPARE(told(), 2);
+}
+
+void TestDDayWnd::lookIsAppliedAndKept()
+{
+    Fixture f;
+    CDDayWnd& panel = f.Start();
+    QCOMPARE(panel.List().Look(), PanelLook());
+    Click(panel, CDDayWnd::SETTING_BUTTON_ID);
+    CSettingWnd& page = panel.SettingWnd();
+    QTest::mouseClick(page.ContrastBox(), Qt::LeftButton);
+    page.TextSizeCombo()->setCurrentIndex(int(TextSize::Large));
+    emit page.TextSizeCombo()->activated(int(TextSize::Large));
+    const PanelLook chosen{true, TextSize::Large};
+    // At once, before the page closes: list, page and caption.
+    QCOMPARE(panel.List().Look(), chosen);
+    QCOMPARE(page.Look(), chosen);
+    QCOMPARE(panel.grab().toImage().pixel(2, 10), CDDayWnd::CONTRAST_BACKGROUND);
+    QCOMPARE(f.Saved().Look(), chosen);
+    QTest::keyClick(page.Slider(), Qt::Key_Escape); // the look is no check box: it stays
+    QTRY_VERIFY(!panel.IsSettingOpen());
+    QCOMPARE(panel.List().Look(), chosen);
+    const QByteArray ini = ReadAll(f.dir.filePath(QStringLiteral("wendal.ini")));
+    QVERIFY2(ini.contains("\nHighContrast=1\n") && ini.contains("\nTextSize=2\n"), ini.constData());
+
+    // The next start paints in it from the first.
+    QVERIFY(f.panel->close());
+    CDDayWnd& again = f.Start();
+    QCOMPARE(again.List().Look(), chosen);
+    QCOMPARE(again.grab().toImage().pixel(2, 10), CDDayWnd::CONTRAST_BACKGROUND);
+}
+
+void TestDDayWnd::highContrastCaptionIsReadable()
+{
+    Fixture f({"HighContrast=1"});
+    CDDayWnd& panel = f.Start();
+    panel.ApplyMenuCommand(CDDayWnd::MENU_ALL_COMMAND);
+    const ButtonStyle style = panel.CaptionStyle();
+    // Every caption text against everything it is drawn on.
+    for (const QRgb ground : {style.top, style.bottom, style.hoverTop, style.hoverBottom})
+        QVERIFY2(ContrastRatio(style.text, ground) >= 4.5, qPrintable(QString::number(ground, 16)));
+    QVERIFY(ContrastRatio(style.frame, CDDayWnd::CONTRAST_BACKGROUND) >= 4.5);
+    // The filter's name is drawn on the panel's ground in the caption colour.
+    QVERIFY(ContrastRatio(0xFFFFFFFF, CDDayWnd::CONTRAST_BACKGROUND) >= 4.5);
+    // What is painted is that: the pin's letter bright on its black.
+    const QImage image = panel.grab().toImage();
+    const QRect pin = CDDayWnd::CaptionButtonRect(CDDayWnd::PIN_BUTTON_ID, panel.width());
+    int text = 0;
+    for (int y = pin.top() + 1; y < pin.bottom(); ++y) {
+        for (int x = pin.left() + 1; x < pin.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y) | 0xFF000000;
+            text += ContrastRatio(pixel, style.top) >= 15 ? 1 : 0;
+        }
+    }
+    QVERIFY(text > 3);
+    QCOMPARE(image.pixel(pin.left() - 2, 10), CDDayWnd::CONTRAST_BACKGROUND);
+
+    // The usual look is the design's.
+    Fixture usual;
+    CDDayWnd& plain = usual.Start();
+    const ButtonStyle design = plain.CaptionStyle();
+    QCOMPARE(design.top, ButtonStyle::Usual().top);
+    QCOMPARE(design.points, ButtonStyle::Usual().points);
+    QVERIFY(plain.grab().toImage().pixel(2, 10) != CDDayWnd::CONTRAST_BACKGROUND);
+}
+
+// Pictures of the settings page and the panel to look at, made only where asked for.
+void TestDDayWnd::screenshots()
+{
+    const QString folder = qEnvironmentVariable("WENDALY_SHOTS_DIR");
+    if (folder.isEmpty())
+        QSKIP("WENDALY_SHOTS_DIR names no folder for the pictures");
+    QVERIFY(QDir().mkpath(folder));
+    const QFont usualFont = QGuiApplication::font();
+    const auto restoreFont = qScopeGuard([&usualFont] { QGuiApplication::setFont(usualFont); });
+    const struct
+    {
+        const char* name;
+        bool english;
+        qreal scale;
+        bool contrast;
+    } shots[] = {{"settings-ko-100.png", false, 1.0, false},
+                 {"settings-en-100.png", true, 1.0, false},
+                 {"settings-ko-200.png", false, 2.0, false},
+                 {"settings-en-200.png", true, 2.0, false},
+                 {"settings-contrast.png", false, 1.0, true}};
+    for (const auto& shot : shots) {
+        const EnglishTexts texts(shot.english);
+        QFont font = usualFont;
+        font.setPointSizeF(9.0 * shot.scale);
+        QGuiApplication::setFont(font);
+        Fixture f({QStringLiteral("HighContrast=%1").arg(shot.contrast),
+                   QStringLiteral("TextSize=%1").arg(shot.scale > 1 ? 1 : 0)});
+        CDDayWnd& panel = f.Start();
+        Click(panel, CDDayWnd::SETTING_BUTTON_ID);
+        QVERIFY(panel.IsSettingOpen());
+        QCoreApplication::sendPostedEvents(); // the page's layout settles
+        QVERIFY(panel.SettingWnd().grab().save(QDir(folder).filePath(QString::fromLatin1(shot.name))));
+    }
+    QGuiApplication::setFont(usualFont);
+    Fixture f({"HighContrast=1"});
+    CDDayWnd& panel = f.Start();
+    f.AddItem(QStringLiteral("엄마 생신"), QStringLiteral("생일"), 3, 12);
+    f.AddItem(QStringLiteral("결혼기념일"), QStringLiteral("기념일"), 5, 2);
+    f.AddItem(QStringLiteral("지난 일"), QStringLiteral("기념일"), 1, 2);
+    panel.ApplyMenuCommand(CDDayWnd::MENU_ALL_COMMAND);
+    QVERIFY(panel.grab().save(QDir(folder).filePath(QStringLiteral("panel-contrast.png"))));
 }
 
 QTEST_MAIN(TestDDayWnd)

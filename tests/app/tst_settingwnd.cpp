@@ -1,5 +1,6 @@
 #include "AppSettings.h"
 #include "DDayWnd.h"
+#include "EnglishTexts.h"
 #include "AutoStart.h"
 #include "Drawing.h"
 #include "FileBytes.h"
@@ -9,8 +10,13 @@
 #include "SettingWnd.h"
 #include "StoreTitles.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -20,6 +26,12 @@
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(PanelLook)
+char* toString(const PanelLook& look)
+{
+    return qstrdup(qPrintable(QStringLiteral("contrast %1 size %2").arg(look.highContrast).arg(int(look.textSize))));
+}
 
 namespace {
 
@@ -32,8 +44,10 @@ const QDate TODAY(2024, 3, 10);
 struct RecordingSink : ISettingSink
 {
     QList<int> values;
+    QList<PanelLook> looks;
     int closed = 0;
     void OnTransparencyChanged(int value) override { values << value; }
+    void OnLookChanged(const PanelLook& look) override { looks << look; }
     void OnSettingClosed() override { ++closed; }
 };
 
@@ -97,6 +111,11 @@ private slots:
     void creditClickOpensTheAuthorPage_data();
     void creditClickOpensTheAuthorPage();
 
+    void textsFitTheirRoom_data();
+    void textsFitTheirRoom();
+    void readerMeetsANamedDialog_data();
+    void readerMeetsANamedDialog();
+    void lookIsChosenLive();
     void feedBoxAppliedByConfirm_data();
     void feedBoxAppliedByConfirm();
     void languageAppliedByConfirm_data();
@@ -194,7 +213,7 @@ void TestSettingWnd::openingShowsTheStoredState_data()
 
     QTest::newRow("fresh") << 0 << false << true << false;
     QTest::newRow("middle, start on") << 37 << true << true << false;
-    QTest::newRow("full, no tray icon, feed on") << 100 << false << false << true;
+    QTest::newRow("full, no tray icon, feed on") << 95 << false << false << true;
 }
 
 void TestSettingWnd::openingShowsTheStoredState()
@@ -210,7 +229,7 @@ void TestSettingWnd::openingShowsTheStoredState()
     settings.trayIcon = trayIcon;
     settings.icalendarFeed = feed;
     Open(transparency);
-    QCOMPARE(page->Slider()->value(), transparency);
+    QCOMPARE(page->Slider()->value(), 100 - transparency); // the opacity
     QCOMPARE(page->CheckBox()->isChecked(), entry);
     QCOMPARE(page->TrayBox()->isChecked(), trayIcon);
     QCOMPARE(page->FeedBox()->isChecked(), feed);
@@ -222,11 +241,17 @@ void TestSettingWnd::openingShowsTheStoredState()
     const QList<QWidget*> controls{page->Slider(),       page->CheckBox(),     page->TrayBox(),
                                    page->FeedBox(),      page->ExportButton(), page->ImportButton(),
                                    page->ConfirmButton(),   page->LanguageCombo()};
+    const QRect title = page->Buttons().FindButton(CSettingWnd::TITLE_BUTTON_ID)->rect;
+    const QRect credit = page->Buttons().FindButton(CSettingWnd::CREDIT_BUTTON_ID)->rect;
+    const QRect between(0, title.bottom() + 1, PAGE_SIZE.width(), credit.top() - title.bottom() - 1);
     for (qsizetype i = 0; i < controls.size(); ++i) {
         QVERIFY(controls[i]->isVisible());
-        QVERIFY(CONTROLS_AREA.contains(controls[i]->geometry()));
+        const QRect place(controls[i]->mapTo(page.get(), QPoint(0, 0)), controls[i]->size());
+        QVERIFY(between.contains(place));
         for (qsizetype j = i + 1; j < controls.size(); ++j)
-            QVERIFY(!controls[i]->geometry().intersects(controls[j]->geometry()));
+            QVERIFY(!QRect(controls[i]->mapTo(page.get(), QPoint()), controls[i]->size())
+                         .intersects(QRect(controls[j]->mapTo(page.get(), QPoint()),
+                                           controls[j]->size())));
     }
     QCOMPARE(page->ExportButton()->y(), page->ImportButton()->y());
     // Their texts fit the fixed places whole.
@@ -242,22 +267,22 @@ void TestSettingWnd::openingShowsTheStoredState()
 
 void TestSettingWnd::dragReportsWhileMovingAndOnRelease()
 {
-    Open(10);
+    Open(90);
     QSlider* slider = page->Slider();
     const QPoint start = HandleCenter(slider);
     SendMouse(slider, QEvent::MouseButtonPress, start, Qt::LeftButton);
     QVERIFY(slider->isSliderDown());
     SendMouse(slider, QEvent::MouseMove, start + QPoint(30, 0), Qt::LeftButton);
     SendMouse(slider, QEvent::MouseMove, start + QPoint(60, 0), Qt::LeftButton);
-    // The panel follows the handle before the button is let go.
+    // The panel follows the handle before the button is let go; right is more opaque.
     QCOMPARE(sink.values.size(), 2);
-    QVERIFY(sink.values[0] > 10);
-    QVERIFY(sink.values[1] > sink.values[0]);
-    QCOMPARE(sink.values.last(), slider->value());
+    QVERIFY(sink.values[0] < 90);
+    QVERIFY(sink.values[1] < sink.values[0]);
+    QCOMPARE(sink.values.last(), 100 - slider->value());
     const int beforeRelease = int(sink.values.size());
     SendMouse(slider, QEvent::MouseButtonRelease, start + QPoint(60, 0), Qt::NoButton);
     QCOMPARE(sink.values.size(), beforeRelease + 1);
-    QCOMPARE(sink.values.last(), slider->value());
+    QCOMPARE(sink.values.last(), 100 - slider->value());
 }
 
 void TestSettingWnd::keyboardStepReports()
@@ -266,7 +291,8 @@ void TestSettingWnd::keyboardStepReports()
     page->Slider()->setFocus();
     QTest::keyClick(page->Slider(), Qt::Key_Right);
     QTest::keyClick(page->Slider(), Qt::Key_End);
-    QCOMPARE(sink.values, (QList<int>{51, 100}));
+    // Right and End make the panel more opaque: End is a panel fully seen.
+    QCOMPARE(sink.values, (QList<int>{49, 0}));
 }
 
 void TestSettingWnd::controlsAreMadeAtTheFirstOpening()
@@ -277,13 +303,13 @@ void TestSettingWnd::controlsAreMadeAtTheFirstOpening()
 
     settings.trayIcon = false;
     Open(20);
-    const QList<QWidget*> made = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    QCOMPARE(made.size(), 8);
+    const QList<QWidget*> made = page->Form()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(made.size(), 12); // the controls and the labels of two of them
     QVERIFY(made.contains(page->Slider()));
     QVERIFY(!page->TrayBox()->isChecked());
     page->Slider()->setFocus();
     QTest::keyClick(page->Slider(), Qt::Key_Right);
-    QCOMPARE(sink.values, QList<int>{21});
+    QCOMPARE(sink.values, QList<int>{19});
     page->ConfirmButton()->click();
     QTRY_COMPARE(sink.closed, 1);
 
@@ -291,8 +317,8 @@ void TestSettingWnd::controlsAreMadeAtTheFirstOpening()
     page->hide();
     settings.trayIcon = true;
     Open(30);
-    QCOMPARE(page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly), made);
-    QCOMPARE(page->Slider()->value(), 30);
+    QCOMPARE(page->Form()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly), made);
+    QCOMPARE(page->Slider()->value(), 70);
     QVERIFY(page->TrayBox()->isChecked());
 }
 
@@ -431,12 +457,19 @@ void TestSettingWnd::pixels()
     QCOMPARE(image.size(), PAGE_SIZE);
     const QRgb background = CSettingWnd::BACKGROUND;
     const int cx = PAGE_SIZE.width();
+    const QRect title = page->Buttons().FindButton(CSettingWnd::TITLE_BUTTON_ID)->rect;
+    const QRect credit = page->Buttons().FindButton(CSettingWnd::CREDIT_BUTTON_ID)->rect;
+    // The title strip on top, 30 high; the credit at the foot, whole on the page.
+    QCOMPARE(title, QRect(0, 0, cx, 30));
+    QCOMPARE(credit.bottom(), PAGE_SIZE.height() - 1);
+    QCOMPARE(credit.width(), cx);
 
-    for (const QPoint p : {QPoint(250, 60), QPoint(250, 150), QPoint(5, 225), QPoint(250, 305)})
+    for (const QPoint p : {QPoint(5, 60), QPoint(5, 150), QPoint(5, credit.top() - 2),
+                           QPoint(cx - 5, 60)})
         QCOMPARE(image.pixel(p) | 0xFF000000, background);
 
     // Title strip and credit: white frame around a grey-to-black gradient.
-    for (const int y : {15, 270}) {
+    for (const int y : {title.center().y(), credit.center().y()}) {
         QCOMPARE(image.pixel(0, y), 0xFFFFFFFFu);
         QCOMPARE(image.pixel(cx - 1, y), 0xFFFFFFFFu);
         const QRgb inside = image.pixel(2, y);
@@ -446,8 +479,8 @@ void TestSettingWnd::pixels()
     QCOMPARE(image.pixel(cx / 2, 0), 0xFFFFFFFFu);
     QCOMPARE(image.pixel(cx / 2, 29), 0xFFFFFFFFu);
     QCOMPARE(image.pixel(cx / 2, 30) | 0xFF000000, background);
-    QCOMPARE(image.pixel(cx / 2, 239) | 0xFF000000, background);
-    QCOMPARE(image.pixel(cx / 2, 240), 0xFFFFFFFFu);
+    QCOMPARE(image.pixel(cx / 2, credit.top() - 1) | 0xFF000000, background);
+    QCOMPARE(image.pixel(cx / 2, credit.top()), 0xFFFFFFFFu);
 
     // White text in the middle of the credit; dark label text beside the slider's top.
     const auto countPixels = [&image](const QRect& r, auto pred) {
@@ -457,7 +490,7 @@ void TestSettingWnd::pixels()
                 n += pred(image.pixel(x, y)) ? 1 : 0;
         return n;
     };
-    QVERIFY(countPixels(QRect(20, 245, cx - 40, 50),
+    QVERIFY(countPixels(credit.adjusted(20, 5, -20, -5),
                         [](QRgb c) { return qRed(c) > 0xD0 && IsGrey(c); }) > 20);
     QVERIFY(countPixels(QRect(20, 34, 80, 14), [](QRgb c) { return qGray(c) < 0x60; }) > 10);
 }
@@ -465,41 +498,180 @@ void TestSettingWnd::pixels()
 void TestSettingWnd::creditTurnsRedUnderTheMouse()
 {
     Open();
-    const QPoint bottomInside(2, 297);
+    const QRect credit = page->Buttons().FindButton(CSettingWnd::CREDIT_BUTTON_ID)->rect;
+    const QPoint bottomInside(2, credit.bottom() - 2);
     const auto pixel = [this, bottomInside] { return page->grab().toImage().pixel(bottomInside); };
     QVERIFY(IsGrey(pixel()));
-    SendMouse(page.get(), QEvent::MouseMove, QPoint(100, 270), Qt::NoButton);
+    SendMouse(page.get(), QEvent::MouseMove, credit.center(), Qt::NoButton);
     const QRgb hovered = pixel();
     QVERIFY(qRed(hovered) > 0xC0);
     QVERIFY(qGreen(hovered) < 0x40);
-    SendMouse(page.get(), QEvent::MouseMove, QPoint(100, 150), Qt::NoButton);
+    SendMouse(page.get(), QEvent::MouseMove, QPoint(5, 150), Qt::NoButton);
     QVERIFY(IsGrey(pixel()));
 }
 
 void TestSettingWnd::creditClickOpensTheAuthorPage_data()
 {
-    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<QString>("where");
     QTest::addColumn<bool>("opens");
 
-    QTest::newRow("middle of the credit") << QPoint(145, 270) << true;
-    QTest::newRow("top-left corner of the credit") << QPoint(0, 240) << true;
-    QTest::newRow("last row of the credit") << QPoint(289, 299) << true;
-    QTest::newRow("below the credit") << QPoint(145, 300) << false;
-    QTest::newRow("title strip") << QPoint(145, 15) << false;
-    QTest::newRow("background") << QPoint(250, 150) << false;
+    QTest::newRow("middle of the credit") << "middle" << true;
+    QTest::newRow("top-left corner of the credit") << "corner" << true;
+    QTest::newRow("last row of the credit") << "last" << true;
+    QTest::newRow("just above the credit") << "above" << false;
+    QTest::newRow("title strip") << "title" << false;
+    QTest::newRow("background") << "background" << false;
 }
 
 void TestSettingWnd::creditClickOpensTheAuthorPage()
 {
-    QFETCH(QPoint, point);
+    QFETCH(QString, where);
     QFETCH(bool, opens);
     Open();
+    const QRect credit = page->Buttons().FindButton(CSettingWnd::CREDIT_BUTTON_ID)->rect;
+    const QPoint point = where == u"middle"   ? credit.center()
+                         : where == u"corner" ? credit.topLeft()
+                         : where == u"last"   ? credit.bottomRight()
+                         : where == u"above"  ? credit.topLeft() - QPoint(0, 1)
+                         : where == u"title"  ? QPoint(145, 15)
+                                              : QPoint(5, 150);
     QTest::mouseClick(page.get(), Qt::LeftButton, Qt::NoModifier, point);
     QTest::mouseClick(page.get(), Qt::RightButton, Qt::NoModifier, point);
     if (opens)
         QCOMPARE(opened, QList<QUrl>{QUrl(CSettingWnd::AUTHOR_PAGE_URL)});
     else
         QVERIFY(opened.isEmpty());
+}
+
+void TestSettingWnd::textsFitTheirRoom_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<qreal>("scale");
+    for (const bool english : {false, true})
+        for (const qreal scale : {1.0, 1.5, 2.0})
+            QTest::addRow("%s at %g", english ? "English" : "Korean", scale) << english << scale;
+}
+
+void TestSettingWnd::textsFitTheirRoom()
+{
+    QFETCH(bool, english);
+    QFETCH(qreal, scale);
+    const EnglishTexts texts(english);
+    QCOMPARE(texts.installed, english);
+    // The system's text as large as the scale: the page follows it.
+    const QFont usual = QGuiApplication::font();
+    const auto restore = qScopeGuard([&usual] { QGuiApplication::setFont(usual); });
+    QFont font = usual;
+    font.setPointSizeF(9.0 * scale);
+    QGuiApplication::setFont(font);
+    settings.textSize = TextSize::System;
+    page = std::make_unique<CSettingWnd>(*keeper);
+    Open();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(page->Look().FontScale(), scale);
+    QWidget* form = page->Form();
+    int checked = 0;
+    for (QWidget* control : form->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(page.get()))
+            continue;
+        const QString what = control->metaObject()->className() + QStringLiteral(" ")
+                             + control->accessibleName();
+        if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            // Every item, not only the one shown, in the field the combo shows it in.
+            QVERIFY2(combo->sizeHint().width() <= combo->width(), qPrintable(what));
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            const QRect field = combo->style()->subControlRect(
+                QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+            for (int i = 0; i < combo->count(); ++i)
+                QVERIFY2(combo->fontMetrics().horizontalAdvance(combo->itemText(i)) <= field.width(),
+                         qPrintable(what + u' ' + combo->itemText(i)));
+            ++checked;
+        } else if (qobject_cast<QLabel*>(control) || qobject_cast<QAbstractButton*>(control)) {
+            const QSize needs = control->sizeHint();
+            QVERIFY2(needs.width() <= control->width() && needs.height() <= control->height(),
+                     qPrintable(what + u' ' + QString::number(needs.width()) + u'>'
+                                + QString::number(control->width())));
+            ++checked;
+        } else {
+            continue;
+        }
+        // Inside the form, which scrolls where the page is smaller.
+        QVERIFY2(form->rect().contains(QRect(control->mapTo(form, QPoint()), control->size())),
+                 qPrintable(what));
+    }
+    QCOMPARE(checked, 11); // every control but the slider
+    // The drawn strips hold their texts whole.
+    const QFont stripFont = CenteredTextFont(ButtonStyle::Usual().Scaled(scale).points);
+    for (const int id : {CSettingWnd::TITLE_BUTTON_ID, CSettingWnd::CREDIT_BUTTON_ID}) {
+        const ButtonEntry* strip = page->Buttons().FindButton(id);
+        const QStringList lines = strip->text.split(u'\n');
+        QCOMPARE(CenteredTextLines(strip->text, QFont(stripFont, form), strip->rect.width(),
+                                   strip->rect.height()),
+                 lines);
+    }
+    // The Korean page in its first size needs no scrolling.
+    if (!english && scale == 1.0) {
+        QVERIFY(!page->ScrollArea()->verticalScrollBar()->isVisible());
+        QVERIFY(!page->ScrollArea()->horizontalScrollBar()->isVisible());
+    }
+}
+
+void TestSettingWnd::readerMeetsANamedDialog_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QStringList>("names"); // page, slider, high contrast, text size
+    QTest::newRow("Korean") << false << QStringList{"설정", "불투명도", "고대비", "글자 크기"};
+    QTest::newRow("English") << true
+                             << QStringList{"Settings", "Opacity", "High contrast", "Text size"};
+}
+
+void TestSettingWnd::readerMeetsANamedDialog()
+{
+    QFETCH(bool, english);
+    QFETCH(QStringList, names);
+    const EnglishTexts texts(english);
+    page = std::make_unique<CSettingWnd>(*keeper);
+    Open();
+    QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(page.get());
+    QCOMPARE(dialog->role(), QAccessible::Dialog);
+    QCOMPARE(dialog->text(QAccessible::Name), names[0]);
+    const QList<QWidget*> named{page->Slider(), page->ContrastBox()};
+    for (int i = 0; i < named.size(); ++i)
+        QCOMPARE(QAccessible::queryAccessibleInterface(named[i])->text(QAccessible::Name),
+                 names[i + 1]);
+    // A combo box is named by its label on this bridge (its name is its current item).
+    const auto labels = QAccessible::queryAccessibleInterface(page->TextSizeCombo())
+                            ->relations(QAccessible::Label);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.front().first->text(QAccessible::Name), names[3]);
+    // Every control has a name in the page's language.
+    for (QWidget* control : page->Form()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(control);
+        const QString name = read->text(QAccessible::Name);
+        QVERIFY2(!name.isEmpty(), control->metaObject()->className());
+        if (english && control != page->LanguageCombo())
+            QVERIFY2(!name.contains(QRegularExpression(QStringLiteral("[가-힣]"))),
+                     qPrintable(name));
+    }
+}
+
+void TestSettingWnd::lookIsChosenLive()
+{
+    Open();
+    QCOMPARE(page->Look(), PanelLook());
+    QCOMPARE(page->palette().color(QPalette::Window).rgb(), CSettingWnd::BACKGROUND);
+    QTest::mouseClick(page->ContrastBox(), Qt::LeftButton);
+    QCOMPARE(sink.looks, (QList<PanelLook>{PanelLook{true, TextSize::Default}}));
+    QCOMPARE(page->palette().color(QPalette::Window).rgb(), CSettingWnd::CONTRAST_BACKGROUND);
+    QVERIFY(ContrastRatio(page->palette().color(QPalette::WindowText).rgb(),
+                          page->palette().color(QPalette::Window).rgb()) >= 4.5);
+    const int before = page->ContrastBox()->fontMetrics().height();
+    page->TextSizeCombo()->setCurrentIndex(int(TextSize::Large));
+    emit page->TextSizeCombo()->activated(int(TextSize::Large));
+    QCOMPARE(sink.looks.last(), (PanelLook{true, TextSize::Large}));
+    QVERIFY(page->ContrastBox()->fontMetrics().height() > before);
+    QCOMPARE(sink.closed, 0);
 }
 
 void TestSettingWnd::feedBoxAppliedByConfirm_data()
