@@ -65,9 +65,18 @@ print("list|%s" % lists[0].name)
 for item in lists[0]:
     selected = item.getState().contains(pyatspi.STATE_SELECTED)
     print("item|%s|%s" % (item.name, "selected" if selected else ""))
-for button in find(apps[0], pyatspi.ROLE_PUSH_BUTTON):
-    if button.getState().contains(pyatspi.STATE_SHOWING):
-        print("button|%s" % button.name)
+# The caption: the panel's own parts, in their order (the pin is a check box that is checked
+# while the panel stays on top).
+caption = [b for b in find(apps[0], pyatspi.ROLE_PUSH_BUTTON) if b.name in ("닫기", "Close")]
+for part in caption[0].parent if caption else []:
+    state = part.getState()
+    if part.getRole() == pyatspi.ROLE_PUSH_BUTTON and state.contains(pyatspi.STATE_SHOWING):
+        print("button|%s" % part.name)
+    elif part.getRole() == pyatspi.ROLE_CHECK_BOX:
+        print("toggle|%s|%s" % (part.name, "checked" if state.contains(pyatspi.STATE_CHECKED) else ""))
+for dialog in find(apps[0], pyatspi.ROLE_DIALOG):
+    if dialog.getState().contains(pyatspi.STATE_SHOWING):
+        print("dialog|%s" % dialog.name)
 PY
 # What the reader hears from the list while it runs: children added and removed, by name.
 cat >"$work/listen.py" <<'PY'
@@ -116,7 +125,7 @@ pid=$started
 find_panel "$pid"
 read_panel
 expect_read "list|기념일 목록" "item|$(row 2)|" "item|$(row 12)|" "item|$(row 22)|" \
-    "button|새 기념일" "button|설정" "button|분류 필터" "button|항상 위 (켜짐)" "button|닫기"
+    "button|새 기념일" "button|설정" "button|분류 필터" "toggle|항상 위|checked" "button|닫기"
 # Down twice selects the second row, End the last, and the reader is told.
 xdotool mousemove --sync 0 0
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
@@ -124,6 +133,19 @@ xdotool key --window "$window" Down Down
 wait_until 10 row_selected "$(row 12)" || fail "Down did not select the second row: $(cat "$work/read.txt")"
 xdotool key --window "$window" End
 wait_until 10 row_selected "$(row 22)" || fail "End did not select the last row: $(cat "$work/read.txt")"
+
+# The pin is a toggle: Ctrl+T unpins the panel, and the reader sees it unchecked.
+xdotool key --window "$window" ctrl+t
+unpinned() { read_panel; grep -qxF "toggle|항상 위|" "$work/read.txt"; }
+wait_until 10 unpinned || fail "the pin was not seen unchecked: $(cat "$work/read.txt")"
+xdotool key --window "$window" ctrl+t
+# The settings page is a dialog named as such.
+xdotool key --window "$window" ctrl+comma
+settings_read() { read_panel; grep -qxF "dialog|설정" "$work/read.txt"; }
+wait_until 10 settings_read || fail "no 설정 dialog: $(cat "$work/read.txt")"
+xdotool key --window "$window" Escape
+settings_closed() { read_panel; ! grep -q "^dialog|" "$work/read.txt"; }
+wait_until 10 settings_closed || fail "the settings page did not close: $(cat "$work/read.txt")"
 
 # A record added in the editor, then the selected one deleted: each heard as that row.
 "$python" "$work/listen.py" "$((60 * SLOWDOWN))" "$work/heard.txt" 2>>"$work/read.log" &
@@ -154,7 +176,15 @@ read_panel
 en_row() { printf '%s, 생일, %s days, %s' "기념 $1" "$1" "$(LC_ALL=C day "$1" '%B %-d, %Y')"; }
 grep -qxF "list|Anniversaries" "$work/read.txt" || fail "the list is not named in English: $(cat "$work/read.txt")"
 grep -qxF "item|$(en_row 2)|" "$work/read.txt" || fail "no English row: $(cat "$work/read.txt")"
-[ "$(grep '^button|' "$work/read.txt")" = "$(printf 'button|%s\n' "New anniversary" "Settings" \
-    "Category filter" "Always on top (on)" "Close")" ] || fail "English buttons: $(cat "$work/read.txt")"
+[ "$(grep -E '^(button|toggle)\|' "$work/read.txt")" = "$(printf '%s\n' "button|New anniversary" \
+    "button|Settings" "button|Category filter" "toggle|Always on top|checked" "button|Close")" ] ||
+    fail "English caption: $(cat "$work/read.txt")"
+xdotool mousemove --sync 0 0
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+# The settings page is a dialog named as such.
+xdotool key --window "$window" ctrl+comma
+settings_read() { read_panel; grep -qxF "dialog|Settings" "$work/read.txt"; }
+wait_until 10 settings_read || fail "no Settings dialog: $(cat "$work/read.txt")"
+xdotool key --window "$window" Escape
 close_program "$pid"
 echo "PASS"
