@@ -74,6 +74,8 @@ private slots:
     void firstRunFileLayout();
     void ownKeys_data();
     void ownKeys();
+    void lookKeys_data();
+    void lookKeys();
     void languageKey_data();
     void languageKey();
     void reading_data();
@@ -209,6 +211,54 @@ void TestPanelSettings::ownKeys()
     AppSettings again(dir->path());
     again.LoadPanelSettings();
     QCOMPARE(again.*member, !on);
+}
+
+void TestPanelSettings::lookKeys_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("highContrast");
+    QTest::addColumn<int>("textSize");
+
+    const int usual = int(TextSize::Default);
+    QTest::newRow("no file") << QByteArray() << false << usual;
+    QTest::newRow("a Windows file") << QByteArray("[wendal]\nIsTop=1\nTransparency=5\n") << false
+                                    << usual;
+    QTest::newRow("chosen") << QByteArray("[wendal]\nHighContrast=1\nTextSize=2\n") << true
+                            << int(TextSize::Large);
+    QTest::newRow("spaces around a number")
+        << QByteArray("[wendal]\nHighContrast= 1\nTextSize=1 \n") << true << int(TextSize::System);
+    QTest::newRow("a later version's choices read as the usual")
+        << QByteArray("[wendal]\nHighContrast=2\nTextSize=3\n") << false << usual;
+    QTest::newRow("words and negatives too")
+        << QByteArray("[wendal]\nHighContrast=yes\nTextSize=-1\n") << false << usual;
+}
+
+// The look is kept in keys of its own, read leniently, and written only once chosen: a file
+// of the Windows version gains nothing it does not know until the person picks a look.
+void TestPanelSettings::lookKeys()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, highContrast);
+    QFETCH(int, textSize);
+    if (!file.isEmpty())
+        QVERIFY(WriteAll(IniPath(), file));
+    AppSettings s(dir->path());
+    s.LoadPanelSettings();
+    QCOMPARE(s.highContrast, highContrast);
+    QCOMPARE(int(s.textSize), textSize);
+    QVERIFY(s.SavePanelSettings());
+    QCOMPARE(ReadAll(IniPath()).contains("HighContrast="), file.contains("HighContrast="));
+    s.highContrast = !highContrast;
+    s.textSize = TextSize::Large;
+    QVERIFY(s.SavePanelSettings());
+    const QByteArray written = ReadAll(IniPath());
+    QVERIFY2(written.contains("HighContrast=" + QByteArray::number(!highContrast) + '\n'),
+             written.constData());
+    QVERIFY2(written.contains("TextSize=2\n"), written.constData());
+    AppSettings again(dir->path());
+    again.LoadPanelSettings();
+    QCOMPARE(again.highContrast, !highContrast);
+    QCOMPARE(again.textSize, TextSize::Large);
 }
 
 void TestPanelSettings::languageKey_data()
