@@ -553,6 +553,7 @@ void CDDayList::updateGeometries()
 void CDDayList::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QListView::currentChanged(current, previous);
+    spokenSelected = current.data(Qt::AccessibleTextRole).toString();
     RepaintSlot(previous.row());
     RepaintSlot(current.row());
     PlaceEditButton();
@@ -628,8 +629,6 @@ void CDDayList::RecordsChanged()
     const bool anySelected = SelectedIndex() >= 0;
     const quint32 selected =
         anySelected ? currentIndex().data(CDDayListModel::RecordIdRole).toUInt() : 0;
-    const QString spoken = anySelected ? currentIndex().data(Qt::AccessibleTextRole).toString()
-                                       : QString();
     model.Refresh();
     // A reset forgets the selection: it comes back on its record where that is still shown.
     if (selected != 0 && SelectedIndex() < 0) {
@@ -637,10 +636,11 @@ void CDDayList::RecordsChanged()
         if (again.isValid())
             selectionModel()->setCurrentIndex(again, QItemSelectionModel::ClearAndSelect);
     }
-    // The row the reader is on says its new count (at midnight); the others are read anew
-    // when the reader comes to them.
-    if (SelectedIndex() >= 0 && QAccessible::isActive() &&
-        currentIndex().data(Qt::AccessibleTextRole).toString() != spoken) {
+    // The row the reader is on says its new words (its count at midnight); the others are
+    // read anew when the reader comes to them.
+    const QString spoken = currentIndex().data(Qt::AccessibleTextRole).toString();
+    if (SelectedIndex() >= 0 && std::exchange(spokenSelected, spoken) != spoken &&
+        QAccessible::isActive()) {
         QAccessibleEvent said(this, QAccessible::NameChanged);
         said.setChild(SelectedIndex());
         QAccessible::updateAccessibility(&said);

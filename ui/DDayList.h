@@ -184,4 +184,5 @@ private:
     bool loading = false;
     PanelLook look;
     int wheelRemainder = 0; // wheel delta not yet worth a row
+    QString spokenSelected; // what the reader last heard of the selected row
 };

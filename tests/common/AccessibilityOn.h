@@ -1,51 +1,35 @@
 // Turns the toolkit's accessibility on where no screen reader is connected (the offscreen
-// platform), so that what a widget tells a reader reaches the test's update handler. Qt's own
-// tests do this through the platform's accessibility object, which has no public call; its
-// exported functions are declared here as Qt 6 has them.
+// platform), so that what a widget tells a reader reaches the test's update handler. There is
+// no public call for it; Qt's own tests switch the platform's accessibility object, as here
+// (the test links Qt6::GuiPrivate).
 #pragma once
 
 #include <QAccessible>
-
-class QPlatformIntegration;
-
-class QPlatformAccessibility
-{
-public:
-    void setActive(bool active);
-};
-
-class QPlatformIntegration
-{
-public:
-    // Not overridden by the offscreen platform: its accessibility is the base class's.
-    QPlatformAccessibility* accessibility() const;
-};
-
-class QGuiApplicationPrivate
-{
-public:
-    static QPlatformIntegration* platform_integration;
-};
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 
 // While it lives, accessibility is on and every event goes to `handler`.
 struct AccessibilityOn
 {
     explicit AccessibilityOn(QAccessible::UpdateHandler handler)
     {
-        if (QGuiApplicationPrivate::platform_integration)
-            if (QPlatformAccessibility* platform =
-                    QGuiApplicationPrivate::platform_integration->accessibility())
-                platform->setActive(true);
+        SetActive(true);
         QAccessible::installUpdateHandler(handler);
     }
     ~AccessibilityOn()
     {
         QAccessible::installUpdateHandler(nullptr);
-        if (QGuiApplicationPrivate::platform_integration)
-            if (QPlatformAccessibility* platform =
-                    QGuiApplicationPrivate::platform_integration->accessibility())
-                platform->setActive(false);
+        SetActive(false);
     }
     AccessibilityOn(const AccessibilityOn&) = delete;
     AccessibilityOn& operator=(const AccessibilityOn&) = delete;
+
+private:
+    static void SetActive(bool on)
+    {
+        if (QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration())
+            if (QPlatformAccessibility* accessibility = platform->accessibility())
+                accessibility->setActive(on);
+    }
 };

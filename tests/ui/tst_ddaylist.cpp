@@ -1,6 +1,7 @@
 // The anniversary list: slot geometry and hit tests, painting (pixels and the texts drawn),
 // scrolling, hover repaints, clicks and the editor round trip against a real store.
 #include "DDayList.h"
+#include "AccessibilityOn.h"
 #include "StoreEdits.h"
 #include "StoreTitles.h"
 
@@ -1354,23 +1355,47 @@ void TestDDayList::selectionOutlivesTheMouseAndTheEditor()
     QCOMPARE(asked, QStringList{QStringLiteral("'기념 1'을(를) 삭제하시겠습니까?")});
 }
 
+namespace {
+
+// What the list told a screen reader while a test listened, a line an event.
+QStringList* toldReader = nullptr;
+
+void HearList(QAccessibleEvent* event)
+{
+    if (!toldReader || !qobject_cast<CDDayList*>(event->object()))
+        return;
+    const char* said = event->type() == QAccessible::ObjectCreated     ? "came"
+                       : event->type() == QAccessible::ObjectDestroyed ? "went"
+                       : event->type() == QAccessible::NameChanged     ? "renamed"
+                                                                       : nullptr;
+    if (said)
+        *toldReader << QStringLiteral("%1 %2").arg(QLatin1String(said)).arg(event->child());
+}
+
+} // namespace
+
 // A screen reader hears a record added, removed or moved as that row, not as a new list: the
-// rows tell the view (which tells the reader) in those steps, never as a reset.
+// rows tell the view in those steps, never as a reset, and the list says each row that came
+// or went, and the new words of the selected one.
 void TestDDayList::rowChangesAreAnnounced()
 {
     Fixture f(3); // on 3/2, 3/12 and 3/22
     QVERIFY(f.Show());
-    QStringList heard;
+    QStringList steps;
     const CDDayListModel& rows = f.list->Rows();
     connect(&rows, &QAbstractItemModel::rowsInserted, this,
-            [&heard](const QModelIndex&, int first) { heard << QStringLiteral("inserted %1").arg(first); });
+            [&steps](const QModelIndex&, int first) { steps << QStringLiteral("inserted %1").arg(first); });
     connect(&rows, &QAbstractItemModel::rowsRemoved, this,
-            [&heard](const QModelIndex&, int first) { heard << QStringLiteral("removed %1").arg(first); });
+            [&steps](const QModelIndex&, int first) { steps << QStringLiteral("removed %1").arg(first); });
     connect(&rows, &QAbstractItemModel::rowsMoved, this,
-            [&heard](const QModelIndex&, int from, int, const QModelIndex&, int to) {
-                heard << QStringLiteral("moved %1 to %2").arg(from).arg(to);
+            [&steps](const QModelIndex&, int from, int, const QModelIndex&, int to) {
+                steps << QStringLiteral("moved %1 to %2").arg(from).arg(to);
             });
-    connect(&rows, &QAbstractItemModel::modelReset, this, [&heard] { heard << "reset"; });
+    connect(&rows, &QAbstractItemModel::modelReset, this, [&steps] { steps << "reset"; });
+    QStringList told;
+    toldReader = &told;
+    const AccessibilityOn listening(HearList);
+    const auto quiet = qScopeGuard([] { toldReader = nullptr; });
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.list);
     QVERIFY(list);
 
@@ -1383,17 +1408,22 @@ void TestDDayList::rowChangesAreAnnounced()
     f.store->DeleteItem(2); // "기념 1"
     f.list->RecordsChanged();
     QCOMPARE(list->childCount(), 3);
-    // "기념 0" moved from 3/2 to the last.
+    // "기념 0", selected, moved from 3/2 to the last: its new words are said.
+    f.list->Select(0);
     DDayItem later = *f.store->GetItem(0);
     later.day = 28;
     QVERIFY(f.store->UpdateItem(later.id, later));
     f.store->SortByDays();
     f.list->RecordsChanged();
     QCOMPARE(Titles(*f.store), QStringList({"새로", "기념 2", "기념 0"}));
+    QCOMPARE(f.list->SelectedIndex(), 2);
+    // Nothing changed: nothing said.
+    f.list->RecordsChanged();
     // A filter shows other rows altogether.
     f.store->SetFilter(true, QStringLiteral("없는 분류"));
     f.list->RecordsChanged();
-    QCOMPARE(heard, QStringList({"inserted 1", "removed 2", "moved 0 to 3", "reset"}));
+    QCOMPARE(steps, QStringList({"inserted 1", "removed 2", "moved 0 to 3", "reset"}));
+    QCOMPARE(told, QStringList({"came 1", "went 2", "renamed 2"}));
     QCOMPARE(list->childCount(), 0);
 }
 
