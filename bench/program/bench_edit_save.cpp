@@ -94,8 +94,7 @@ int main(int argc, char** argv)
     StoreEdits edits;
     edits.store = &store;
     CDDayList list;
-    list.store = &store;
-    list.edits = &edits;
+    list.SetStore(&store, &edits);
     list.resize(290, 313);
     list.show();
     if (!QTest::qWaitForWindowExposed(&list))
