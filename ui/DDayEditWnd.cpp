@@ -69,6 +69,7 @@ constexpr int NUMBER_ADVANCE_CHARS = 2;
 constexpr int DEFAULT_ALARM_HOUR_MINUTE = 900;
 // Any leap year: every month at its longest, as a yearly date may be.
 constexpr int LEAP_YEAR = 2000;
+constexpr int LAST_MONTH = 12;
 constexpr int LUNAR_LONGEST_DAY = 30;
 // Typed in a date box, these end the number ("1960 2 12", "1960.2.12").
 const QString DATE_SEPARATORS = QStringLiteral(" ./-");
@@ -192,7 +193,8 @@ int PushButtonWidthFor(const QPushButton* button)
 class CEditorAccessible : public QAccessibleWidget
 {
 public:
-    explicit CEditorAccessible(CDDayEditWnd* editor) : QAccessibleWidget(editor, QAccessible::Dialog)
+    explicit CEditorAccessible(CDDayEditWnd* editor)
+        : QAccessibleWidget(editor, QAccessible::Dialog)
     {
     }
     QString text(QAccessible::Text kind) const override
@@ -212,7 +214,8 @@ public:
 class CFormComboAccessible : public QAccessibleWidget
 {
 public:
-    explicit CFormComboAccessible(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox)
+    explicit CFormComboAccessible(QComboBox* combo)
+        : QAccessibleWidget(combo, QAccessible::ComboBox)
     {
     }
     QComboBox* Combo() const { return static_cast<QComboBox*>(widget()); }
@@ -443,7 +446,7 @@ void CDDayEditWnd::CreateControls()
     // Typed, not set: the form's own filling moves no focus.
     connect(yearEdit, &QLineEdit::textEdited, this, &CDDayEditWnd::OnYearChanged);
     connect(monthCombo->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
-        AdvanceTypedNumber(monthCombo, text, 12, dayCombo);
+        AdvanceTypedNumber(monthCombo, text, LAST_MONTH, dayCombo);
     });
     connect(dayCombo->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
         AdvanceTypedNumber(dayCombo, text, LongestDay(), solarRadio);
@@ -559,8 +562,8 @@ void CDDayEditWnd::ApplyLook()
         for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text,
                                          QPalette::ButtonText, QPalette::ToolTipText})
             colours.setColor(role, text);
-        for (QPalette::ColorRole role :
-             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText})
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text,
+                                         QPalette::ButtonText, QPalette::PlaceholderText})
             colours.setColor(QPalette::Disabled, role, grey);
         colours.setColor(QPalette::PlaceholderText, grey);
         colours.setColor(QPalette::Highlight, QColor::fromRgba(CONTRAST_HIGHLIGHT_COLOR));
@@ -574,7 +577,11 @@ void CDDayEditWnd::ApplyLook()
 
     if (!form)
         return;
-    alarmDatePicker->calendarWidget()->setFont(font);
+    // The calendar pop-up (a window of its own) too, made for that only once it is needed.
+    if (look != PanelLook() || alarmDatePicker->findChild<QCalendarWidget*>()) {
+        alarmDatePicker->calendarWidget()->setFont(font);
+        alarmDatePicker->calendarWidget()->setPalette(colours);
+    }
 
     form->setContentsMargins(px(FORM_LEFT), px(CAPTION_HEIGHT) + px(FORM_TOP_GAP), px(FORM_END),
                              px(FORM_END));
@@ -592,13 +599,15 @@ void CDDayEditWnd::ApplyLook()
     };
     // A drop-down box is as wide as its longest entry (its size hint says so; its minimum
     // hint is not kept up with the entries).
-    const auto choices = [&px](QComboBox* combo, int width, int height, int most = QWIDGETSIZE_MAX) {
+    const auto choices = [&px](QComboBox* combo, int width, int height,
+                               int most = QWIDGETSIZE_MAX) {
         combo->setMinimumSize(std::min(most, std::max(px(width), combo->sizeHint().width())),
                               px(height));
     };
     least(titleEdit, 0, LINE_HEIGHT);
     // Four digits whole, at any text size.
-    yearEdit->setFixedWidth(std::max(px(YEAR_WIDTH), LineEditWidthFor(yearEdit, QStringLiteral("0000"))));
+    yearEdit->setFixedWidth(
+        std::max(px(YEAR_WIDTH), LineEditWidthFor(yearEdit, QStringLiteral("0000"))));
     yearEdit->setMinimumHeight(px(LINE_HEIGHT));
     choices(monthCombo, DATE_BOX_WIDTH, LINE_HEIGHT);
     choices(dayCombo, DATE_BOX_WIDTH, LINE_HEIGHT);
@@ -966,7 +975,7 @@ int CDDayEditWnd::LongestDay() const
     if (lunarRadio->isChecked())
         return LUNAR_LONGEST_DAY;
     const int month = LeadingInt(monthCombo->currentText(), LeadingBlanks::Unicode);
-    return month >= 1 && month <= 12 ? QDate(LEAP_YEAR, month, 1).daysInMonth() : 31;
+    return month >= 1 && month <= LAST_MONTH ? QDate(LEAP_YEAR, month, 1).daysInMonth() : 31;
 }
 
 void CDDayEditWnd::AdvanceTo(QWidget* next)
@@ -983,7 +992,7 @@ bool CDDayEditWnd::CompleteDateBox(QWidget* box)
             AdvanceTo(monthCombo);
     } else if (box == monthCombo) {
         if (!monthCombo->currentText().isEmpty())
-            AdvanceTypedNumber(monthCombo, monthCombo->currentText(), 12, dayCombo, true);
+            AdvanceTypedNumber(monthCombo, monthCombo->currentText(), LAST_MONTH, dayCombo, true);
     } else if (box == dayCombo) {
         if (!dayCombo->currentText().isEmpty())
             AdvanceTypedNumber(dayCombo, dayCombo->currentText(), LongestDay(), solarRadio, true);
@@ -995,7 +1004,7 @@ bool CDDayEditWnd::CompleteDateBox(QWidget* box)
 
 void CDDayEditWnd::FinishComposing()
 {
-    if (composing.isEmpty() || !composingIn)
+    if (composing.isEmpty() || !composingIn || composingIn != QApplication::focusWidget())
         return;
     QInputMethodEvent finished;
     finished.setCommitString(std::exchange(composing, QString()));
@@ -1072,33 +1081,30 @@ bool CDDayEditWnd::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         QWidget* focus = QApplication::focusWidget();
-        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-        const bool separator =
-            plain && key->text().size() == 1 && DATE_SEPARATORS.contains(key->text());
-        const bool onwards = (key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier))
-                             || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const int code = key->key();
+        const bool tab = code == Qt::Key_Tab || code == Qt::Key_Backtab;
+        const bool enter = code == Qt::Key_Return || code == Qt::Key_Enter;
+        const bool separator = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+                               && key->text().size() == 1 && DATE_SEPARATORS.contains(key->text());
         // Whoever types "1960", Tab, "2", Tab, "12" lands where the Tabs were meant: the box
         // typed full has moved on already.
-        const bool modifierOnly = key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control
-                                  || key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta;
+        const bool modifierOnly = code == Qt::Key_Shift || code == Qt::Key_Control
+                                  || code == Qt::Key_Alt || code == Qt::Key_Meta;
         if (advancedTo && !modifierOnly) {
             const QPointer<QWidget> arrived = std::exchange(advancedTo, nullptr);
-            if (arrived && focus && (focus == arrived || arrived->isAncestorOf(focus))
-                && (onwards || separator))
+            const bool onwards = (code == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier))
+                                 || enter || separator;
+            if (onwards && arrived && focus && (focus == arrived || arrived->isAncestorOf(focus)))
                 return true;
         }
         if (separator && focus && CompleteDateBox(focus))
             return true;
-        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab
-            || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        if (tab || enter)
             FinishComposing();
         // Tab leaves the date box from any of its parts and the memo without typing a tab:
         // one step of the cycle from every control.
-        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
-            && !(key->modifiers() & Qt::ControlModifier)
-            && CycleIndexOf(QApplication::focusWidget()) >= 0) {
-            focusNextPrevChild(key->key() == Qt::Key_Tab
-                               && !(key->modifiers() & Qt::ShiftModifier));
+        if (tab && !(key->modifiers() & Qt::ControlModifier) && CycleIndexOf(focus) >= 0) {
+            focusNextPrevChild(code == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
             return true;
         }
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
@@ -1107,7 +1113,7 @@ bool CDDayEditWnd::eventFilter(QObject* watched, QEvent* event)
                 this, [this] { OnCommand(CANCEL_BUTTON_ID); }, Qt::QueuedConnection);
             return true;
         }
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (enter) {
             if (focus && (focus == typeCombo || typeCombo->isAncestorOf(focus))) {
                 // Posted, so the key is done with before the form may be closed.
                 QMetaObject::invokeMethod(
@@ -1124,8 +1130,12 @@ bool CDDayEditWnd::eventFilter(QObject* watched, QEvent* event)
         const auto* input = static_cast<QInputMethodEvent*>(event);
         composing = input->preeditString();
         composingIn = watched;
-    } else if (event->type() == QEvent::FocusOut && watched == advancedTo) {
-        advancedTo = nullptr;
+    } else if (event->type() == QEvent::FocusOut) {
+        if (watched == advancedTo)
+            advancedTo = nullptr;
+        // Leaving, the box finishes or drops what was composed in it itself.
+        if (watched == composingIn)
+            composing.clear();
     } else if (event->type() == QEvent::FocusIn && (watched == titleEdit || watched == yearEdit)) {
         auto* edit = static_cast<QLineEdit*>(watched);
         edit->selectAll();

@@ -583,6 +583,13 @@ void TestDDayEditWnd::alarmFieldsFollowTheSwitch()
         QTest::keyClick(Focus(), Qt::Key_Tab);
         QCOMPARE(Focus(), on ? fields[0] : Control<QWidget>(CDDayEditWnd::MEMO_EDIT_ID));
     }
+    // Turned off while one of them has the keyboard, the focus goes on to a control that
+    // takes input.
+    alarm->setChecked(true);
+    fields[1]->setFocus();
+    alarm->setChecked(false);
+    QVERIFY(Focus() && Focus()->isEnabled() && Focus()->isVisible());
+    QVERIFY(!fields.contains(Focus()));
 }
 
 void TestDDayEditWnd::impossibleDates_data()
@@ -1184,7 +1191,8 @@ void TestDDayEditWnd::typingTheDateStraight_data()
     QTest::addColumn<int>("focusAt");
 
     QTest::newRow("Tab after every part") << "1960\t2\t12" << "1960" << "2" << "12" << 204;
-    QTest::newRow("Tab after every part and the day") << "1960\t2\t12\t" << "1960" << "2" << "12" << 204;
+    QTest::newRow("Tab after every part and the day")
+        << "1960\t2\t12\t" << "1960" << "2" << "12" << 204;
     QTest::newRow("blanks between the parts") << "1960 2 12" << "1960" << "2" << "12" << 204;
     QTest::newRow("dots between the parts") << "1960.5.8" << "1960" << "5" << "8" << 204;
     QTest::newRow("dashes, two-digit month") << "2013-11-30" << "2013" << "11" << "30" << 204;
