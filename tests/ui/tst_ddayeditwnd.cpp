@@ -124,6 +124,7 @@ private slots:
     void typingTheDateStraight();
     void leavingFinishesTheSyllable_data();
     void leavingFinishesTheSyllable();
+    void aSyllableLeftBehindStaysThere();
     void pickFromListMovesOn_data();
     void pickFromListMovesOn();
     void focusSelectsAll_data();
@@ -1275,6 +1276,26 @@ void TestDDayEditWnd::leavingFinishesTheSyllable()
     QCOMPARE(Focus(), Control<QWidget>(focusAt));
     QCOMPARE(Control<QLineEdit>(control)->text(), typed + composed);
     QCOMPARE(Control<QLineEdit>(focusAt)->text(), QStringLiteral("2000"));
+}
+
+// A box left another way (a click elsewhere) finishes or drops its syllable itself: a key
+// pressed later in another box brings nothing back into it.
+void TestDDayEditWnd::aSyllableLeftBehindStaysThere()
+{
+    OpenEditor(ModeAdd, -1);
+    auto* title = Control<QLineEdit>(CDDayEditWnd::TITLE_EDIT_ID);
+    QInputMethodEvent done;
+    done.setCommitString(QStringLiteral("생"));
+    QCoreApplication::sendEvent(title, &done);
+    QInputMethodEvent composing(QStringLiteral("신"), {});
+    QCoreApplication::sendEvent(title, &composing);
+    auto* year = Control<QLineEdit>(CDDayEditWnd::YEAR_EDIT_ID);
+    QTest::mouseClick(year, Qt::LeftButton);
+    QCOMPARE(Focus(), year);
+    const QString kept = title->text();
+    QTest::keyClick(Focus(), Qt::Key_Tab);
+    QCOMPARE(title->text(), kept);
+    QCOMPARE(Focus(), Control<QWidget>(CDDayEditWnd::MONTH_COMBO_ID));
 }
 
 void TestDDayEditWnd::pickFromListMovesOn_data()
