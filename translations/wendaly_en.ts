@@ -197,6 +197,28 @@ The file it points to is neither read nor changed; when the settings are saved, 
         <source>알림 시간</source>
         <translation>Alarm time</translation>
     </message>
+    <message>
+        <source>새 기념일</source>
+        <translation>New anniversary</translation>
+    </message>
+    <message>
+        <source>연도</source>
+        <translation>Year</translation>
+    </message>
+    <message>
+        <source>월</source>
+        <comment>the month field&apos;s name</comment>
+        <translation>Month</translation>
+    </message>
+    <message>
+        <source>일</source>
+        <comment>the day field&apos;s name</comment>
+        <translation>Day</translation>
+    </message>
+    <message>
+        <source>음력 기념일은 매년 돌아옵니다</source>
+        <translation>A lunar date comes round every year</translation>
+    </message>
 </context>
 <context>
     <name>CDDayList</name>

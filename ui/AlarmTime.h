@@ -12,8 +12,9 @@
 QString FormatAlarmTime(int value);
 
 // The value (0..2359) of a typed alarm time: "오전/오후 h:mm" or "AM/PM" before or after the
-// time (any case), 24-hour "h:mm"/"hh:mm", or "hmm"/"hhmm" ("930", "1530"). Nothing for any
-// other text, which must not be stored as some other time.
+// time (any case), 24-hour "h:mm"/"hh:mm", "hmm"/"hhmm" ("930", "1530"), the hour in 시
+// ("오후 3시", "15시 30분", "3시 반"), or a bare hour before AM/PM ("9 AM", "9pm"). Nothing
+// for any other text, which must not be stored as some other time.
 std::optional<int> ParseAlarmTime(const QString& text);
 
 // The 48 texts the alarm time drop-down offers: 0:00, 0:30, 1:00, ..., 23:30.

@@ -13,11 +13,18 @@
 #include "TextRules.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
+#include <QBoxLayout>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFontMetrics>
+#include <QGridLayout>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +35,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
+#include <QtMath>
 
 #include <algorithm>
 #include <limits>
@@ -54,35 +65,72 @@ const char* const LUNAR_DAY_REJECTED_TEXT =
 constexpr int MIN_YEAR = 1851;
 constexpr int MAX_YEAR = 2049;
 constexpr int YEAR_ADVANCE_CHARS = 4;
-constexpr int MONTH_ADVANCE_CHARS = 2;
+constexpr int NUMBER_ADVANCE_CHARS = 2;
 constexpr int DEFAULT_ALARM_HOUR_MINUTE = 900;
 // Any leap year: every month at its longest, as a yearly date may be.
 constexpr int LEAP_YEAR = 2000;
+constexpr int LAST_MONTH = 12;
+constexpr int LUNAR_LONGEST_DAY = 30;
+// Typed in a date box, these end the number ("1960 2 12", "1960.2.12").
+const QString DATE_SEPARATORS = QStringLiteral(" ./-");
 
-// The fixed places of the form; they do not follow the window's size.
-const QRect TITLE_RECT(90, 50, 190, 23);
-const QRect YEAR_RECT(20, 90, 40, 23);
-const QRect MONTH_RECT(80, 90, 40, 23);
-const QRect DAY_RECT(140, 90, 40, 23);
-const QRect SOLAR_RECT(20, 120, 50, 23);
-const QRect LUNAR_RECT(80, 120, 50, 23);
-const QRect LEAP_RECT(135, 120, 55, 23);
-const QRect REPEAT_RECT(200, 120, 50, 23);
-const QRect TYPE_RECT(90, 160, 90, 25);
-const QRect COUNT_RECT(185, 160, 95, 25);
-const QRect ALARM_RECT(20, 190, 60, 25);
-const QRect ALARM_DATE_RECT(90, 190, 100, 25);
-const QRect ALARM_TIME_RECT(200, 190, 80, 25);
-const QRect ALARM_OFFSET_LABEL_RECT(90, 218, 105, 22);
-const QRect ALARM_OFFSET_COMBO_RECT(200, 218, 80, 22);
-const QRect MEMO_RECT(20, 243, 250, 50);
-const QRect OK_RECT(20, 308, 60, 25);
-const QRect CANCEL_RECT(90, 308, 60, 25);
-const QRect DELETE_RECT(160, 308, 60, 25);
-
-constexpr int DATE_FRAME_RIGHT = 280; // exclusive
+// The form at text scale 1, where the Windows version places it; everything grows with the
+// text, and a control whose text needs more room than its place here gets it.
+constexpr int FONT_PIXELS = 12;
+constexpr int FORM_LEFT = 20;
+constexpr int FORM_TOP_GAP = 20; // below the caption band
+constexpr int FORM_END = 5;      // right of and below the form
+constexpr int COLUMN_GAP = 10;
+// The grid's columns: labels and 알림; category, alarm date and what it means; the choices
+// right of them.
+constexpr std::array<int, 3> COLUMN_WIDTHS = {60, 100, 80};
+// The date frame's room around the date lines, and the gap between those lines.
+constexpr int DATE_FRAME_LEFT = 10;
+constexpr int DATE_FRAME_TOP = 10;
+constexpr int DATE_FRAME_BOTTOM = 5;
+constexpr int DATE_LINE_GAP = 7;
+constexpr int CHOICE_GAP = 2;
+constexpr int BUTTON_GAP = 10;
+// The grid's rows, the empty ones the gaps between the form's lines.
+enum FormRow : int {
+    TITLE_ROW,
+    TITLE_GAP_ROW,
+    DATE_ROW,
+    DATE_GAP_ROW,
+    TYPE_ROW,
+    TYPE_GAP_ROW,
+    ALARM_ROW,
+    ALARM_GAP_ROW,
+    REMIND_ROW,
+    REMIND_GAP_ROW,
+    MEMO_ROW,
+    MEMO_GAP_ROW,
+    BUTTON_ROW,
+    REST_ROW,
+};
+constexpr std::array<std::pair<int, int>, 6> ROW_GAPS = {{{TITLE_GAP_ROW, 7 + DATE_FRAME_TOP},
+                                                         {DATE_GAP_ROW, DATE_FRAME_BOTTOM + 12},
+                                                         {TYPE_GAP_ROW, 5},
+                                                         {ALARM_GAP_ROW, 3},
+                                                         {REMIND_GAP_ROW, 3},
+                                                         {MEMO_GAP_ROW, 15}}};
+// Least sizes of the controls.
+constexpr int LINE_HEIGHT = 23;    // title and date lines
+constexpr int CHOICE_HEIGHT = 25;  // category, alarm and button lines
+constexpr int REMIND_HEIGHT = 22;
+constexpr int MEMO_HEIGHT = 50;
+constexpr int YEAR_WIDTH = 40;
+constexpr int DATE_BOX_WIDTH = 40;
 constexpr int SUFFIX_WIDTH = 20;
-constexpr int DATE_CHOICE_GAP = 2;
+constexpr std::array<int, 4> CHOICE_WIDTHS = {58, 53, 63, 50}; // 양력, 음력, 윤달, 반복
+constexpr int TYPE_WIDTH = 90;
+// A category is the user's text: the box grows for the longest up to this many pixels.
+constexpr int TYPE_MAX_WIDTH = 200;
+constexpr int BUTTON_WIDTH = 60;
+// The alarm's meaning is said for offsets up to a year; longer ones say less ("400일 전").
+constexpr int LONGEST_SAID_OFFSET = 366;
+// The caption band's text, as the drawn buttons write theirs.
+constexpr int CAPTION_TEXT_POINTS = 8;
 
 // Shows `text` in the box: the entry with exactly that text when there is one, else the text
 // itself in the edit field. (A prefix or case-blind match would show, and later store,
@@ -108,11 +156,147 @@ QComboBox* MakeDropDown(QWidget* parent)
     return combo;
 }
 
+// The width a line edit needs to show `text` whole: the text, the 2 pixels QLineEdit keeps
+// on either side of it and its cursor, and the frame its style draws around that.
+int LineEditWidthFor(const QLineEdit* edit, const QString& text)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth =
+        edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                         : 0;
+    option.state |= QStyle::State_Sunken;
+    const QMargins margins = edit->textMargins();
+    const int inner = edit->fontMetrics().horizontalAdvance(text) + 2 * 2 + 1 + margins.left()
+                      + margins.right();
+    return edit->style()
+        ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, edit->sizeHint().height()),
+                           edit)
+        .width();
+}
+
+// The width a push button needs for its text: the text and the margins and frame the style
+// puts around it, without the least width some styles give every labelled button.
+int PushButtonWidthFor(const QPushButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    if (button->autoDefault())
+        option.features |= QStyleOptionButton::AutoDefaultButton;
+    if (button->isDefault())
+        option.features |= QStyleOptionButton::DefaultButton;
+    const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+    return button->style()->sizeFromContents(QStyle::CT_PushButton, &option, text, button).width();
+}
+
+// The editor as assistive technology sees it: a dialog named by what it does.
+class CEditorAccessible : public QAccessibleWidget
+{
+public:
+    explicit CEditorAccessible(CDDayEditWnd* editor)
+        : QAccessibleWidget(editor, QAccessible::Dialog)
+    {
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+            return static_cast<const CDDayEditWnd*>(widget())->mode == ModeEdit
+                       ? CDDayEditWnd::tr("기념일 편집")
+                       : CDDayEditWnd::tr("새 기념일");
+        }
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+// A drop-down box of the form, named by its label as any other field. (Qt's own interface
+// gives a drop-down's current text as its name on Linux, which would call the count box
+// "남은 날" rather than what it chooses.) Its list and edit field are its children, as there.
+class CFormComboAccessible : public QAccessibleWidget
+{
+public:
+    explicit CFormComboAccessible(QComboBox* combo)
+        : QAccessibleWidget(combo, QAccessible::ComboBox)
+    {
+    }
+    QComboBox* Combo() const { return static_cast<QComboBox*>(widget()); }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return Combo()->currentText();
+        return QAccessibleWidget::text(kind);
+    }
+    int childCount() const override { return Combo()->isEditable() ? 2 : 1; }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index == 0)
+            return QAccessible::queryAccessibleInterface(Combo()->view());
+        if (index == 1 && Combo()->isEditable())
+            return QAccessible::queryAccessibleInterface(Combo()->lineEdit());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!child)
+            return -1;
+        if (child->object() == Combo()->view())
+            return 0;
+        if (Combo()->isEditable() && child->object() == Combo()->lineEdit())
+            return 1;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QLineEdit* edit = Combo()->isEditable() ? Combo()->lineEdit() : nullptr;
+        if (edit && QRect(edit->mapToGlobal(QPoint(0, 0)), edit->size()).contains(x, y))
+            return child(1);
+        return nullptr;
+    }
+    // The edit field of an editable box has the keyboard whenever the box has it.
+    QAccessibleInterface* focusChild() const override
+    {
+        return Combo()->isEditable() ? child(1) : nullptr;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = Combo()->view()->isVisible();
+        state.editable = Combo()->isEditable();
+        return state;
+    }
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action != showMenuAction() && action != pressAction())
+            return QAccessibleWidget::doAction(action);
+        if (Combo()->view()->isVisible())
+            Combo()->hidePopup();
+        else
+            Combo()->showPopup();
+    }
+};
+
+QAccessibleInterface* EditorAccessibleFactory(const QString&, QObject* object)
+{
+    if (auto* editor = qobject_cast<CDDayEditWnd*>(object))
+        return new CEditorAccessible(editor);
+    auto* combo = qobject_cast<QComboBox*>(object);
+    if (combo && qobject_cast<CDDayEditWnd*>(combo->parentWidget()))
+        return new CFormComboAccessible(combo);
+    return nullptr;
+}
+
 } // namespace
 
 CDDayEditWnd::CDDayEditWnd(QWidget* parent)
-    : QWidget(parent), font(CreateUiFont(-12)), bkBrush(QColor::fromRgb(BACK_COLOR))
+    : QWidget(parent), font(CreateUiFont(-FONT_PIXELS)), bkBrush(QColor::fromRgb(BACK_COLOR))
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(EditorAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("DDayEdit"));
     // paintEvent covers every pixel: what lies under the form (the list) is not painted
     // again with every key typed or button pressed in it.
@@ -137,16 +321,23 @@ void CDDayEditWnd::Create()
     if (titleEdit)
         return;
     CreateControls();
-    Layout();
+    BuildLayout();
     FillControls();
+    // Sized for the lists just filled.
+    ApplyLook();
     titleEdit->setFocus();
+}
+
+void CDDayEditWnd::SetLook(const PanelLook& shown)
+{
+    look = shown;
+    ApplyLook();
 }
 
 void CDDayEditWnd::CreateControls()
 {
     auto place = [this](QWidget* control, int id) {
         control->setObjectName(QString::number(id));
-        SetControlFont(control, &font);
         control->installEventFilter(this);
     };
 
@@ -181,7 +372,6 @@ void CDDayEditWnd::CreateControls()
     // In the order of CountMode.
     countCombo->addItems({tr("남은 날"), tr("지난 날 (D+N)"), tr("기념일 (100일·주년)")});
     countCombo->setToolTip(tr("세는 방식"));
-    countCombo->view()->setMinimumWidth(countCombo->view()->sizeHintForColumn(0) + 8);
     place(countCombo, COUNT_COMBO_ID);
 
     memoEdit = new QPlainTextEdit(this);
@@ -214,48 +404,53 @@ void CDDayEditWnd::CreateControls()
         alarmOffsetCombo->addItem(days == 0 ? tr("당일") : tr("%n일 전", nullptr, days));
     alarmOffsetCombo->setToolTip(tr("기념일 며칠 전에 알릴지 고르면 알림 날짜가 맞춰집니다"));
     place(alarmOffsetCombo, ALARM_OFFSET_COMBO_ID);
+    // Each box is as wide as its longest entry; a category no wider than TYPE_MAX_WIDTH.
+    for (QComboBox* combo :
+         {monthCombo, dayCombo, typeCombo, countCombo, alarmTimeCombo, alarmOffsetCombo})
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
-    // The form's labels, each bound to its field: a screen reader names the field by it.
-    const QFontMetrics metrics(font);
-    const auto label = [this](const QString& text, QWidget* field, const QRect& cell,
-                              Qt::Alignment alignment) {
+    // The form's labels, each bound to its field.
+    const auto label = [this](const QString& text, QWidget* field) {
         auto* shown = new QLabel(text, this);
-        shown->setFont(font);
-        QPalette black = shown->palette();
-        black.setColor(QPalette::WindowText, Qt::black);
-        shown->setPalette(black);
-        shown->setAlignment(alignment | Qt::AlignVCenter);
+        shown->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         shown->setBuddy(field);
-        shown->setGeometry(cell);
+        return shown;
     };
-    const auto before = [&](const QString& text, QWidget* field, int top, int bottom) {
-        label(text, field, QRect(20, top, metrics.horizontalAdvance(text), bottom - top),
-              Qt::AlignHCenter);
-    };
-    before(tr("타이틀"), titleEdit, 50, 50 + metrics.height());
-    before(tr("기념일종류"), typeCombo, 160, 185);
-    before(tr("메모"), memoEdit, 220, 245);
-    const auto after = [&](const QString& text, QWidget* field, const QRect& at) {
-        label(text, field, QRect(at.x() + at.width() + 1, at.y(), SUFFIX_WIDTH, at.height()),
-              Qt::AlignLeft);
-    };
-    after(tr("년", "after the year field"), yearEdit, YEAR_RECT);
-    after(tr("월", "after the month field"), monthCombo, MONTH_RECT);
-    after(tr("일", "after the day field"), dayCombo, DAY_RECT);
-    // The boxes without a label of their own are named (and described, for the readers that
-    // give a drop-down's text as its name).
-    for (const auto& [field, name] : {std::pair<QWidget*, QString>(countCombo, tr("세는 방식")),
-                                      {alarmDatePicker, tr("알림 날짜")},
-                                      {alarmTimeCombo, tr("알림 시간")},
-                                      {alarmOffsetCombo, tr("미리 알림")}}) {
+    titleLabel = label(tr("타이틀"), titleEdit);
+    typeLabel = label(tr("기념일종류"), typeCombo);
+    memoLabel = label(tr("메모"), memoEdit);
+    dateSuffixes = {label(tr("년", "after the year field"), yearEdit),
+                    label(tr("월", "after the month field"), monthCombo),
+                    label(tr("일", "after the day field"), dayCombo)};
+    // A field is named by what it holds, whatever its label shows: the date boxes' short
+    // suffixes ("Y" in English) and the boxes without a label say too little.
+    for (const auto& [field, name] :
+         {std::pair<QWidget*, QString>(titleEdit, tr("타이틀")),
+          {yearEdit, tr("연도")},
+          {monthCombo, tr("월", "the month field's name")},
+          {dayCombo, tr("일", "the day field's name")},
+          {typeCombo, tr("기념일종류")},
+          {countCombo, tr("세는 방식")},
+          {memoEdit, tr("메모")},
+          {alarmDatePicker, tr("알림 날짜")},
+          {alarmTimeCombo, tr("알림 시간")},
+          {alarmOffsetCombo, tr("미리 알림")}}) {
         field->setAccessibleName(name);
-        field->setAccessibleDescription(name);
+        if (auto* combo = qobject_cast<QComboBox*>(field); combo && combo->isEditable())
+            combo->lineEdit()->setAccessibleName(name);
     }
 
-    // Only a lunar date can lie in a leap month.
+    // Only a lunar date can lie in a leap month; only a solar one has a say in 반복.
     connect(lunarRadio, &QRadioButton::toggled, leapCheck, &QCheckBox::setEnabled);
-    connect(yearEdit, &QLineEdit::textChanged, this, &CDDayEditWnd::OnYearChanged);
-    connect(monthCombo->lineEdit(), &QLineEdit::textEdited, this, &CDDayEditWnd::OnMonthEdited);
+    connect(lunarRadio, &QRadioButton::toggled, this, &CDDayEditWnd::ShowRepeatFor);
+    // Typed, not set: the form's own filling moves no focus.
+    connect(yearEdit, &QLineEdit::textEdited, this, &CDDayEditWnd::OnYearChanged);
+    connect(monthCombo->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+        AdvanceTypedNumber(monthCombo, text, LAST_MONTH, dayCombo);
+    });
+    connect(dayCombo->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+        AdvanceTypedNumber(dayCombo, text, LongestDay(), solarRadio);
+    });
     // A pick from the list moves on. Qt also reports "activated" when a box whose text
     // matches an entry loses the focus; that one is no pick and must not pull the focus back.
     connect(monthCombo, &QComboBox::activated, this, [this] {
@@ -268,7 +463,7 @@ void CDDayEditWnd::CreateControls()
     });
     connect(alarmOffsetCombo, &QComboBox::activated, this, &CDDayEditWnd::OnAlarmOffsetChosen);
     const auto update = [this] { UpdateAlarmOffsetText(); };
-    connect(alarmCheck, &QCheckBox::toggled, this, update);
+    connect(alarmCheck, &QCheckBox::toggled, this, &CDDayEditWnd::UpdateAlarmControls);
     // An alarm turned on without a time rings when one without a time does, and says so.
     connect(alarmCheck, &QCheckBox::toggled, this, [this](bool on) {
         if (on && alarmTimeCombo->currentText().trimmed().isEmpty())
@@ -292,35 +487,167 @@ void CDDayEditWnd::CreateControls()
     }
 }
 
-void CDDayEditWnd::Layout()
+void CDDayEditWnd::BuildLayout()
 {
-    titleEdit->setGeometry(TITLE_RECT);
-    yearEdit->setGeometry(YEAR_RECT);
-    monthCombo->setGeometry(MONTH_RECT);
-    dayCombo->setGeometry(DAY_RECT);
-    // The date line's choices keep their places unless their texts (English ones) need more
-    // room: then each is as wide as its text and moves right after the one before it.
-    int right = 0;
-    for (const auto& [control, place] :
-         {std::pair<QWidget*, QRect>(solarRadio, SOLAR_RECT), {lunarRadio, LUNAR_RECT},
-          {leapCheck, LEAP_RECT}, {repeatCheck, REPEAT_RECT}}) {
-        QRect at = place;
-        at.setWidth(std::max(place.width(), control->sizeHint().width()));
-        at.moveLeft(std::max(place.x(), right + DATE_CHOICE_GAP));
-        control->setGeometry(at);
-        right = at.x() + at.width();
+    // A grid as the form's lines stand: labels left, fields right of them, the date frame's
+    // two lines across; what is left of the window goes right of and below the form.
+    form = new QGridLayout(this);
+    form->setVerticalSpacing(0);
+    form->addWidget(titleLabel, TITLE_ROW, 0);
+    form->addWidget(titleEdit, TITLE_ROW, 1, 1, 2);
+
+    auto* dateLine = new QHBoxLayout;
+    dateLine->setSpacing(0);
+    for (auto [field, suffix] : {std::pair<QWidget*, QLabel*>(yearEdit, dateSuffixes[0]),
+                                 {monthCombo, dateSuffixes[1]},
+                                 {dayCombo, dateSuffixes[2]}}) {
+        dateLine->addWidget(field);
+        // Set off from its field by a pixel, as drawn after it.
+        suffix->setContentsMargins(1, 0, 0, 0);
+        dateLine->addWidget(suffix);
     }
-    typeCombo->setGeometry(TYPE_RECT);
-    countCombo->setGeometry(COUNT_RECT);
-    alarmCheck->setGeometry(ALARM_RECT);
-    alarmDatePicker->setGeometry(ALARM_DATE_RECT);
-    alarmTimeCombo->setGeometry(ALARM_TIME_RECT);
-    alarmOffsetLabel->setGeometry(ALARM_OFFSET_LABEL_RECT);
-    alarmOffsetCombo->setGeometry(ALARM_OFFSET_COMBO_RECT);
-    memoEdit->setGeometry(MEMO_RECT);
-    okButton->setGeometry(OK_RECT);
-    cancelButton->setGeometry(CANCEL_RECT);
-    deleteButton->setGeometry(DELETE_RECT);
+    dateLine->addStretch(1);
+    choiceLine = new QHBoxLayout;
+    for (QWidget* choice : {static_cast<QWidget*>(solarRadio), static_cast<QWidget*>(lunarRadio),
+                            static_cast<QWidget*>(leapCheck), static_cast<QWidget*>(repeatCheck)})
+        choiceLine->addWidget(choice);
+    choiceLine->addStretch(1);
+    dateBlock = new QVBoxLayout;
+    dateBlock->addLayout(dateLine);
+    dateBlock->addLayout(choiceLine);
+    form->addLayout(dateBlock, DATE_ROW, 0, 1, 3);
+
+    form->addWidget(typeLabel, TYPE_ROW, 0);
+    form->addWidget(typeCombo, TYPE_ROW, 1);
+    form->addWidget(countCombo, TYPE_ROW, 2);
+    form->addWidget(alarmCheck, ALARM_ROW, 0);
+    form->addWidget(alarmDatePicker, ALARM_ROW, 1);
+    form->addWidget(alarmTimeCombo, ALARM_ROW, 2);
+    form->addWidget(memoLabel, REMIND_ROW, 0);
+    form->addWidget(alarmOffsetLabel, REMIND_ROW, 1);
+    form->addWidget(alarmOffsetCombo, REMIND_ROW, 2);
+    form->addWidget(memoEdit, MEMO_ROW, 0, 1, 3);
+
+    buttonLine = new QHBoxLayout;
+    for (QPushButton* button : {okButton, cancelButton, deleteButton})
+        buttonLine->addWidget(button);
+    buttonLine->addStretch(1);
+    form->addLayout(buttonLine, BUTTON_ROW, 0, 1, 3);
+
+    form->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Expanding), REST_ROW,
+                  3);
+}
+
+void CDDayEditWnd::ApplyLook()
+{
+    const qreal scale = look.FontScale();
+    const auto px = [scale](int design) { return qRound(design * scale); };
+
+    CreateUiFont(font, -px(FONT_PIXELS));
+    // Every control and label takes the form's font from it.
+    setFont(font);
+
+    // The labels, 반복 and the other choices are drawn on the form: black on it in either look,
+    // whatever the desktop's colours are.
+    QPalette colours = QGuiApplication::palette();
+    const QColor text = QColor::fromRgba(CONTRAST_TEXT_COLOR);
+    QRgb back = BACK_COLOR;
+    if (look.highContrast) {
+        back = CONTRAST_BACK_COLOR;
+        const QColor white = QColor::fromRgba(CONTRAST_BACK_COLOR);
+        const QColor grey = QColor::fromRgba(CONTRAST_DISABLED_TEXT_COLOR);
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button,
+                                         QPalette::AlternateBase, QPalette::ToolTipBase})
+            colours.setColor(role, white);
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text,
+                                         QPalette::ButtonText, QPalette::ToolTipText})
+            colours.setColor(role, text);
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text,
+                                         QPalette::ButtonText, QPalette::PlaceholderText})
+            colours.setColor(QPalette::Disabled, role, grey);
+        colours.setColor(QPalette::PlaceholderText, grey);
+        colours.setColor(QPalette::Highlight, QColor::fromRgba(CONTRAST_HIGHLIGHT_COLOR));
+        colours.setColor(QPalette::HighlightedText, white);
+    } else {
+        colours.setColor(QPalette::Active, QPalette::WindowText, text);
+        colours.setColor(QPalette::Inactive, QPalette::WindowText, text);
+    }
+    setPalette(colours);
+    bkBrush = QBrush(QColor::fromRgba(back));
+
+    if (!form)
+        return;
+    // The calendar pop-up (a window of its own) too, made for that only once it is needed.
+    if (look != PanelLook() || alarmDatePicker->findChild<QCalendarWidget*>()) {
+        alarmDatePicker->calendarWidget()->setFont(font);
+        alarmDatePicker->calendarWidget()->setPalette(colours);
+    }
+
+    form->setContentsMargins(px(FORM_LEFT), px(CAPTION_HEIGHT) + px(FORM_TOP_GAP), px(FORM_END),
+                             px(FORM_END));
+    form->setHorizontalSpacing(px(COLUMN_GAP));
+    for (int column = 0; column < int(COLUMN_WIDTHS.size()); ++column)
+        form->setColumnMinimumWidth(column, px(COLUMN_WIDTHS[size_t(column)]));
+    for (const auto& [row, gap] : ROW_GAPS)
+        form->setRowMinimumHeight(row, px(gap));
+    dateBlock->setSpacing(px(DATE_LINE_GAP));
+    choiceLine->setSpacing(px(CHOICE_GAP));
+    buttonLine->setSpacing(px(BUTTON_GAP));
+
+    const auto least = [&px](QWidget* control, int width, int height) {
+        control->setMinimumSize(px(width), px(height));
+    };
+    // A drop-down box is as wide as its longest entry (its size hint says so; its minimum
+    // hint is not kept up with the entries).
+    const auto choices = [&px](QComboBox* combo, int width, int height,
+                               int most = QWIDGETSIZE_MAX) {
+        combo->setMinimumSize(std::min(most, std::max(px(width), combo->sizeHint().width())),
+                              px(height));
+    };
+    least(titleEdit, 0, LINE_HEIGHT);
+    // Four digits whole, at any text size.
+    yearEdit->setFixedWidth(
+        std::max(px(YEAR_WIDTH), LineEditWidthFor(yearEdit, QStringLiteral("0000"))));
+    yearEdit->setMinimumHeight(px(LINE_HEIGHT));
+    choices(monthCombo, DATE_BOX_WIDTH, LINE_HEIGHT);
+    choices(dayCombo, DATE_BOX_WIDTH, LINE_HEIGHT);
+    for (QLabel* suffix : dateSuffixes)
+        least(suffix, SUFFIX_WIDTH, LINE_HEIGHT);
+    const std::array<QWidget*, 4> dateChoices = {solarRadio, lunarRadio, leapCheck, repeatCheck};
+    for (size_t i = 0; i < dateChoices.size(); ++i)
+        least(dateChoices[i], CHOICE_WIDTHS[i], LINE_HEIGHT);
+    least(typeLabel, 0, CHOICE_HEIGHT);
+    choices(typeCombo, TYPE_WIDTH, CHOICE_HEIGHT, px(TYPE_MAX_WIDTH));
+    typeCombo->setMaximumWidth(px(TYPE_MAX_WIDTH));
+    choices(countCombo, 0, CHOICE_HEIGHT);
+    least(alarmCheck, 0, CHOICE_HEIGHT);
+    least(alarmDatePicker, 0, CHOICE_HEIGHT);
+    choices(alarmTimeCombo, 0, CHOICE_HEIGHT);
+    choices(alarmOffsetCombo, 0, REMIND_HEIGHT);
+    least(memoLabel, 0, REMIND_HEIGHT);
+    least(memoEdit, 0, MEMO_HEIGHT);
+    for (QPushButton* button : {okButton, cancelButton, deleteButton}) {
+        // As wide as the design's buttons while the text fits, not the style's wider least.
+        button->setFixedWidth(std::max(px(BUTTON_WIDTH), PushButtonWidthFor(button)));
+        button->setMinimumHeight(px(CHOICE_HEIGHT));
+    }
+    // What the alarm date means changes with every date picked: room for the longest it says.
+    const QString shown = alarmOffsetLabel->text();
+    int saying = 0;
+    QStringList sayings = AlarmOffsetTexts(LONGEST_SAID_OFFSET);
+    sayings << tr("날짜를 먼저 넣어 주세요");
+    for (const QString& text : std::as_const(sayings)) {
+        alarmOffsetLabel->setText(text);
+        saying = std::max(saying, alarmOffsetLabel->sizeHint().width());
+    }
+    alarmOffsetLabel->setText(shown);
+    alarmOffsetLabel->setMinimumSize(saying, px(REMIND_HEIGHT));
+
+    form->invalidate();
+    // Placed at once, shown or not.
+    form->activate();
+    updateGeometry();
+    update();
 }
 
 void CDDayEditWnd::FillControls()
@@ -352,17 +679,20 @@ void CDDayEditWnd::FillControls()
     alarmCheck->setChecked(false);
 
     const std::optional<DDayItem> item = store ? store->FindItem(editId) : std::nullopt;
-    if (!item)
+    if (!item) {
+        UpdateAlarmControls();
         return;
+    }
 
     titleEdit->setText(item->title);
     ShowInCombo(typeCombo, item->type);
+    // The record's own repeat first: a lunar date keeps it for when it is made solar.
+    if (!item->repeat)
+        repeatCheck->setChecked(false);
     if (item->lunar)
         lunarRadio->setChecked(true);
     leapCheck->setChecked(item->leap);
     countCombo->setCurrentIndex(int(item->count));
-    if (!item->repeat)
-        repeatCheck->setChecked(false);
     if (item->year >= MIN_YEAR && item->year <= MAX_YEAR)
         yearEdit->setText(QString::number(item->year));
     if (item->month >= 1 && item->month <= 12)
@@ -389,7 +719,7 @@ void CDDayEditWnd::FillControls()
 
     if (!item->memo.isEmpty())
         memoEdit->setPlainText(item->memo);
-    UpdateAlarmOffsetText();
+    UpdateAlarmControls();
 }
 
 DDayItem CDDayEditWnd::Draft() const
@@ -401,11 +731,21 @@ DDayItem CDDayEditWnd::Draft() const
     draft.day = quint16(std::clamp(LeadingInt(dayCombo->currentText(), LeadingBlanks::Unicode), 0, 99));
     draft.lunar = lunarRadio->isChecked();
     draft.leap = draft.lunar && leapCheck->isChecked();
-    draft.repeat = repeatCheck->isChecked();
+    draft.repeat = RepeatValue();
     draft.count = CountMode(std::clamp(countCombo->currentIndex(), 0, int(CountMode::Milestone)));
     draft.alarm = alarmCheck->isChecked();
     draft.alarmDate = AlarmDateValue(alarmDatePicker->date());
     return draft;
+}
+
+void CDDayEditWnd::UpdateAlarmControls()
+{
+    const bool on = alarmCheck->isChecked();
+    for (QWidget* control : {static_cast<QWidget*>(alarmDatePicker),
+                             static_cast<QWidget*>(alarmTimeCombo),
+                             static_cast<QWidget*>(alarmOffsetCombo)})
+        control->setEnabled(on);
+    UpdateAlarmOffsetText();
 }
 
 void CDDayEditWnd::UpdateAlarmOffsetText()
@@ -413,24 +753,38 @@ void CDDayEditWnd::UpdateAlarmOffsetText()
     if (!alarmOffsetLabel)
         return;
     const bool on = alarmCheck->isChecked();
-    alarmOffsetCombo->setEnabled(on);
-    alarmOffsetLabel->setText(on && store ? AlarmOffsetText(Draft(), store->Counter()) : QString());
+    if (!on || !store) {
+        alarmOffsetLabel->clear();
+        alarmOffsetCombo->setCurrentIndex(0);
+        return;
+    }
+    const DDayItem draft = Draft();
+    alarmOffsetLabel->setText(AlarmOffsetText(draft, store->Counter()));
+    // The reminder box shows the choice the alarm date stands for, its caption for any other
+    // date.
+    const std::optional<int> offset = AlarmOffsetDays(draft, store->Counter());
+    const auto* choice = offset ? std::find(ALARM_OFFSET_CHOICES.begin(),
+                                            ALARM_OFFSET_CHOICES.end(), *offset)
+                                : ALARM_OFFSET_CHOICES.end();
+    alarmOffsetCombo->setCurrentIndex(
+        choice == ALARM_OFFSET_CHOICES.end() ? 0 : int(choice - ALARM_OFFSET_CHOICES.begin()) + 1);
 }
 
 void CDDayEditWnd::OnAlarmOffsetChosen(int index)
 {
-    // The first entry is the box's caption; it is shown again once a choice is made.
-    const QSignalBlocker blocker(alarmOffsetCombo);
-    alarmOffsetCombo->setCurrentIndex(0);
-    if (index < 1 || index > int(ALARM_OFFSET_CHOICES.size()) || !store)
+    if (index < 1 || index > int(ALARM_OFFSET_CHOICES.size()) || !store) {
+        UpdateAlarmOffsetText();
         return;
+    }
     const QDate date = AlarmDateForOffset(Draft(), store->Counter(), store->Today(),
                                           ALARM_OFFSET_CHOICES[size_t(index - 1)]);
     if (!date.isValid()) {
+        alarmOffsetCombo->setCurrentIndex(0);
         alarmOffsetLabel->setText(tr("날짜를 먼저 넣어 주세요"));
         return;
     }
     alarmDatePicker->setDate(date);
+    UpdateAlarmOffsetText();
 }
 
 bool CDDayEditWnd::ReadInput(DDayItem& record, QString* problem)
@@ -443,7 +797,9 @@ bool CDDayEditWnd::ReadInput(DDayItem& record, QString* problem)
     };
 
     DDayItem item;
-    item.repeat = repeatCheck->isChecked();
+    item.repeat = RepeatValue();
+    item.lunar = !solarRadio->isChecked();
+    item.leap = item.lunar && leapCheck->isChecked();
 
     // Characters a plan file cannot carry never reach the store.
     const QString title = StripXmlForbidden(titleEdit->text()).trimmed();
@@ -459,8 +815,8 @@ bool CDDayEditWnd::ReadInput(DDayItem& record, QString* problem)
     item.count = CountMode(std::clamp(countCombo->currentIndex(), 0, int(CountMode::Milestone)));
 
     // Each number is checked whole before it goes into its 16-bit field. Counting from a
-    // first day needs its year, as a one-off date does.
-    const bool yearly = item.repeat && item.count == CountMode::Down;
+    // first day needs its year, as a one-off date does; a lunar date comes every year.
+    const bool yearly = DayCounter::Recurs(item) && item.count == CountMode::Down;
     const int year = LeadingInt(yearEdit->text(), LeadingBlanks::Unicode);
     if (year >= MIN_YEAR && year <= MAX_YEAR)
         item.year = quint16(year);
@@ -473,9 +829,6 @@ bool CDDayEditWnd::ReadInput(DDayItem& record, QString* problem)
     if (month < 1 || month > 12)
         return reject(monthCombo);
     item.month = quint16(month);
-
-    item.lunar = !solarRadio->isChecked();
-    item.leap = item.lunar && leapCheck->isChecked();
 
     const int day = LeadingInt(dayCombo->currentText(), LeadingBlanks::Unicode);
     if (day < 1 || day > 31)
@@ -596,22 +949,87 @@ void CDDayEditWnd::OnYearChanged(const QString& text)
         return;
     const int year = LeadingInt(text, LeadingBlanks::Unicode);
     if (year >= MIN_YEAR && year <= MAX_YEAR)
-        monthCombo->setFocus();
+        AdvanceTo(monthCombo);
     else
         yearEdit->clear();
 }
 
-void CDDayEditWnd::OnMonthEdited(const QString& text)
+void CDDayEditWnd::AdvanceTypedNumber(QComboBox* box, const QString& text, int longest,
+                                      QWidget* next, bool complete)
 {
-    if (text.size() < MONTH_ADVANCE_CHARS)
+    const int value = LeadingInt(text, LeadingBlanks::Unicode);
+    const bool whole = complete || text.size() >= NUMBER_ADVANCE_CHARS
+                       || (text.size() == 1 && text[0].isDigit() && value * 10 > longest);
+    if (!whole)
         return;
-    const int month = LeadingInt(text, LeadingBlanks::Unicode);
-    if (month >= 1 && month <= 12) {
-        ShowInCombo(monthCombo, QString::number(month));
-        dayCombo->setFocus();
+    if (value >= 1 && value <= box->count()) {
+        ShowInCombo(box, QString::number(value));
+        AdvanceTo(next);
     } else {
-        monthCombo->clearEditText();
+        box->clearEditText();
     }
+}
+
+int CDDayEditWnd::LongestDay() const
+{
+    if (lunarRadio->isChecked())
+        return LUNAR_LONGEST_DAY;
+    const int month = LeadingInt(monthCombo->currentText(), LeadingBlanks::Unicode);
+    return month >= 1 && month <= LAST_MONTH ? QDate(LEAP_YEAR, month, 1).daysInMonth() : 31;
+}
+
+void CDDayEditWnd::AdvanceTo(QWidget* next)
+{
+    next->setFocus(Qt::TabFocusReason);
+    advancedTo = next;
+}
+
+bool CDDayEditWnd::CompleteDateBox(QWidget* box)
+{
+    if (box == yearEdit) {
+        const int year = LeadingInt(yearEdit->text(), LeadingBlanks::Unicode);
+        if (year >= MIN_YEAR && year <= MAX_YEAR)
+            AdvanceTo(monthCombo);
+    } else if (box == monthCombo) {
+        if (!monthCombo->currentText().isEmpty())
+            AdvanceTypedNumber(monthCombo, monthCombo->currentText(), LAST_MONTH, dayCombo, true);
+    } else if (box == dayCombo) {
+        if (!dayCombo->currentText().isEmpty())
+            AdvanceTypedNumber(dayCombo, dayCombo->currentText(), LongestDay(), solarRadio, true);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void CDDayEditWnd::FinishComposing()
+{
+    if (composing.isEmpty() || !composingIn || composingIn != QApplication::focusWidget())
+        return;
+    QInputMethodEvent finished;
+    finished.setCommitString(std::exchange(composing, QString()));
+    QCoreApplication::sendEvent(composingIn, &finished);
+    // The input method's own composition is done with: it must not land in the next box.
+    QGuiApplication::inputMethod()->reset();
+}
+
+void CDDayEditWnd::ShowRepeatFor(bool lunar)
+{
+    if (lunar) {
+        solarRepeat = repeatCheck->isChecked();
+        repeatCheck->setChecked(true);
+        repeatCheck->setToolTip(tr("음력 기념일은 매년 돌아옵니다"));
+    } else {
+        repeatCheck->setChecked(solarRepeat);
+        repeatCheck->setToolTip(QString());
+    }
+    repeatCheck->setEnabled(!lunar);
+}
+
+bool CDDayEditWnd::RepeatValue() const
+{
+    // What a lunar record stores stays what it was: the ticked box only says how it counts.
+    return lunarRadio->isChecked() ? solarRepeat : repeatCheck->isChecked();
 }
 
 std::array<QWidget*, 18> CDDayEditWnd::FocusCycle() const
@@ -662,13 +1080,31 @@ bool CDDayEditWnd::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        QWidget* focus = QApplication::focusWidget();
+        const int code = key->key();
+        const bool tab = code == Qt::Key_Tab || code == Qt::Key_Backtab;
+        const bool enter = code == Qt::Key_Return || code == Qt::Key_Enter;
+        const bool separator = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+                               && key->text().size() == 1 && DATE_SEPARATORS.contains(key->text());
+        // Whoever types "1960", Tab, "2", Tab, "12" lands where the Tabs were meant: the box
+        // typed full has moved on already.
+        const bool modifierOnly = code == Qt::Key_Shift || code == Qt::Key_Control
+                                  || code == Qt::Key_Alt || code == Qt::Key_Meta;
+        if (advancedTo && !modifierOnly) {
+            const QPointer<QWidget> arrived = std::exchange(advancedTo, nullptr);
+            const bool onwards = (code == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier))
+                                 || enter || separator;
+            if (onwards && arrived && focus && (focus == arrived || arrived->isAncestorOf(focus)))
+                return true;
+        }
+        if (separator && focus && CompleteDateBox(focus))
+            return true;
+        if (tab || enter)
+            FinishComposing();
         // Tab leaves the date box from any of its parts and the memo without typing a tab:
         // one step of the cycle from every control.
-        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
-            && !(key->modifiers() & Qt::ControlModifier)
-            && CycleIndexOf(QApplication::focusWidget()) >= 0) {
-            focusNextPrevChild(key->key() == Qt::Key_Tab
-                               && !(key->modifiers() & Qt::ShiftModifier));
+        if (tab && !(key->modifiers() & Qt::ControlModifier) && CycleIndexOf(focus) >= 0) {
+            focusNextPrevChild(code == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
             return true;
         }
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
@@ -677,8 +1113,7 @@ bool CDDayEditWnd::eventFilter(QObject* watched, QEvent* event)
                 this, [this] { OnCommand(CANCEL_BUTTON_ID); }, Qt::QueuedConnection);
             return true;
         }
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            QWidget* focus = QApplication::focusWidget();
+        if (enter) {
             if (focus && (focus == typeCombo || typeCombo->isAncestorOf(focus))) {
                 // Posted, so the key is done with before the form may be closed.
                 QMetaObject::invokeMethod(
@@ -691,6 +1126,16 @@ bool CDDayEditWnd::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
         }
+    } else if (event->type() == QEvent::InputMethod) {
+        const auto* input = static_cast<QInputMethodEvent*>(event);
+        composing = input->preeditString();
+        composingIn = watched;
+    } else if (event->type() == QEvent::FocusOut) {
+        if (watched == advancedTo)
+            advancedTo = nullptr;
+        // Leaving, the box finishes or drops what was composed in it itself.
+        if (watched == composingIn)
+            composing.clear();
     } else if (event->type() == QEvent::FocusIn && (watched == titleEdit || watched == yearEdit)) {
         auto* edit = static_cast<QLineEdit*>(watched);
         edit->selectAll();
@@ -703,21 +1148,34 @@ void CDDayEditWnd::paintEvent(QPaintEvent*)
     GraphicsFromDC painter(this);
     painter.fillRect(rect(), bkBrush);
 
-    CRectBtn caption;
-    caption.AddButton(CAPTION_BUTTON_ID, mode == ModeEdit ? tr("기념일 편집") : tr("기념일 추가"));
-    caption.SetButtonRect(CAPTION_BUTTON_ID, QRect(0, 0, width(), CAPTION_HEIGHT));
-    caption.DrawAll(painter);
+    // The caption band grows with the text: drawn at the design's size, scaled.
+    const qreal scale = look.FontScale();
+    const QString caption = mode == ModeEdit ? tr("기념일 편집") : tr("기념일 추가");
+    painter.save();
+    painter.scale(scale, scale);
+    const QRect band(0, 0, qCeil(width() / scale), CAPTION_HEIGHT);
+    if (look.highContrast) {
+        painter.fillRect(band, QColor::fromRgba(CONTRAST_TEXT_COLOR));
+        DrawFrameRect(painter, band, CONTRAST_BACK_COLOR);
+        DrawCenteredText(painter, band, caption, CONTRAST_BACK_COLOR, CAPTION_TEXT_POINTS);
+    } else {
+        CRectBtn captionButton;
+        captionButton.AddButton(CAPTION_BUTTON_ID, caption);
+        captionButton.SetButtonRect(CAPTION_BUTTON_ID, band);
+        captionButton.DrawAll(painter);
+    }
+    painter.restore();
 
-    if (!yearEdit || !solarRadio || !repeatCheck)
+    if (!yearEdit || !solarRadio || !titleEdit)
         return;
-
+    // Around the two date lines, across the form.
     const QRect year = yearEdit->geometry();
     const QRect solar = solarRadio->geometry();
-    const int left = year.x() - 10;
-    const int top = year.y() - 10;
-    const int bottom = solar.y() + solar.height() + 5;
-    // Around the date line's choices also where longer texts took more room.
-    const QRect repeat = repeatCheck->geometry();
-    const int right = std::max(DATE_FRAME_RIGHT, repeat.x() + repeat.width() + 2);
-    DrawFrameRect(painter, QRect(left, top, right - left, bottom - top), DATE_FRAME_COLOR);
+    const QRect title = titleEdit->geometry();
+    const int left = year.x() - qRound(DATE_FRAME_LEFT * scale);
+    const int top = year.y() - qRound(DATE_FRAME_TOP * scale);
+    const int right = title.x() + title.width();
+    const int bottom = solar.y() + solar.height() + qRound(DATE_FRAME_BOTTOM * scale);
+    DrawFrameRect(painter, QRect(left, top, right - left, bottom - top),
+                  look.highContrast ? CONTRAST_TEXT_COLOR : DATE_FRAME_COLOR);
 }

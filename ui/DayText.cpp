@@ -120,17 +120,47 @@ QString ReminderBody(const Reminder& reminder, const QDate& today)
     return lines.join(QLatin1Char('\n'));
 }
 
+namespace {
+
+enum class OffsetSaying { Once, EveryYear, EveryMilestone };
+
+QString OffsetText(int offset, OffsetSaying saying)
+{
+    const QString when =
+        offset == 0  ? QCoreApplication::translate("DayText", "당일")
+        : offset > 0 ? QCoreApplication::translate("DayText", "%n일 전", nullptr, offset)
+                     : QCoreApplication::translate("DayText", "%n일 후", nullptr, -offset);
+    switch (saying) {
+    case OffsetSaying::EveryMilestone:
+        return QCoreApplication::translate("DayText", "기념일마다 %1").arg(when);
+    case OffsetSaying::EveryYear:
+        return QCoreApplication::translate("DayText", "매년 %1").arg(when);
+    case OffsetSaying::Once:
+        break;
+    }
+    return when;
+}
+
+} // namespace
+
 QString AlarmOffsetText(const DDayItem& record, const DayCounter& counter)
 {
     const std::optional<int> offset = AlarmOffsetDays(record, counter);
     if (!offset)
         return {};
-    const QString when =
-        *offset == 0  ? QCoreApplication::translate("DayText", "당일")
-        : *offset > 0 ? QCoreApplication::translate("DayText", "%n일 전", nullptr, *offset)
-                      : QCoreApplication::translate("DayText", "%n일 후", nullptr, -*offset);
     if (record.count == CountMode::Milestone)
-        return QCoreApplication::translate("DayText", "기념일마다 %1").arg(when);
-    return DayCounter::Recurs(record) ? QCoreApplication::translate("DayText", "매년 %1").arg(when)
-                                      : when;
+        return OffsetText(*offset, OffsetSaying::EveryMilestone);
+    return OffsetText(*offset, DayCounter::Recurs(record) ? OffsetSaying::EveryYear
+                                                          : OffsetSaying::Once);
+}
+
+QStringList AlarmOffsetTexts(int days)
+{
+    QStringList texts;
+    for (OffsetSaying saying :
+         {OffsetSaying::Once, OffsetSaying::EveryYear, OffsetSaying::EveryMilestone}) {
+        for (int offset : {0, days, -days})
+            texts << OffsetText(offset, saying);
+    }
+    return texts;
 }

@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 // "D-day" on the day, "D-3" before it, "D+2" after it.
 QString DayMarkText(qint32 days);
@@ -34,3 +35,6 @@ QString ReminderBody(const Reminder& reminder, const QDate& today);
 // date, "기념일마다 3일 전" for milestones, "3일 전", "당일" or "2일 후" for a record that
 // comes once; empty when it cannot be counted. The alarm switch is not looked at.
 QString AlarmOffsetText(const DDayItem& record, const DayCounter& counter);
+// Every way AlarmOffsetText says an offset of `days` days (before, after, on the day; once,
+// yearly, at milestones): what room its texts need.
+QStringList AlarmOffsetTexts(int days);

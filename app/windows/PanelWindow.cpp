@@ -145,13 +145,11 @@ QSize CPanelWindow::EditorPanelSize() const
     const CDDayEditWnd* editor = panel.List().Editor();
     if (!editor)
         return CDDayWnd::MINI_SIZE;
-    // The form lies over the whole list at fixed places; its controls and the list's own
-    // margin around them must fit inside the list.
-    const QRect form = editor->childrenRect();
-    const int listWidth = form.x() + form.width() + CDDayList::MARGIN;
-    const int listHeight = form.y() + form.height() + CDDayList::MARGIN;
-    return QSize(CDDayWnd::MARGIN + listWidth + CDDayWnd::MARGIN,
-                 CDDayWnd::CAPTION_HEIGHT + listHeight + CDDayWnd::MARGIN)
+    // The form lies over the whole list; its layout says how much of it the form needs,
+    // its margins included.
+    const QSize form = editor->minimumSizeHint();
+    return QSize(CDDayWnd::MARGIN + form.width() + CDDayWnd::MARGIN,
+                 CDDayWnd::CAPTION_HEIGHT + form.height() + CDDayWnd::MARGIN)
         .expandedTo(CDDayWnd::MINI_SIZE);
 }
 

@@ -82,6 +82,21 @@ void TestAlarmTime::parse_data()
     QTest::newRow("hmm") << QStringLiteral("930") << 930;
     QTest::newRow("afternoon and an agreeing 24-hour hour") << QStringLiteral("오후 13:30") << 1330;
     QTest::newRow("morning and hour 0") << QStringLiteral("오전 0:45") << 45;
+    // An hour alone, as people write it.
+    QTest::newRow("bare hour, AM") << QStringLiteral("9 AM") << 900;
+    QTest::newRow("bare hour, am glued") << QStringLiteral("9am") << 900;
+    QTest::newRow("bare hour, PM") << QStringLiteral("9 PM") << 2100;
+    QTest::newRow("bare hour, p.m.") << QStringLiteral("11 p.m.") << 2300;
+    QTest::newRow("bare 12 AM is midnight") << QStringLiteral("12 AM") << 0;
+    QTest::newRow("bare 12 pm is noon") << QStringLiteral("12pm") << 1200;
+    QTest::newRow("afternoon, hour in 시") << QStringLiteral("오후 3시") << 1500;
+    QTest::newRow("morning, hour in 시") << QStringLiteral("오전 9시") << 900;
+    QTest::newRow("afternoon, 시 and 분") << QStringLiteral("오후 3시 30분") << 1530;
+    QTest::newRow("시 and 분 glued") << QStringLiteral("오후3시5분") << 1505;
+    QTest::newRow("시 and minutes without 분") << QStringLiteral("오전 10시 15") << 1015;
+    QTest::newRow("half past in 시") << QStringLiteral("오후 3시 반") << 1530;
+    QTest::newRow("24-hour 시") << QStringLiteral("15시") << 1500;
+    QTest::newRow("a.m. after the time") << QStringLiteral("7:45 a.m.") << 745;
 
     QTest::newRow("empty") << QString() << -1;
     QTest::newRow("blanks only") << QStringLiteral("  : ") << -1;
@@ -100,6 +115,14 @@ void TestAlarmTime::parse_data()
     QTest::newRow("trailing text") << QStringLiteral("오전 9:30분") << -1;
     QTest::newRow("sign") << QStringLiteral("-1:30") << -1;
     QTest::newRow("long text") << QString(40000, QLatin1Char('9')) << -1;
+    QTest::newRow("bare hour before a Korean marker") << QStringLiteral("3 오후") << -1;
+    QTest::newRow("bare hour after a marker") << QStringLiteral("PM 9") << -1;
+    QTest::newRow("bare hour 13 PM") << QStringLiteral("13 AM") << -1;
+    QTest::newRow("시 hour 24") << QStringLiteral("24시") << -1;
+    QTest::newRow("분 60") << QStringLiteral("오후 3시 60분") << -1;
+    QTest::newRow("분 without 시") << QStringLiteral("30분") << -1;
+    QTest::newRow("시 and a colon time") << QStringLiteral("3시 3:00") << -1;
+    QTest::newRow("morning marker and an afternoon 시") << QStringLiteral("오전 15시") << -1;
 }
 
 void TestAlarmTime::parse()

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -89,6 +90,8 @@ private slots:
     void typedAlarmTime_data();
     void typedAlarmTime();
     void anAlarmTurnedOnHasATime();
+    void alarmFieldsFollowTheSwitch_data();
+    void alarmFieldsFollowTheSwitch();
     void impossibleDates_data();
     void impossibleDates();
     void storedImpossibleDateOpens();
@@ -104,6 +107,8 @@ private slots:
     void alarmOffset();
     void countingAndLeap_data();
     void countingAndLeap();
+    void lunarRepeat_data();
+    void lunarRepeat();
     void escapeCancels_data();
     void escapeCancels();
     void focusComesBackAfterMessage();
@@ -113,6 +118,13 @@ private slots:
     void yearTyping();
     void monthTyping_data();
     void monthTyping();
+    void dayTyping_data();
+    void dayTyping();
+    void typingTheDateStraight_data();
+    void typingTheDateStraight();
+    void leavingFinishesTheSyllable_data();
+    void leavingFinishesTheSyllable();
+    void aSyllableLeftBehindStaysThere();
     void pickFromListMovesOn_data();
     void pickFromListMovesOn();
     void focusSelectsAll_data();
@@ -234,8 +246,6 @@ void TestDDayEditWnd::addModeDefaults()
     QCOMPARE(Control<QComboBox>(202)->count(), 12);
     QCOMPARE(Control<QComboBox>(203)->itemText(30), QStringLiteral("31"));
     QCOMPARE(Control<QComboBox>(211)->count(), 48);
-    QCOMPARE(Control<QLineEdit>(200)->geometry(), QRect(90, 50, 190, 23));
-    QCOMPARE(Control<QPushButton>(214)->geometry(), QRect(160, 308, 60, 25));
 }
 
 void TestDDayEditWnd::editModeShowsRecord_data()
@@ -281,7 +291,8 @@ void TestDDayEditWnd::editModeShowsRecord_data()
     DDayItem lunarOneOff = plain;
     lunarOneOff.lunar = true;
     lunarOneOff.repeat = false;
-    QTest::newRow("lunar, not repeating") << lunarOneOff << "2013" << TODAY << "오전 9:00";
+    QTest::newRow("lunar, not repeating: 반복 shown ticked")
+        << lunarOneOff << "2013" << TODAY << "오전 9:00";
 }
 
 void TestDDayEditWnd::editModeShowsRecord()
@@ -304,7 +315,9 @@ void TestDDayEditWnd::editModeShowsRecord()
     QCOMPARE(Control<QComboBox>(203)->currentText(), QString::number(item.day));
     QCOMPARE(Control<QRadioButton>(205)->isChecked(), item.lunar);
     QCOMPARE(Control<QRadioButton>(204)->isChecked(), !item.lunar);
-    QCOMPARE(Control<QCheckBox>(208)->isChecked(), item.repeat);
+    // A lunar date comes every year, whatever it stores.
+    QCOMPARE(Control<QCheckBox>(208)->isChecked(), item.repeat || item.lunar);
+    QCOMPARE(Control<QCheckBox>(208)->isEnabled(), !item.lunar);
     QCOMPARE(Control<QCheckBox>(209)->isChecked(), item.alarm);
     QCOMPARE(Control<QDateEdit>(210)->date(), pickerDate);
     QCOMPARE(Control<QComboBox>(211)->currentText(), timeText);
@@ -532,6 +545,52 @@ void TestDDayEditWnd::anAlarmTurnedOnHasATime()
     QVERIFY(messages.empty());
     QCOMPARE(store->GetCount(), 1u);
     QCOMPARE(store->GetItem(0)->alarmTime, 900);
+}
+
+void TestDDayEditWnd::alarmFieldsFollowTheSwitch_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("stored"); // the record's alarm (edit mode)
+    QTest::newRow("new record") << int(ModeAdd) << false;
+    QTest::newRow("record without alarm") << int(ModeEdit) << false;
+    QTest::newRow("record with alarm") << int(ModeEdit) << true;
+}
+
+// The alarm's date, time and reminder choice take input, and the Tab key, only while 알림 is
+// ticked.
+void TestDDayEditWnd::alarmFieldsFollowTheSwitch()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, stored);
+
+    DDayItem a = Record(QStringLiteral("a"), QStringLiteral("t"), 2000, 3, 20);
+    a.alarm = stored;
+    a.alarmDate = 20250317;
+    a.alarmTime = 900;
+    store->AddItem(a);
+    OpenEditor(mode, mode == ModeEdit ? 0 : -1);
+    auto* alarm = Control<QCheckBox>(CDDayEditWnd::ALARM_CHECK_ID);
+    const QList<QWidget*> fields = {Control<QWidget>(CDDayEditWnd::ALARM_DATE_PICKER_ID),
+                                    Control<QWidget>(CDDayEditWnd::ALARM_TIME_COMBO_ID),
+                                    Control<QWidget>(CDDayEditWnd::ALARM_OFFSET_COMBO_ID)};
+    for (bool on : {stored, !stored, stored}) {
+        alarm->setFocus();
+        if (alarm->isChecked() != on)
+            QTest::keyClick(alarm, Qt::Key_Space);
+        QCOMPARE(alarm->isChecked(), on);
+        for (QWidget* field : fields)
+            QCOMPARE(field->isEnabled(), on);
+        // Tab from 알림 goes to the alarm date, or past the alarm to the memo.
+        QTest::keyClick(Focus(), Qt::Key_Tab);
+        QCOMPARE(Focus(), on ? fields[0] : Control<QWidget>(CDDayEditWnd::MEMO_EDIT_ID));
+    }
+    // Turned off while one of them has the keyboard, the focus goes on to a control that
+    // takes input.
+    alarm->setChecked(true);
+    fields[1]->setFocus();
+    alarm->setChecked(false);
+    QVERIFY(Focus() && Focus()->isEnabled() && Focus()->isVisible());
+    QVERIFY(!fields.contains(Focus()));
 }
 
 void TestDDayEditWnd::impossibleDates_data()
@@ -769,6 +828,7 @@ void TestDDayEditWnd::alarmOffset_data()
     QTest::addColumn<int>("choice"); // row of the quick box, 0 for none
     QTest::addColumn<QDate>("alarmDate");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown"); // what the quick box shows then
 
     // TODAY is 2024-03-15.
     DDayItem yearly = Record(QStringLiteral("생일"), QStringLiteral("t"), 0, 1, 20);
@@ -776,19 +836,20 @@ void TestDDayEditWnd::alarmOffset_data()
     yearly.alarmDate = 20250117;
     yearly.alarmTime = 900;
     QTest::newRow("a stored yearly alarm says what it means")
-        << yearly << 0 << QDate(2025, 1, 17) << "매년 3일 전";
+        << yearly << 0 << QDate(2025, 1, 17) << "매년 3일 전" << "3일 전";
     QTest::newRow("7 days before: the next such day")
-        << yearly << 4 << QDate(2025, 1, 13) << "매년 7일 전";
-    QTest::newRow("on the day") << yearly << 1 << QDate(2025, 1, 20) << "매년 당일";
+        << yearly << 4 << QDate(2025, 1, 13) << "매년 7일 전" << "7일 전";
+    QTest::newRow("on the day") << yearly << 1 << QDate(2025, 1, 20) << "매년 당일" << "당일";
     DDayItem once = Record(QStringLiteral("시험"), QStringLiteral("t"), 2024, 5, 10);
     once.repeat = false;
     once.alarm = true;
     once.alarmDate = 20240501;
-    QTest::newRow("a one-off date") << once << 0 << QDate(2024, 5, 1) << "9일 전";
-    QTest::newRow("a one-off, 1 day before") << once << 2 << QDate(2024, 5, 9) << "1일 전";
+    QTest::newRow("a one-off date no choice stands for")
+        << once << 0 << QDate(2024, 5, 1) << "9일 전" << "미리 알림";
+    QTest::newRow("a one-off, 1 day before") << once << 2 << QDate(2024, 5, 9) << "1일 전" << "1일 전";
     DDayItem off = yearly;
     off.alarm = false;
-    QTest::newRow("alarm off: nothing said") << off << 0 << TODAY << "";
+    QTest::newRow("alarm off: nothing said") << off << 0 << TODAY << "" << "미리 알림";
 }
 
 void TestDDayEditWnd::alarmOffset()
@@ -797,6 +858,7 @@ void TestDDayEditWnd::alarmOffset()
     QFETCH(int, choice);
     QFETCH(QDate, alarmDate);
     QFETCH(QString, text);
+    QFETCH(QString, shown);
 
     store->AddItem(record);
     OpenEditor(ModeEdit, 0);
@@ -805,10 +867,10 @@ void TestDDayEditWnd::alarmOffset()
     if (choice > 0) {
         box->setCurrentIndex(choice);
         emit box->activated(choice);
-        QCOMPARE(box->currentIndex(), 0);
     }
     QCOMPARE(Control<QDateEdit>(CDDayEditWnd::ALARM_DATE_PICKER_ID)->date(), alarmDate);
     QCOMPARE(Control<QLabel>(CDDayEditWnd::ALARM_OFFSET_LABEL_ID)->text(), text);
+    QCOMPARE(box->currentText(), shown);
 }
 
 void TestDDayEditWnd::countingAndLeap_data()
@@ -885,6 +947,69 @@ void TestDDayEditWnd::countingAndLeap()
         QCOMPARE(stored->extraAttributes[0].value, QStringLiteral("red"));
     }
     QCOMPARE(int(stored->count), storedCount);
+}
+
+void TestDDayEditWnd::lunarRepeat_data()
+{
+    QTest::addColumn<bool>("lunar"); // the stored record
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<QString>("change"); // the date kind chosen on the way, in order
+    QTest::addColumn<bool>("shownRepeat");
+    QTest::addColumn<bool>("storedRepeat");
+
+    QTest::newRow("lunar storing no repeat: shown ticked, stored as it was")
+        << true << false << 2000 << "" << true << false;
+    QTest::newRow("lunar storing repeat") << true << true << 2000 << "" << true << true;
+    QTest::newRow("lunar without a year, storing no repeat, confirms")
+        << true << false << 0 << "" << true << false;
+    QTest::newRow("lunar made solar: the box holds what the record had")
+        << true << false << 2000 << "solar" << false << false;
+    QTest::newRow("solar without repeat made lunar") << false << false << 2000 << "lunar"
+                                                     << true << false;
+    QTest::newRow("solar without repeat made lunar and solar again")
+        << false << false << 2000 << "lunar solar" << false << false;
+    QTest::newRow("solar with repeat made lunar and solar again")
+        << false << true << 0 << "lunar solar" << true << true;
+}
+
+// A lunar date comes every year whatever its repeat says: 반복 shows that and takes no
+// input, and what the record stores stays as it was.
+void TestDDayEditWnd::lunarRepeat()
+{
+    QFETCH(bool, lunar);
+    QFETCH(bool, repeat);
+    QFETCH(int, year);
+    QFETCH(QString, change);
+    QFETCH(bool, shownRepeat);
+    QFETCH(bool, storedRepeat);
+
+    DDayItem a = Record(QStringLiteral("a"), QStringLiteral("t"), year, 6, 10);
+    a.lunar = lunar;
+    a.repeat = repeat;
+    store->AddItem(a);
+    OpenEditor(ModeEdit, 0);
+    auto* repeatBox = Control<QCheckBox>(CDDayEditWnd::REPEAT_CHECK_ID);
+    const QStringList steps = change.split(u' ', Qt::SkipEmptyParts);
+    for (const QString& step : steps) {
+        QTest::mouseClick(Control<QRadioButton>(step == QLatin1String("lunar")
+                                                    ? CDDayEditWnd::LUNAR_RADIO_ID
+                                                    : CDDayEditWnd::SOLAR_RADIO_ID),
+                          Qt::LeftButton);
+    }
+    const bool lunarNow = steps.isEmpty() ? lunar : steps.last() == QLatin1String("lunar");
+    QCOMPARE(Control<QRadioButton>(CDDayEditWnd::LUNAR_RADIO_ID)->isChecked(), lunarNow);
+    QCOMPARE(repeatBox->isChecked(), shownRepeat);
+    QCOMPARE(repeatBox->isEnabled(), !lunarNow);
+    QCOMPARE(repeatBox->toolTip(),
+             lunarNow ? QStringLiteral("음력 기념일은 매년 돌아옵니다") : QString());
+
+    QTest::mouseClick(Control<QPushButton>(CDDayEditWnd::OK_BUTTON_ID), Qt::LeftButton);
+    QVERIFY(messages.empty());
+    QCOMPARE(sink.results, std::vector<EditResult>{EditResult::Updated});
+    QCOMPARE(store->GetItem(0)->lunar, lunarNow);
+    QCOMPARE(store->GetItem(0)->repeat, storedRepeat);
+    QCOMPARE(store->GetItem(0)->year, quint16(year));
 }
 
 void TestDDayEditWnd::escapeCancels_data()
@@ -995,6 +1120,7 @@ void TestDDayEditWnd::monthTyping_data()
     QTest::newRow("one digit waits") << "1" << "1" << 202;
     QTest::newRow("12 selects and moves to the day box") << "12" << "12" << 203;
     QTest::newRow("01 selects 1") << "01" << "1" << 203;
+    QTest::newRow("2 can begin no month: moves on at once") << "2" << "2" << 203;
     QTest::newRow("13 clears") << "13" << "" << 202;
     QTest::newRow("00 clears") << "00" << "" << 202;
 }
@@ -1013,6 +1139,163 @@ void TestDDayEditWnd::monthTyping()
     if (focusAt == 203)
         QCOMPARE(month->currentIndex(), text.toInt() - 1);
     QCOMPARE(Focus(), Control<QWidget>(focusAt));
+}
+
+void TestDDayEditWnd::dayTyping_data()
+{
+    QTest::addColumn<QString>("month");
+    QTest::addColumn<bool>("lunar");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("focusAt");
+
+    QTest::newRow("4 can begin no day: moves on at once") << "" << false << "4" << "4" << 204;
+    QTest::newRow("9 moves on at once") << "7" << false << "9" << "9" << 204;
+    QTest::newRow("2 waits") << "7" << false << "2" << "2" << 203;
+    QTest::newRow("3 waits in a month with a 30th") << "4" << false << "3" << "3" << 203;
+    QTest::newRow("3 moves on in February") << "2" << false << "3" << "3" << 204;
+    QTest::newRow("3 waits in a lunar February") << "2" << true << "3" << "3" << 203;
+    QTest::newRow("two digits move on") << "3" << false << "31" << "31" << 204;
+    QTest::newRow("05 selects 5") << "" << false << "05" << "5" << 204;
+    QTest::newRow("00 clears") << "" << false << "00" << "" << 203;
+    QTest::newRow("32 clears") << "" << false << "32" << "" << 203;
+}
+
+void TestDDayEditWnd::dayTyping()
+{
+    QFETCH(QString, month);
+    QFETCH(bool, lunar);
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    QFETCH(int, focusAt);
+
+    OpenEditor(ModeAdd, -1);
+    Control<QComboBox>(CDDayEditWnd::MONTH_COMBO_ID)->setEditText(month);
+    Control<QRadioButton>(lunar ? CDDayEditWnd::LUNAR_RADIO_ID : CDDayEditWnd::SOLAR_RADIO_ID)
+        ->setChecked(true);
+    auto* day = Control<QComboBox>(CDDayEditWnd::DAY_COMBO_ID);
+    day->setFocus();
+    QTest::keyClicks(Focus(), typed);
+    QCOMPARE(day->currentText(), text);
+    if (focusAt != CDDayEditWnd::DAY_COMBO_ID)
+        QCOMPARE(day->currentIndex(), text.toInt() - 1);
+    QCOMPARE(Focus(), Control<QWidget>(focusAt));
+}
+
+void TestDDayEditWnd::typingTheDateStraight_data()
+{
+    // Keys typed from the year box on, '\t' a Tab; where the date lands and the focus ends.
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("year");
+    QTest::addColumn<QString>("month");
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<int>("focusAt");
+
+    QTest::newRow("Tab after every part") << "1960\t2\t12" << "1960" << "2" << "12" << 204;
+    QTest::newRow("Tab after every part and the day")
+        << "1960\t2\t12\t" << "1960" << "2" << "12" << 204;
+    QTest::newRow("blanks between the parts") << "1960 2 12" << "1960" << "2" << "12" << 204;
+    QTest::newRow("dots between the parts") << "1960.5.8" << "1960" << "5" << "8" << 204;
+    QTest::newRow("dashes, two-digit month") << "2013-11-30" << "2013" << "11" << "30" << 204;
+    QTest::newRow("a month that waits, then Tab") << "1960\t1\t5\t" << "1960" << "1" << "5" << 204;
+    QTest::newRow("a blank ends a month that waits") << "1960 1 5" << "1960" << "1" << "5" << 204;
+    QTest::newRow("no part typed: the second Tab moves on") << "1960\t\t" << "1960" << "" << ""
+                                                             << 203;
+}
+
+void TestDDayEditWnd::typingTheDateStraight()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, year);
+    QFETCH(QString, month);
+    QFETCH(QString, day);
+    QFETCH(int, focusAt);
+
+    OpenEditor(ModeAdd, -1);
+    Control<QWidget>(CDDayEditWnd::YEAR_EDIT_ID)->setFocus();
+    for (const QChar key : std::as_const(keys)) {
+        if (key == u'\t')
+            QTest::keyClick(Focus(), Qt::Key_Tab);
+        else
+            QTest::keyClicks(Focus(), QString(key));
+    }
+    QCOMPARE(Control<QLineEdit>(CDDayEditWnd::YEAR_EDIT_ID)->text(), year);
+    QCOMPARE(Control<QComboBox>(CDDayEditWnd::MONTH_COMBO_ID)->currentText(), month);
+    QCOMPARE(Control<QComboBox>(CDDayEditWnd::DAY_COMBO_ID)->currentText(), day);
+    QCOMPARE(Focus(), Control<QWidget>(focusAt));
+    QVERIFY(Control<QRadioButton>(CDDayEditWnd::SOLAR_RADIO_ID)->isChecked());
+}
+
+void TestDDayEditWnd::leavingFinishesTheSyllable_data()
+{
+    QTest::addColumn<int>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("focusAt"); // 0: the form is confirmed
+    QTest::newRow("Enter in the title") << int(CDDayEditWnd::TITLE_EDIT_ID) << int(Qt::Key_Return)
+                                        << int(CDDayEditWnd::YEAR_EDIT_ID);
+    QTest::newRow("Tab in the title") << int(CDDayEditWnd::TITLE_EDIT_ID) << int(Qt::Key_Tab)
+                                      << int(CDDayEditWnd::YEAR_EDIT_ID);
+    QTest::newRow("Enter in the category box confirms")
+        << int(CDDayEditWnd::TYPE_COMBO_ID) << int(Qt::Key_Return) << 0;
+}
+
+// Hangul is typed a syllable at a time; the last one is still being composed when Enter or
+// Tab is pressed. Some input methods hand the form the key before the syllable: it still
+// lands in its own box, and the key then does what it does.
+void TestDDayEditWnd::leavingFinishesTheSyllable()
+{
+    QFETCH(int, control);
+    QFETCH(int, key);
+    QFETCH(int, focusAt);
+
+    OpenEditor(ModeAdd, -1);
+    FillValidForm();
+    auto* box = Control<QWidget>(control);
+    box->setFocus();
+    const QString typed = control == CDDayEditWnd::TITLE_EDIT_ID ? QStringLiteral("엄마 생")
+                                                                 : QStringLiteral("가");
+    const QString composed = control == CDDayEditWnd::TITLE_EDIT_ID ? QStringLiteral("신")
+                                                                    : QStringLiteral("족");
+    if (auto* line = qobject_cast<QLineEdit*>(box))
+        line->clear();
+    else
+        static_cast<QComboBox*>(box)->clearEditText();
+    QInputMethodEvent done;
+    done.setCommitString(typed);
+    QCoreApplication::sendEvent(box, &done);
+    QInputMethodEvent composing(composed, {});
+    QCoreApplication::sendEvent(box, &composing);
+    QTest::keyClick(Focus(), Qt::Key(key));
+    QCoreApplication::processEvents();
+
+    if (focusAt == 0) {
+        QCOMPARE(sink.results, std::vector<EditResult>{EditResult::Added});
+        QCOMPARE(store->GetItem(0)->type, typed + composed);
+        return;
+    }
+    QCOMPARE(Focus(), Control<QWidget>(focusAt));
+    QCOMPARE(Control<QLineEdit>(control)->text(), typed + composed);
+    QCOMPARE(Control<QLineEdit>(focusAt)->text(), QStringLiteral("2000"));
+}
+
+// A box left another way (a click elsewhere) finishes or drops its syllable itself: a key
+// pressed later in another box brings nothing back into it.
+void TestDDayEditWnd::aSyllableLeftBehindStaysThere()
+{
+    OpenEditor(ModeAdd, -1);
+    auto* title = Control<QLineEdit>(CDDayEditWnd::TITLE_EDIT_ID);
+    QInputMethodEvent done;
+    done.setCommitString(QStringLiteral("생"));
+    QCoreApplication::sendEvent(title, &done);
+    QInputMethodEvent composing(QStringLiteral("신"), {});
+    QCoreApplication::sendEvent(title, &composing);
+    auto* year = Control<QLineEdit>(CDDayEditWnd::YEAR_EDIT_ID);
+    QTest::mouseClick(year, Qt::LeftButton);
+    QCOMPARE(Focus(), year);
+    const QString kept = title->text();
+    QTest::keyClick(Focus(), Qt::Key_Tab);
+    QCOMPARE(title->text(), kept);
+    QCOMPARE(Focus(), Control<QWidget>(CDDayEditWnd::MONTH_COMBO_ID));
 }
 
 void TestDDayEditWnd::pickFromListMovesOn_data()
@@ -1074,10 +1357,10 @@ void TestDDayEditWnd::focusCycle_data()
     QTest::addColumn<QList<int>>("order");
 
     // Every control in reading order. The leap-month box joins after "음력" for a lunar date
-    // only, the reminder choice with the alarm on.
+    // only, 반복 for a solar one; the alarm's date, time and reminder choice with the alarm on.
     const QList<int> forward = {201, 202, 203, 204, 205, 208, 206, 216, 209,
-                                210, 211, 207, 212, 213, 214, 200, 201};
-    const QList<int> backward = {214, 213, 212, 207, 211, 210, 209, 216, 206,
+                                207, 212, 213, 214, 200, 201};
+    const QList<int> backward = {214, 213, 212, 207, 209, 216, 206,
                                  208, 205, 204, 203, 202, 201, 200, 214};
     QTest::addColumn<bool>("lunar");
     QTest::addColumn<bool>("alarm");
@@ -1087,23 +1370,22 @@ void TestDDayEditWnd::focusCycle_data()
                                      << int(Qt::ShiftModifier) << backward << false << false;
     QTest::newRow("edit a lunar date, Tab")
         << int(ModeEdit) << int(Qt::Key_Tab) << int(Qt::NoModifier)
-        << QList<int>{201, 202, 203, 204, 205, 215, 208, 206, 216} << true << false;
+        << QList<int>{201, 202, 203, 204, 205, 215, 206, 216} << true << false;
     QTest::newRow("edit a lunar date, Shift+Tab")
         << int(ModeEdit) << int(Qt::Key_Backtab) << int(Qt::ShiftModifier)
-        << QList<int>{214, 213, 212, 207, 211, 210, 209, 216, 206, 208, 215, 205} << true << false;
+        << QList<int>{214, 213, 212, 207, 209, 216, 206, 215, 205} << true << false;
     QTest::newRow("alarm on, Tab")
         << int(ModeEdit) << int(Qt::Key_Tab) << int(Qt::NoModifier)
         << QList<int>{201, 202, 203, 204, 205, 208, 206, 216, 209, 210, 211, 218, 207, 212}
         << false << true;
     // The hidden delete button is stepped over.
     QTest::newRow("add, Tab") << int(ModeAdd) << int(Qt::Key_Tab) << int(Qt::NoModifier)
-                              << QList<int>{201, 202, 203, 204, 205, 208, 206, 216, 209, 210,
-                                            211, 207, 212, 213, 200, 201}
+                              << QList<int>{201, 202, 203, 204, 205, 208, 206, 216, 209, 207,
+                                            212, 213, 200, 201}
                               << false << false;
     QTest::newRow("add, Shift+Tab")
         << int(ModeAdd) << int(Qt::Key_Backtab) << int(Qt::ShiftModifier)
-        << QList<int>{213, 212, 207, 211, 210, 209, 216, 206, 208, 205, 204, 203, 202, 201, 200,
-                      213}
+        << QList<int>{213, 212, 207, 209, 216, 206, 208, 205, 204, 203, 202, 201, 200, 213}
         << false << false;
     QTest::newRow("edit, Enter up to the category box")
         << int(ModeEdit) << int(Qt::Key_Return) << int(Qt::NoModifier)
@@ -1238,36 +1520,56 @@ void TestDDayEditWnd::painting()
     store->AddItem(a);
     OpenEditor(mode, mode == ModeEdit ? 0 : -1);
     const QImage shot = editor->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(shot.size(), QSize(300, 340));
+    // At least as large as asked, and as the form needs.
+    QCOMPARE(shot.size(), editor->size().expandedTo(QSize(300, 340)));
 
     const QRgb back = qRgb(252, 227, 132);
     const QRgb frame = qRgb(70, 130, 180);
     QCOMPARE(shot.pixel(5, 200), back);
-    QCOMPARE(shot.pixel(295, 335), back);
+    QCOMPARE(shot.pixel(shot.width() - 5, 335), back);
 
-    QImage band(300, CDDayEditWnd::CAPTION_HEIGHT, QImage::Format_RGB32);
+    QImage band(shot.width(), CDDayEditWnd::CAPTION_HEIGHT, QImage::Format_RGB32);
     band.fill(Qt::magenta);
     {
         QPainter painter(&band);
         CRectBtn::DrawButton(painter, band.rect(), caption, false);
     }
-    QCOMPARE(shot.copy(0, 0, 300, CDDayEditWnd::CAPTION_HEIGHT), band);
+    QCOMPARE(shot.copy(0, 0, shot.width(), CDDayEditWnd::CAPTION_HEIGHT), band);
 
-    // The date frame: outline of (10, 80) to (279, 147), background on both sides of it.
-    for (const QPoint& p : {QPoint(10, 100), QPoint(279, 100), QPoint(150, 80), QPoint(150, 147),
-                            QPoint(10, 80), QPoint(279, 147)})
+    // The date frame: outline 10 pixels left of and above the year box, 5 below the date
+    // choices, out to the title box's right edge (at its place in the design, (10, 80) to
+    // (279, 147) there, reaching further right as the form is wider); background on both
+    // sides of it.
+    const QRect year = Control<QWidget>(CDDayEditWnd::YEAR_EDIT_ID)->geometry();
+    const QRect solar = Control<QWidget>(CDDayEditWnd::SOLAR_RADIO_ID)->geometry();
+    const QRect title = Control<QWidget>(CDDayEditWnd::TITLE_EDIT_ID)->geometry();
+    const int left = year.x() - 10;
+    const int top = year.y() - 10;
+    const int right = title.x() + title.width() - 1;
+    const int bottom = solar.y() + solar.height() + 4;
+    QCOMPARE(QPoint(left, top), QPoint(10, 80));
+    QCOMPARE(bottom, 147);
+    QVERIFY(right >= 279);
+    const int across = right - 30;
+    for (const QPoint& p : {QPoint(left, 100), QPoint(right, 100), QPoint(150, top),
+                            QPoint(150, bottom), QPoint(left, top), QPoint(right, bottom)})
         QCOMPARE(shot.pixel(p), frame);
-    for (const QPoint& p : {QPoint(9, 100), QPoint(11, 100), QPoint(280, 100), QPoint(278, 100),
-                            QPoint(250, 79), QPoint(250, 81), QPoint(250, 148), QPoint(250, 146)})
+    for (const QPoint& p : {QPoint(left - 1, 100), QPoint(left + 1, 100), QPoint(right + 1, 100),
+                            QPoint(right - 1, 100), QPoint(across, top - 1),
+                            QPoint(across, top + 1), QPoint(across, bottom + 1),
+                            QPoint(across, bottom - 1)})
         QCOMPARE(shot.pixel(p), back);
 
-    // Something dark is painted in the suffix cells "년", "월", "일".
-    for (int left : {61, 121, 181}) {
+    // Something dark is painted in the suffix cells "년", "월", "일" right after their boxes.
+    for (int id : {CDDayEditWnd::YEAR_EDIT_ID, CDDayEditWnd::MONTH_COMBO_ID,
+                   CDDayEditWnd::DAY_COMBO_ID}) {
+        const QRect box = Control<QWidget>(id)->geometry();
+        const int cell = box.x() + box.width() + 1;
         bool ink = false;
-        for (int x = left; x < left + 20 && !ink; ++x)
-            for (int y = 90; y < 113 && !ink; ++y)
+        for (int x = cell; x < cell + 20 && !ink; ++x)
+            for (int y = box.y(); y < box.y() + box.height() && !ink; ++y)
                 ink = qGray(shot.pixel(x, y)) < 100;
-        QVERIFY2(ink, qPrintable(QStringLiteral("no suffix at x %1").arg(left)));
+        QVERIFY2(ink, qPrintable(QStringLiteral("no suffix after %1").arg(id)));
     }
 }
 
