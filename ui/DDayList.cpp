@@ -674,6 +674,8 @@ void CDDayList::SetLook(const PanelLook& shown)
     CreateUiFont(smallFont, -int(std::lround(12 * scale)));
     CreateUiFont(largeFont, -int(std::lround(20 * scale)));
     CreateUiFont(mediumFont, -int(std::lround(16 * scale)));
+    if (editor)
+        editor->SetLook(look);
     Repaint();
 }
 
@@ -689,6 +691,7 @@ void CDDayList::OpenEditor(int index)
         created->SetEditId(created->mode == ModeEdit
                                ? model.index(index).data(CDDayListModel::RecordIdRole).toUInt()
                                : 0);
+        created->SetLook(look);
         created->Create();
         editor = std::move(created);
         emit editorOpened();

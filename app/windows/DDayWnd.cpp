@@ -202,6 +202,9 @@ void CDDayWnd::ApplyLook()
     const PanelLook look = settings.Look();
     list.SetLook(look);
     settingWnd.SetLook(look);
+    // An open form grew or shrank with the text: the panel fits it again.
+    if (list.Editor())
+        panelWindow.FitEditor();
     update();
 }
 

@@ -1486,6 +1486,13 @@ void TestDDayList::look()
     QCOMPARE(drawnSizes, pixelSizes);
     const QImage image = f.list->grab().toImage();
     QCOMPARE(Hex(image.pixel(1, 1)), Hex(fill));
+    // The editor opens in the list's look, and follows it while open.
+    f.list->OpenEditor(-1);
+    QVERIFY(f.list->Editor());
+    QCOMPARE(f.list->Editor()->Look(), f.list->Look());
+    const PanelLook other{!highContrast, TextSize::Large};
+    f.list->SetLook(other);
+    QCOMPARE(f.list->Editor()->Look(), other);
 }
 
 // Every text of the high-contrast rows stands out from everything it is drawn on.
