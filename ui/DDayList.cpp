@@ -12,7 +12,9 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPaintEvent>
+#include <QShowEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -332,9 +334,44 @@ void CDDayList::paintEvent(QPaintEvent* /*event*/)
 void CDDayList::resizeEvent(QResizeEvent* event)
 {
     QListView::resizeEvent(event);
-    if (editor)
-        editor->setGeometry(rect());
+    PlaceEditor();
     innerRect = rect().adjusted(MARGIN, MARGIN, -MARGIN, -MARGIN);
+}
+
+void CDDayList::moveEvent(QMoveEvent* event)
+{
+    QListView::moveEvent(event);
+    PlaceEditor();
+}
+
+void CDDayList::showEvent(QShowEvent* event)
+{
+    QListView::showEvent(event);
+    if (editor) {
+        editor->show();
+        editor->raise();
+    }
+}
+
+void CDDayList::hideEvent(QHideEvent* event)
+{
+    QListView::hideEvent(event);
+    // Hidden with the list (the settings page takes its place), shown again with it.
+    if (editor && !event->spontaneous())
+        editor->hide();
+}
+
+QWidget* CDDayList::EditorParent()
+{
+    // Beside the list, not inside it: a screen reader finds the list's children only among
+    // its rows, and the form must be found as the dialog it is.
+    return parentWidget() ? parentWidget() : this;
+}
+
+void CDDayList::PlaceEditor()
+{
+    if (editor)
+        editor->setGeometry(editor->parentWidget() == this ? rect() : geometry());
 }
 
 void CDDayList::Repaint()
@@ -684,7 +721,7 @@ void CDDayList::OpenEditor(int index)
     if (loading)
         return;
     if (!editor) {
-        auto created = std::make_unique<CDDayEditWnd>(this);
+        auto created = std::make_unique<CDDayEditWnd>(EditorParent());
         connect(created.get(), &CDDayEditWnd::closed, this, &CDDayList::OnEditClosed);
         created->SetStore(store, edits);
         created->mode = index < 0 || index >= Count() ? ModeAdd : ModeEdit;
@@ -696,7 +733,7 @@ void CDDayList::OpenEditor(int index)
         editor = std::move(created);
         emit editorOpened();
     }
-    editor->setGeometry(rect());
+    PlaceEditor();
     editor->show();
     editor->raise();
 }

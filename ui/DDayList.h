@@ -114,7 +114,7 @@ public:
     // Rows are this high at the current text size (ROW_HEIGHT at the design's).
     int RowHeight() const;
 
-    // The editor while an edit is open, else null.
+    // The editor while an edit is open, else null: laid over the list, beside it in its parent.
     CDDayEditWnd* Editor() const { return editor.get(); }
     const CRectBtn& Buttons() const { return buttons; }
     const CDDayListModel& Rows() const { return model; }
@@ -134,6 +134,9 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -159,6 +162,9 @@ protected:
 
 private:
     int Count() const;
+    // The editor lies over the list as its sibling (as its child when the list has no parent).
+    QWidget* EditorParent();
+    void PlaceEditor();
     // Asks whether to delete the record of view index `index`, naming it, and deletes it on a
     // yes.
     void AskDelete(int index);

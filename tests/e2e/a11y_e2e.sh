@@ -77,6 +77,10 @@ for part in caption[0].parent if caption else []:
 for dialog in find(apps[0], pyatspi.ROLE_DIALOG):
     if dialog.getState().contains(pyatspi.STATE_SHOWING):
         print("dialog|%s" % dialog.name)
+        for role in (pyatspi.ROLE_TEXT, pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_SLIDER):
+            for field in find(dialog, role):
+                if field.getState().contains(pyatspi.STATE_SHOWING):
+                    print("field|%s" % field.name)
 PY
 # What the reader hears from the list while it runs: children added and removed, by name.
 cat >"$work/listen.py" <<'PY'
@@ -134,6 +138,18 @@ wait_until 10 row_selected "$(row 12)" || fail "Down did not select the second r
 xdotool key --window "$window" End
 wait_until 10 row_selected "$(row 22)" || fail "End did not select the last row: $(cat "$work/read.txt")"
 
+# The editor is a dialog named for what it does, its fields named by their labels.
+editor_read() { read_panel; grep -qxF "dialog|$1" "$work/read.txt"; }
+no_dialog() { read_panel; ! grep -q "^dialog|" "$work/read.txt"; }
+xdotool key --window "$window" Return
+wait_until 10 editor_read "기념일 편집" || fail "no 기념일 편집 dialog: $(cat "$work/read.txt")"
+for field in 연도 월 일; do
+    grep -qxF "field|$field" "$work/read.txt" || fail "no field $field: $(cat "$work/read.txt")"
+done
+xdotool key Escape
+wait_until 10 no_dialog || fail "the editor did not close: $(cat "$work/read.txt")"
+row_selected "$(row 22)" || fail "the selection was lost with the editor: $(cat "$work/read.txt")"
+
 # The pin is a toggle: Ctrl+T unpins the panel, and the reader sees it unchecked.
 xdotool key --window "$window" ctrl+t
 unpinned() { read_panel; grep -qxF "toggle|항상 위|" "$work/read.txt"; }
@@ -143,9 +159,9 @@ xdotool key --window "$window" ctrl+t
 xdotool key --window "$window" ctrl+comma
 settings_read() { read_panel; grep -qxF "dialog|설정" "$work/read.txt"; }
 wait_until 10 settings_read || fail "no 설정 dialog: $(cat "$work/read.txt")"
+grep -qxF "field|불투명도" "$work/read.txt" || fail "the slider is not named: $(cat "$work/read.txt")"
 xdotool key --window "$window" Escape
-settings_closed() { read_panel; ! grep -q "^dialog|" "$work/read.txt"; }
-wait_until 10 settings_closed || fail "the settings page did not close: $(cat "$work/read.txt")"
+wait_until 10 no_dialog || fail "the settings page did not close: $(cat "$work/read.txt")"
 
 # A record added in the editor, then the selected one deleted: each heard as that row.
 "$python" "$work/listen.py" "$((60 * SLOWDOWN))" "$work/heard.txt" 2>>"$work/read.log" &
@@ -185,6 +201,13 @@ xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --syn
 xdotool key --window "$window" ctrl+comma
 settings_read() { read_panel; grep -qxF "dialog|Settings" "$work/read.txt"; }
 wait_until 10 settings_read || fail "no Settings dialog: $(cat "$work/read.txt")"
+grep -qxF "field|Opacity" "$work/read.txt" || fail "the slider is not named: $(cat "$work/read.txt")"
 xdotool key --window "$window" Escape
+xdotool key --window "$window" ctrl+n
+wait_until 10 editor_read "New anniversary" || fail "no New anniversary dialog: $(cat "$work/read.txt")"
+for field in Year Month Day; do
+    grep -qxF "field|$field" "$work/read.txt" || fail "no field $field: $(cat "$work/read.txt")"
+done
+xdotool key Escape
 close_program "$pid"
 echo "PASS"

@@ -881,8 +881,20 @@ void TestDDayList::clicks()
     QCOMPARE(editor->Store(), f.store.get());
     QCOMPARE(editor->Edits(), &f.edits);
 
-    QCOMPARE(editor->parentWidget(), f.list);
-    QCOMPARE(editor->geometry(), f.list->rect());
+    // Laid over the list, beside it, where a screen reader finds it as a dialog of its own.
+    QCOMPARE(editor->parentWidget(), &f.host);
+    QCOMPARE(editor->geometry(), f.list->geometry());
+    QAccessibleInterface* host = QAccessible::queryAccessibleInterface(&f.host);
+    QAccessibleInterface* form = QAccessible::queryAccessibleInterface(editor);
+    QVERIFY(host->indexOfChild(form) >= 0);
+    QCOMPARE(form->role(), QAccessible::Dialog);
+    // It follows the list's place, and hides and shows with it.
+    f.list->setGeometry(f.list->geometry().adjusted(5, 5, 0, 0));
+    QCOMPARE(editor->geometry(), f.list->geometry());
+    f.list->hide();
+    QVERIFY(!editor->isVisible());
+    f.list->show();
+    QVERIFY(editor->isVisible());
     QVERIFY(editor->isVisible());
 
     // A second open while editing only re-shows: same editor, same record and mode.
