@@ -133,13 +133,13 @@ void CDDayWnd::OnEditorOpened()
     if (settings.isMini)
         panelWindow.ToggleMini();
     else
-        panelWindow.FitEditor();
+        panelWindow.FitForm();
 }
 
 void CDDayWnd::OnEditorClosed()
 {
     keeper.SetEditing(false);
-    panelWindow.RestoreAfterEditor();
+    panelWindow.RestoreAfterForm();
     TurnFilterOffWhenItsCategoryIsGone();
 }
 
@@ -162,6 +162,7 @@ void CDDayWnd::OnSettingClosed()
     // A hidden control must not keep the keys (the window's focus child stays where it was
     // while the panel is not active): they go on to what is seen now.
     FocusTheBody();
+    panelWindow.RestoreAfterForm();
     // "확인" may have changed the tray option; the page's other ways out leave it as it was.
     ApplyTrayOption();
     panelWindow.SaveSettings();
@@ -203,8 +204,7 @@ void CDDayWnd::ApplyLook()
     list.SetLook(look);
     settingWnd.SetLook(look);
     // An open form grew or shrank with the text: the panel fits it again.
-    if (list.Editor())
-        panelWindow.FitEditor();
+    panelWindow.FitForm();
     update();
 }
 
@@ -761,6 +761,8 @@ void CDDayWnd::OpenSettingPage()
         settingWnd.Slider()->setToolTip(tr("이 데스크톱에서는 투명도를 바꿀 수 없습니다"));
     }
     list.hide();
+    // Large text asks for more room than the panel has: it grows, as for the editor.
+    panelWindow.FitForm();
 }
 
 bool CDDayWnd::IsOnChild(const QPoint& point) const

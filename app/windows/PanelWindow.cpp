@@ -134,30 +134,38 @@ void CPanelWindow::ToggleMini()
     } else {
         panel.resize(savedPlacement.height() > CDDayWnd::CAPTION_HEIGHT ? savedPlacement.size()
                                                                         : CDDayWnd::EXPANDED_SIZE);
-        FitEditor();
+        FitForm();
     }
     ApplyZOrder();
     SaveSettings();
 }
 
-QSize CPanelWindow::EditorPanelSize() const
+QSize CPanelWindow::FormPanelSize() const
 {
-    const CDDayEditWnd* editor = panel.List().Editor();
-    if (!editor)
+    // A form lies over the whole list; its layout says how much of it the form needs, its
+    // margins included. The editor stays under an open settings page: both must fit.
+    QSize form(0, 0);
+    if (const CDDayEditWnd* editor = panel.List().Editor())
+        form = form.expandedTo(editor->minimumSizeHint());
+    if (panel.IsSettingOpen() && panel.SettingWnd().Form())
+        form = form.expandedTo(panel.SettingWnd().Form()->minimumSizeHint());
+    if (form.isEmpty())
         return CDDayWnd::MINI_SIZE;
-    // The form lies over the whole list; its layout says how much of it the form needs,
-    // its margins included.
-    const QSize form = editor->minimumSizeHint();
     return QSize(CDDayWnd::MARGIN + form.width() + CDDayWnd::MARGIN,
                  CDDayWnd::CAPTION_HEIGHT + form.height() + CDDayWnd::MARGIN)
         .expandedTo(CDDayWnd::MINI_SIZE);
 }
 
-void CPanelWindow::FitEditor()
+bool CPanelWindow::FormOpen() const
 {
-    if (panel.List().Editor() && !settings.isMini) {
+    return panel.List().Editor() || panel.IsSettingOpen();
+}
+
+void CPanelWindow::FitForm()
+{
+    if (FormOpen() && !settings.isMini) {
         const QRect current = panel.geometry();
-        QRect fitted(current.topLeft(), current.size().expandedTo(EditorPanelSize()));
+        QRect fitted(current.topLeft(), current.size().expandedTo(FormPanelSize()));
         if (fitted != current) {
             // Grown on the screen it is on: moved up or left by what would hang over the
             // edge, never past the screen's top or left.
@@ -179,8 +187,12 @@ void CPanelWindow::FitEditor()
     UpdateMinimumSize();
 }
 
-void CPanelWindow::RestoreAfterEditor()
+void CPanelWindow::RestoreAfterForm()
 {
+    if (FormOpen()) {
+        UpdateMinimumSize(); // the one left open may need less
+        return;
+    }
     const QRect own = Placement();
     const bool wasGrown = grownFrom.has_value();
     grownFrom.reset();
@@ -191,8 +203,7 @@ void CPanelWindow::RestoreAfterEditor()
 
 void CPanelWindow::UpdateMinimumSize()
 {
-    panel.setMinimumSize(panel.List().Editor() && !settings.isMini ? EditorPanelSize()
-                                                                   : CDDayWnd::MINI_SIZE);
+    panel.setMinimumSize(FormOpen() && !settings.isMini ? FormPanelSize() : CDDayWnd::MINI_SIZE);
 }
 
 void CPanelWindow::ApplyZOrder()

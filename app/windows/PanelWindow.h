@@ -53,12 +53,13 @@ public:
 
     // Folds the panel to its caption strip, or unfolds it to the size it had.
     void ToggleMini();
-    // The smallest panel that shows every control of the open editor whole.
-    QSize EditorPanelSize() const;
-    // While the editor is open the panel is at least EditorPanelSize(), moved as little as
-    // needed to stay on its screen; back to its own size once the editor has closed.
-    void FitEditor();
-    void RestoreAfterEditor();
+    // The smallest panel that shows every control of the open forms (the editor, the settings
+    // page) whole.
+    QSize FormPanelSize() const;
+    // While a form is open the panel is at least FormPanelSize(), moved as little as needed
+    // to stay on its screen; back to its own size once the last form has closed.
+    void FitForm();
+    void RestoreAfterForm();
 
     // Topmost while pinned, and while collapsed (a strip must not get lost behind windows).
     void ApplyZOrder();
@@ -94,6 +95,7 @@ private:
     // Hands the drag in hand to the window system; false where it takes none (bare X).
     bool StartSystemDrag(bool resize);
     void UpdateMinimumSize();
+    bool FormOpen() const;
     // A move or resize the panel did not make itself (the window manager's): saved once it
     // has settled.
     void OnOutsideGeometryChange();

@@ -31,6 +31,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolTip>
+#include <QScrollArea>
 #include <QtTest>
 
 namespace {
@@ -246,6 +247,7 @@ private slots:
     void filterIsTold_data();
     void filterIsTold();
     void lookIsAppliedAndKept();
+    void largeTextGrowsThePanelForItsPage();
     void highContrastCaptionIsReadable();
     void screenshots();
     void settingButtonWhileOpenClosesThePage();
@@ -1713,6 +1715,24 @@ void TestDDayWnd::lookIsAppliedAndKept()
     CDDayWnd& again = f.Start();
     QCOMPARE(again.List().Look(), chosen);
     QCOMPARE(again.grab().toImage().pixel(2, 10), CDDayWnd::CONTRAST_BACKGROUND);
+}
+
+void TestDDayWnd::largeTextGrowsThePanelForItsPage()
+{
+    const EnglishTexts texts;
+    Fixture f({"TextSize=2"});
+    CDDayWnd& panel = f.Start();
+    const QRect own = panel.geometry();
+    Click(panel, CDDayWnd::SETTING_BUTTON_ID);
+    QVERIFY(panel.IsSettingOpen());
+    CSettingWnd& page = panel.SettingWnd();
+    // The page shows whole, nothing left to scroll to.
+    QTRY_VERIFY(page.ScrollArea()->viewport()->width() >= page.Form()->minimumSizeHint().width());
+    QVERIFY(page.ScrollArea()->viewport()->height() >= page.Form()->minimumSizeHint().height());
+    QVERIFY(panel.width() > own.width());
+    page.ConfirmButton()->click();
+    QTRY_VERIFY(!panel.IsSettingOpen());
+    QCOMPARE(panel.geometry(), own);
 }
 
 void TestDDayWnd::highContrastCaptionIsReadable()
