@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png and docs/screenshot-200.png: the program with a few anniversaries,
-# under its own X server, at 100 % and at 200 % (QT_SCALE_FACTOR=2).
+# under its own X server, at 100 % and at 200 % (QT_SCALE_FACTOR=2); then the pictures of the
+# forms (docs/editor-*.png, docs/settings-*.png, docs/panel-contrast.png).
 # Usage: docs/screenshot.sh [build folder]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -72,3 +73,11 @@ shoot() {
 }
 shoot 1 docs/screenshot.png
 shoot 2 docs/screenshot-200.png
+
+# The editor and the settings page in Korean and English at the design's text size and at
+# twice it, in high contrast, and the panel in high contrast: drawn by the widget tests, which
+# also check that no text is cut.
+export WENDALY_SHOTS_DIR=docs
+QT_QPA_PLATFORM=offscreen "$build/tests/tst_editorform" screenshots >/dev/null
+QT_QPA_PLATFORM=offscreen "$build/tests/tst_ddaywnd" screenshots >/dev/null
+ls docs/editor-*.png docs/settings-*.png docs/panel-contrast.png
