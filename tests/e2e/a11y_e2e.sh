@@ -181,6 +181,9 @@ wait_until 10 eval 'grep -q "^object:children-changed:remove|" "$work/heard.txt"
 read_panel
 grep -q "^item|$(row 22)|" "$work/read.txt" && fail "the deleted row is still read: $(cat "$work/read.txt")"
 [ "$(grep -c '^item|' "$work/read.txt")" = 3 ] || fail "not three rows after add and delete: $(cat "$work/read.txt")"
+# The row that took the deleted one's place is selected.
+grep -q '^item|새 기념, 생일, .*|selected$' "$work/read.txt" ||
+    fail "the next row is not selected after Delete: $(cat "$work/read.txt")"
 close_program "$pid"
 
 # In English.
