@@ -50,6 +50,7 @@ xdotool mousemove_relative 50 40
 xdotool mousemove_relative 50 40
 xdotool mouseup 1
 wait_until 10 grep -qxF 'left=400' "$ini" 2>/dev/null || fail "the drag's end wrote no place"
+unwatch_process "$x_server" # its end is what is tried here
 kill "$x_server"
 wait "$x_server" 2>/dev/null || true
 wait_until 20 exited "$pid" || fail "the program kept running without its X server"

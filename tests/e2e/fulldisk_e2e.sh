@@ -158,6 +158,7 @@ fill_up "$user_data"
 type_record "endDisplay"
 expect_save_failure_shown "$running"
 rm -f "$user_data/filler" "$user_data/filler2"
+unwatch_process "$x_server" # its end is what is tried here
 kill "$x_server"
 wait "$x_server" 2>/dev/null || true
 wait_until 20 exited "$running" || fail "the program kept running without its X server"

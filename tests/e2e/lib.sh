@@ -56,12 +56,47 @@ fail() {
     exit 1
 }
 
-# Runs the command until it succeeds or the seconds (times SLOWDOWN) run out.
+# The servers a test stands on (the X server, a window manager, a compositor): while one of
+# them has ended, nothing waited for can come, so every wait fails at once with its log.
+watched_pids=()
+watched_names=()
+watched_logs=()
+# Usage: watch_process <pid> <name> <log file>
+watch_process() {
+    watched_pids+=("$1")
+    watched_names+=("$2")
+    watched_logs+=("$3")
+}
+
+# For a test that ends a server itself. Usage: unwatch_process <pid>
+unwatch_process() {
+    local i
+    for i in "${!watched_pids[@]}"; do
+        [ "${watched_pids[i]}" = "$1" ] && unset 'watched_pids[i]' 'watched_names[i]' 'watched_logs[i]'
+    done
+    return 0
+}
+
+# Fails when a watched server has ended, naming it and showing the end of its log.
+check_watched() {
+    local i
+    for i in "${!watched_pids[@]}"; do
+        if exited "${watched_pids[i]}"; then
+            echo "(${watched_names[i]} has ended; the last lines of ${watched_logs[i]}:)" >&2
+            tail -n 20 "${watched_logs[i]}" >&2 2>/dev/null || true
+            fail "${watched_names[i]} ended while the test waited for: $*"
+        fi
+    done
+}
+
+# Runs the command until it succeeds or the seconds (times SLOWDOWN) run out; fails at once
+# when a watched server has ended meanwhile.
 wait_until() {
     local seconds=$1
     shift
     local deadline=$((SECONDS + seconds * SLOWDOWN))
     until "$@"; do
+        check_watched "$@"
         [ "$SECONDS" -lt "$deadline" ] || return 1
         sleep 0.1
     done
@@ -85,6 +120,7 @@ start_x_server() {
                 DISPLAY=":$display" xdotool getdisplaygeometry >/dev/null 2>&1; then
                 export DISPLAY=":$display"
                 x_server=$server
+                watch_process "$server" "the X server on :$display" "$work/xvfb.log"
                 return 0
             fi
             sleep 0.05
@@ -148,6 +184,7 @@ start_window_manager() {
     *) fail "unknown window manager '$wm'" ;;
     esac
     wm_process=$!
+    watch_process "$wm_process" "$wm" "$work/wm.log"
     wait_until 15 window_manager_running || fail "$wm did not come up"
 }
 

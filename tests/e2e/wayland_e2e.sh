@@ -62,6 +62,7 @@ INI
             { echo "SKIP: weston cannot run here: $(tail -n 3 "$work/weston.log" | tr '\n' ' ')"; exit "$SKIP"; }
         fail "weston did not open its socket"
     fi
+    watch_process "$weston_process" weston "$work/weston.log"
     wait_until 10 scene_graph >/dev/null || fail "weston-debug cannot read weston's scene graph"
 }
 
@@ -412,6 +413,7 @@ sway | sway-xwayland)
             { echo "SKIP: sway cannot run here: $(tail -n 3 "$work/sway.log" | tr '\n' ' ')"; exit "$SKIP"; }
         fail "sway did not open its sockets"
     fi
+    watch_process "$sway_process" sway "$work/sway.log"
     export SWAYSOCK
     wayland_socket=$(basename "$(compgen -G "$XDG_RUNTIME_DIR/wayland-*" | grep -v lock | head -n1)")
     swaymsg_() { "${as_user[@]}" env SWAYSOCK="$SWAYSOCK" swaymsg "$@"; }
