@@ -98,6 +98,20 @@ int Import(CDataMgr& store, const QString& file)
     if (!read.records.empty() && !store.SavePlan())
         return Fail(SaveFailure(store) + QStringLiteral("; nothing was imported"));
     Print(stdout, QStringLiteral("%1 added, %2 skipped").arg(read.records.size()).arg(read.skipped));
+    // The calendars that subscribe to the feed see the import at once, panel or none (a
+    // running panel writes it again when it reads the change: the same records).
+    AppSettings& settings = AppSettings::Instance();
+    if (!settings.Loaded())
+        settings.LoadPanelSettings();
+    if (settings.icalendarFeed && !read.records.empty()) {
+        const QString feed = CCalendarTransfer::FeedPath(store.PlanPath());
+        ICalendarExport options;
+        options.now = QDateTime(store.Today(), QTime::currentTime()); // as the panel writes it
+        if (!CCalendarTransfer::Write(store, feed, options, &why))
+            Print(stderr, QStringLiteral("the records were imported, but the calendar feed %1 "
+                                         "could not be written: %2")
+                              .arg(QDir::toNativeSeparators(feed), why));
+    }
     return 0;
 }
 

@@ -136,6 +136,7 @@ void CPlanKeeper::TakeRecords()
         QMetaObject::invokeMethod(this, [this] { ReportBrokenRead(true); }, Qt::QueuedConnection);
     }
     QMetaObject::invokeMethod(this, &CPlanKeeper::MergeConflictCopies, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &CPlanKeeper::FreshenFeed, Qt::QueuedConnection);
     // The reminders start once the panel is on screen, or soon in any case: a panel that is
     // never painted still rings.
     remindersLatest.setSingleShot(true);
@@ -260,6 +261,9 @@ void CPlanKeeper::OnPlanChanged()
         break;
     case CPlanDisk::DiskChange::Reloaded:
         notAFileTold = false;
+        // Whoever changed the file (an import from the command line, a sync), the calendars
+        // that subscribe to the feed see it too.
+        WriteFeed();
         AfterRecordsChanged();
         break;
     }
@@ -431,6 +435,21 @@ void CPlanKeeper::WriteFeed()
                       "씁니다.\n%2")
                        .arg(QDir::toNativeSeparators(FeedPath()), why));
     }
+}
+
+void CPlanKeeper::FreshenFeed()
+{
+    if (!settings.icalendarFeed || loading || SafeFile::EntryAt(store.PlanPath()) != FileEntry::File)
+        return;
+    // Neither name is followed: a link or a FIFO at the feed is replaced by the write. A folder
+    // there cannot be: the next save says so, as it says any failed write of the feed.
+    const QString feed = FeedPath();
+    const FileEntry entry = SafeFile::EntryAt(feed);
+    if (entry == FileEntry::Folder)
+        return;
+    if (entry != FileEntry::File
+        || QFileInfo(feed).lastModified() < QFileInfo(store.PlanPath()).lastModified())
+        WriteFeed();
 }
 
 ICalendarExport CPlanKeeper::CalendarOptions() const

@@ -72,6 +72,10 @@ public:
     // Writes the feed now when it is on (just turned on); one that cannot be written is
     // said once until a write works.
     void WriteFeed();
+    // The feed, when it is kept and is missing, no file, or older than the plan (the plan was
+    // changed while no panel ran: an import from the command line, another machine's sync):
+    // written again.
+    void FreshenFeed();
 
     // Writes every record (not only the shown category) to `file` as an iCalendar calendar,
     // whole or not at all. Records without a uid are given one and saved first: their events

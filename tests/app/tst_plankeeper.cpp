@@ -1,4 +1,5 @@
 #include "AppSettings.h"
+#include "CalendarTransfer.h"
 #include "CollectedMessages.h"
 #include "DDayWnd.h"
 #include "FileBytes.h"
@@ -118,6 +119,9 @@ private slots:
     void theFeedFollowsEverySave_data();
     void theFeedFollowsEverySave();
     void aFeedThatCannotBeWrittenIsSaidOnce();
+    void aStartFreshensTheFeed_data();
+    void aStartFreshensTheFeed();
+    void anOutsideChangeReachesTheFeed();
 
 private:
     QTemporaryDir folders;
@@ -751,6 +755,93 @@ void TestPlanKeeper::theFeedFollowsEverySave()
         titles << record.title;
     titles.sort();
     QCOMPARE(titles, (QStringList{QStringLiteral("결혼기념일"), QStringLiteral("엄마 생신")}));
+}
+
+namespace {
+
+// The titles of the calendar at `path`, sorted; none when it is no calendar.
+QStringList FeedTitles(const QString& path, const DayCounter& counter, const QDate& today)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const ICalendarImport read = ReadICalendar(file.readAll(), counter, {}, today);
+    QStringList titles;
+    for (const DDayItem& record : read.records)
+        titles << record.title;
+    titles.sort();
+    return titles;
+}
+
+} // namespace
+
+void TestPlanKeeper::aStartFreshensTheFeed_data()
+{
+    QTest::addColumn<QString>("before"); // what stands at wendaly.ics as the program starts
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("none: made") << "none" << true;
+    QTest::newRow("older than the plan (changed with no panel running): written again")
+        << "older" << true;
+    QTest::newRow("as new as the plan: left alone") << "newer" << false;
+    QTest::newRow("a folder: left for the next save to say") << "folder" << false;
+}
+
+// A feed kept for calendar apps follows the plan also when the plan changed while no panel
+// ran: the start writes it again when it is missing or older.
+void TestPlanKeeper::aStartFreshensTheFeed()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, written);
+    const Messages messages;
+    Fixture f;
+    QVERIFY(WriteAll(f.settings.IniFilePath(), "[wendal]\nICalendarFeed=1\n"));
+    const QString feed = CCalendarTransfer::FeedPath(f.settings.PlanFilePath());
+    {
+        CDataMgr other(f.settings.LunarTablePath(), f.settings.PlanFilePath());
+        DDayItem item = YearlyRecord(QStringLiteral("엄마 생신"), QStringLiteral("생일"), 5, 8);
+        other.AddItem(item);
+        QVERIFY(other.SavePlan());
+    }
+    const QDateTime planTime = QFileInfo(f.settings.PlanFilePath()).lastModified();
+    if (before == "folder") {
+        QVERIFY(QDir().mkpath(feed));
+    } else if (before != "none") {
+        QVERIFY(WriteAll(feed, "old"));
+        QFile file(feed);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(planTime.addSecs(before == "older" ? -60 : 60),
+                                 QFileDevice::FileModificationTime));
+    }
+    CPlanKeeper& keeper = f.Start();
+    QCoreApplication::processEvents(); // after the first paint
+    if (before == "folder") {
+        QVERIFY(QFileInfo(feed).isDir());
+    } else if (written) {
+        QCOMPARE(FeedTitles(feed, keeper.Store().Counter(), f.today),
+                 QStringList{QStringLiteral("엄마 생신")});
+    } else {
+        QCOMPARE(ReadAll(feed), QByteArray("old"));
+    }
+    QVERIFY(messages.texts.isEmpty());
+}
+
+// A change another program made (a command-line import, a sync) reaches the feed as the
+// panel's own saves do.
+void TestPlanKeeper::anOutsideChangeReachesTheFeed()
+{
+    const Messages messages;
+    Fixture f;
+    CPlanKeeper& keeper = f.Start();
+    keeper.Settings().icalendarFeed = true;
+    CDataMgr other(f.settings.LunarTablePath(), f.settings.PlanFilePath());
+    DDayItem item = YearlyRecord(QStringLiteral("다른 곳에서"), QStringLiteral("생일"), 5, 8);
+    other.AddItem(item);
+    QVERIFY(other.SavePlan());
+    QTRY_COMPARE_WITH_TIMEOUT(keeper.Store().AllItems().size(), size_t(1), 10000);
+    QCOMPARE(FeedTitles(keeper.FeedPath(), keeper.Store().Counter(), f.today),
+             QStringList{QStringLiteral("다른 곳에서")});
+    QVERIFY(messages.texts.isEmpty());
 }
 
 void TestPlanKeeper::aFeedThatCannotBeWrittenIsSaidOnce()
