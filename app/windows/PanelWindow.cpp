@@ -21,6 +21,8 @@ constexpr int CAPTION_DRAG_MIN = 20;
 constexpr int OUTSIDE_MOVE_SAVE_MS = 1000;
 // How long a desktop may take to activate the panel before it is marked urgent instead.
 constexpr int ACTIVATION_WAIT_MS = 500;
+// How often in a row a folded panel given another size asks for its strip again.
+constexpr int STRIP_ASK_LIMIT = 3;
 
 } // namespace
 
@@ -123,6 +125,7 @@ void CPanelWindow::SaveSettings(SaveWhen when)
 void CPanelWindow::ToggleMini()
 {
     settings.isMini = !settings.isMini;
+    stripAsked = 0;
     if (settings.isMini) {
         // The panel's own rectangle, not the one grown for an open editor.
         savedPlacement = Placement();
@@ -256,15 +259,17 @@ void CPanelWindow::StartDrag(const QPoint& point, const QPoint& globalPoint)
     // Wherever the panel lands from here is the user's choice, read back as it comes.
     startPlace.reset();
     systemResizing = false;
-    // The grip is always handed over where the window system takes it, a caption drag only
-    // where the program's own moves are not obeyed. An X window manager that took the
-    // pointer at the press would take the second click of a double-click (the fold) too: on
-    // sway's XWayland the drag is handed over once the pointer has gone a little way.
-    if ((resize || !windowControl.placesWindows) && StartSystemDrag(resize)) {
+    // The grip is handed over at the press where the window system takes it. A caption drag
+    // is handed over only where the program's own moves are not obeyed, and only once the
+    // pointer has gone the drag distance with the button still held: a compositor that took
+    // the pointer at the press would take the second click of a double-click (the fold) too,
+    // and a release that came before it started its move (a quick tap) would leave it
+    // moving the panel with no button held.
+    if (resize && StartSystemDrag(resize)) {
         UpdateCursor();
         return;
     }
-    systemMovePending = !resize && !windowControl.ownMovesObeyed;
+    systemMovePending = !resize && !OwnMovesObeyed();
     dragAnchor = globalPoint;
     dragStartRect = panel.geometry();
     dragging = true;
@@ -299,7 +304,8 @@ void CPanelWindow::OnPointerMove(const QMouseEvent& event)
         // frame the window manager may report), so the grip stays under the pointer after
         // the size stopped at its minimum and a frame margin never shifts the panel.
         const QPoint delta = event.globalPosition().toPoint() - dragAnchor;
-        if (systemMovePending && delta.manhattanLength() >= QApplication::startDragDistance()) {
+        if (systemMovePending && event.buttons().testFlag(Qt::LeftButton)
+            && delta.manhattanLength() >= QApplication::startDragDistance()) {
             systemMovePending = false;
             if (StartSystemDrag(false)) {
                 UpdateCursor();
@@ -307,7 +313,10 @@ void CPanelWindow::OnPointerMove(const QMouseEvent& event)
             }
         }
         if (mouseMode == MouseMove) {
-            panel.setGeometry(dragStartRect.translated(delta));
+            // Waiting for the drag distance where the window system does the moving: the
+            // panel stays where it is until then.
+            if (!systemMovePending)
+                panel.setGeometry(dragStartRect.translated(delta));
         } else if (mouseMode == MouseResize) {
             const QSize size = (dragStartRect.size() + QSize(delta.x(), delta.y()))
                                    .expandedTo(panel.minimumSize());
@@ -351,6 +360,8 @@ void CPanelWindow::OnGeometryEvent(const QEvent& event)
 {
     // The window system's own moves and resizes (a window manager's keyboard move, a
     // screen that changed) are ours to keep as well.
+    if (event.type() == QEvent::Resize)
+        KeepStrip();
     if (event.spontaneous()) {
         if (event.type() == QEvent::Resize && systemResizing && !settings.isMini)
             keptSize = panel.size();
@@ -365,6 +376,24 @@ void CPanelWindow::OnGeometryEvent(const QEvent& event)
         // Moved by the program itself (a fold, the editor's room): a new place of its own.
         startPlace.reset();
     }
+}
+
+void CPanelWindow::KeepStrip()
+{
+    // A compositor may hand a folded panel the size it had before (sway does when the focus
+    // moves): it is asked for the strip again. One that keeps refusing (a tiling layout) is
+    // asked only a few times, until a strip is seen again or the panel folds anew.
+    if (!settings.isMini || panel.size() == CDDayWnd::MINI_SIZE || FormOpen()) {
+        stripAsked = 0;
+        return;
+    }
+    if (stripAsked >= STRIP_ASK_LIMIT)
+        return;
+    ++stripAsked;
+    QTimer::singleShot(0, this, [this] {
+        if (settings.isMini && !FormOpen() && panel.size() != CDDayWnd::MINI_SIZE)
+            panel.resize(CDDayWnd::MINI_SIZE);
+    });
 }
 
 void CPanelWindow::OnOutsideGeometryChange()

@@ -92,6 +92,9 @@ private:
     // its size takes (the compositor places the window); a layer-shell surface, where a
     // compositor offers one, would be anchored at the saved place here.
     void ApplySavedPlace(const QRect& rect);
+    // Whether the window system obeys the panel's own moves: as the platform says, until a
+    // move of its own is seen not to have happened.
+    bool OwnMovesObeyed() const { return ownMovesObeyed; }
     // Hands the drag in hand to the window system; false where it takes none (bare X).
     bool StartSystemDrag(bool resize);
     void UpdateMinimumSize();
@@ -99,6 +102,8 @@ private:
     // A move or resize the panel did not make itself (the window manager's): saved once it
     // has settled.
     void OnOutsideGeometryChange();
+    // Folded, the panel stays the strip whatever size the window system hands it.
+    void KeepStrip();
     void SetTopmost(bool on);
     void UpdateCursor();
 
@@ -106,6 +111,7 @@ private:
     CPlanKeeper& keeper;
     AppSettings& settings;
     const CPlatform::WindowControl windowControl = CPlatform::Current();
+    bool ownMovesObeyed = windowControl.ownMovesObeyed;
     // Where the panel is saved to be when its position cannot be read back: the saved place.
     QPoint keptPosition;
     // Wayland: the size the user chose (the saved one, a grip resize). A size the compositor
@@ -113,6 +119,7 @@ private:
     QSize keptSize;
     // A grip resize the window system drives is under way: the sizes it reports are the user's.
     bool systemResizing = false;
+    int stripAsked = 0; // times in a row the strip was asked for again (KeepStrip)
     // X: the saved place the panel was asked to start at, while the window manager has not put
     // it there (sway centres a new window). It is saved in place of the manager's choice until
     // the panel is moved.

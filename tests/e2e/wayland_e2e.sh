@@ -12,6 +12,9 @@
 #            fold and unfold, the pin that is not offered, and "X" keeping the saved place.
 #   sway     a headless sway (as an unprivileged user: sway refuses root) that tiles the
 #            panel over its output: that size is not saved over the user's.
+#   sway-floating  sway native with the README's rule, taking a pointer: a tap on the caption
+#            leaves no move running, a double-click folds, and the strip stays a strip when
+#            the focus goes to another window.
 #   sway-xwayland  sway's XWayland, the program choosing X by itself, the panel floating by a
 #            sway rule: a drag of the caption moves it (sway does the moving), and the place
 #            saved is the one sway reports; the saved place sway did not use is not lost.
@@ -373,7 +376,7 @@ xwayland)
     exited "$weston_process" && fail "weston ended"
     end_program "$pid"
     ;;
-sway | sway-xwayland)
+sway | sway-floating | sway-xwayland)
     require_tools sway swaymsg jq
     # Sway will not run as root: it and the program run as nobody then, in folders it owns.
     as_user=()
@@ -386,6 +389,9 @@ sway | sway-xwayland)
     fi
     if [ "$case" = sway ]; then
         echo 'xwayland disable' >"$work/sway.config"
+    elif [ "$case" = sway-floating ]; then
+        printf '%s\n' 'xwayland disable' 'for_window [app_id="wendaly"] floating enable, sticky enable' \
+            'floating_minimum_size 75 x 22' >"$work/sway.config"
     else
         require_tools Xwayland
         # What the README tells users who want the panel floating.
@@ -396,7 +402,7 @@ sway | sway-xwayland)
     # Headless, or for the drag a window on our X server, whose pointer is then sway's (a
     # headless sway has no pointer to press with). Its output starts at the top-left corner.
     backend=headless
-    if [ "$case" = sway-xwayland ]; then
+    if [ "$case" != sway ]; then
         backend=x11
         xdotool mousemove 1279 799
     fi
@@ -440,6 +446,49 @@ sway | sway-xwayland)
         expect_ini 'width=320' 'height=360'
         end_program "$pid"
         expect_ini 'left=100' 'top=100' 'width=320' 'height=360'
+    elif [ "$case" = sway-floating ]; then
+        sway_start -u DISPLAY
+        pid=$started
+        floating() { swaymsg_ -t get_tree | jq -e --argjson pid "$pid" '.. | objects | select(.pid? == $pid) | select(.type == "floating_con")' >/dev/null; }
+        wait_until 15 floating || fail "the panel does not float under sway: $(swaymsg_ -t get_tree)"
+        sleep 1
+        IFS=', x' read -r sx sy sw sh <<<"$(sway_window "$pid")"
+        # A tap on the caption (press and release 40 ms apart): no move is left running, so
+        # the panel stays where it is while the pointer goes on with no button held.
+        xdotool mousemove $((sx + 59)) $((sy + 10))
+        sleep 0.3
+        xdotool mousemove $((sx + 60)) $((sy + 10))
+        sleep 0.3
+        xdotool mousedown 1
+        sleep 0.04
+        xdotool mouseup 1
+        for step in 1 2 3 4; do
+            sleep 0.1
+            xdotool mousemove_relative -- 20 15
+        done
+        sleep 0.5
+        [ "$(sway_window "$pid")" = "$sx,$sy,${sw}x$sh" ] ||
+            fail "after a tap the panel followed the pointer: $(sway_window "$pid"), was $sx,$sy"
+        # A fast double-click on the caption folds it.
+        xdotool mousemove $((sx + 80)) $((sy + 10))
+        sleep 0.3
+        xdotool mousemove $((sx + 81)) $((sy + 10)) click --repeat 2 --delay 60 1
+        wait_until 5 eval '[ "$(sway_window "$pid" | cut -d, -f3)" = 200x22 ]' ||
+            fail "a double-click did not fold the panel: $(sway_window "$pid")"
+        wait_until 5 grep -qxF 'IsMini=1' "$ini" || fail "the fold was not saved"
+        # The focus goes to another window: the strip stays a strip.
+        "${as_user[@]}" env WAYLAND_DISPLAY="$wayland_socket" weston-flower >>"$work/other.log" 2>&1 &
+        other=$!
+        other_focused() {
+            swaymsg_ -t get_tree | jq -e --argjson pid "$other" '.. | objects | select(.pid? == $pid) | select(.focused)' >/dev/null
+        }
+        wait_until 10 other_focused || fail "the other window did not take the focus"
+        sleep 1
+        [ "$(sway_window "$pid" | cut -d, -f3)" = 200x22 ] ||
+            fail "the strip did not stay a strip when the focus moved: $(sway_window "$pid")"
+        kill "$other"
+        end_program "$pid"
+        expect_ini 'IsMini=1'
     else
         # Started as sway starts a program: with its X display and its socket.
         swaymsg_ exec "echo \$DISPLAY >$work/sway-display" >/dev/null
