@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "DDayWnd.h"
+#include "WindowManager.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -21,6 +22,9 @@ constexpr int CAPTION_DRAG_MIN = 20;
 constexpr int OUTSIDE_MOVE_SAVE_MS = 1000;
 // How long a desktop may take to activate the panel before it is marked urgent instead.
 constexpr int ACTIVATION_WAIT_MS = 500;
+// How long after a size change of its own the panel is put back where it was, should the
+// window manager move it (sway centres a window that changed its size).
+constexpr int KEEP_PLACE_MS = 2000;
 // How often in a row a folded panel given another size asks for its strip again.
 constexpr int STRIP_ASK_LIMIT = 3;
 
@@ -43,6 +47,9 @@ CPanelWindow::CPanelWindow(CDDayWnd& panel, CPlanKeeper& keeper)
     panel.setMinimumSize(CDDayWnd::MINI_SIZE);
     panel.setGeometry(CDDayWnd::FIRST_RUN_RECT);
 
+    keepPlaceEnd.setSingleShot(true);
+    keepPlaceEnd.setInterval(KEEP_PLACE_MS);
+    connect(&keepPlaceEnd, &QTimer::timeout, this, [this] { keepPlace.reset(); });
     outsideMoveSave.setSingleShot(true);
     outsideMoveSave.setInterval(OUTSIDE_MOVE_SAVE_MS);
     connect(&outsideMoveSave, &QTimer::timeout, this, [this] { SaveSettings(); });
@@ -118,6 +125,12 @@ void CPanelWindow::SaveSettings(SaveWhen when)
         placement = QRect(keptPosition, settings.isMini ? CDDayWnd::MINI_SIZE : keptSize);
     else if (startPlace)
         placement.moveTopLeft(*startPlace);
+    else if (keepPlace)
+        placement.moveTopLeft(*keepPlace);
+    // Where the window manager does the moving, it may also impose a size (a tiling layout):
+    // the size saved is the one the user chose.
+    if (windowControl.placesWindows && !OwnMovesObeyed())
+        placement.setSize(settings.isMini ? CDDayWnd::MINI_SIZE : keptSize);
     // Folded, the size it unfolds to is kept too: the strip's own is the Windows version's.
     keeper.SaveSettings(placement, settings.isMini ? savedPlacement.size() : QSize(0, 0), when);
 }
@@ -129,12 +142,14 @@ void CPanelWindow::ToggleMini()
     if (settings.isMini) {
         // The panel's own rectangle, not the one grown for an open editor.
         savedPlacement = Placement();
-        if (!windowControl.placesWindows)
+        if (!windowControl.placesWindows || !OwnMovesObeyed())
             savedPlacement.setSize(keptSize);
         grownFrom.reset();
         UpdateMinimumSize();
+        KeepPlaceThroughResize(savedPlacement.topLeft());
         panel.setGeometry(QRect(savedPlacement.topLeft(), CDDayWnd::MINI_SIZE));
     } else {
+        KeepPlaceThroughResize(panel.pos());
         panel.resize(savedPlacement.height() > CDDayWnd::CAPTION_HEIGHT ? savedPlacement.size()
                                                                         : CDDayWnd::EXPANDED_SIZE);
         FitForm();
@@ -183,6 +198,7 @@ void CPanelWindow::FitForm()
             }
             if (!grownFrom)
                 grownFrom = Placement();
+            KeepPlaceThroughResize(fitted.topLeft());
             panel.setGeometry(fitted);
             grownAt = fitted.topLeft();
         }
@@ -200,8 +216,10 @@ void CPanelWindow::RestoreAfterForm()
     const bool wasGrown = grownFrom.has_value();
     grownFrom.reset();
     UpdateMinimumSize();
-    if (wasGrown && !settings.isMini)
+    if (wasGrown && !settings.isMini) {
+        KeepPlaceThroughResize(own.topLeft());
         panel.setGeometry(own);
+    }
 }
 
 void CPanelWindow::UpdateMinimumSize()
@@ -258,6 +276,7 @@ void CPanelWindow::StartDrag(const QPoint& point, const QPoint& globalPoint)
         grownFrom.reset();
     // Wherever the panel lands from here is the user's choice, read back as it comes.
     startPlace.reset();
+    keepPlace.reset();
     systemResizing = false;
     // The grip is handed over at the press where the window system takes it. A caption drag
     // is handed over only where the program's own moves are not obeyed, and only once the
@@ -371,11 +390,22 @@ void CPanelWindow::OnGeometryEvent(const QEvent& event)
             && (panel.pos() == *startPlace
                 || (exposedFor.isValid() && exposedFor.elapsed() >= OUTSIDE_MOVE_SAVE_MS)))
             startPlace.reset();
+        if (event.type() == QEvent::Move && keepPlace && panel.pos() != *keepPlace)
+            CWindowManager::MoveBySway(*keepPlace);
         OnOutsideGeometryChange();
     } else if (event.type() == QEvent::Move && startPlace && panel.pos() != *startPlace) {
         // Moved by the program itself (a fold, the editor's room): a new place of its own.
         startPlace.reset();
     }
+}
+
+void CPanelWindow::KeepPlaceThroughResize(const QPoint& at)
+{
+    // Only where the window manager does the moving: elsewhere the panel's own geometry holds.
+    if (!windowControl.placesWindows || OwnMovesObeyed())
+        return;
+    keepPlace = at;
+    keepPlaceEnd.start();
 }
 
 void CPanelWindow::KeepStrip()

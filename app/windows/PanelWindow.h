@@ -102,6 +102,9 @@ private:
     // A move or resize the panel did not make itself (the window manager's): saved once it
     // has settled.
     void OnOutsideGeometryChange();
+    // A size change of the panel's own is about to happen where the window manager does the
+    // moving: should it move the panel for it, the panel is put back at `at` (and saved there).
+    void KeepPlaceThroughResize(const QPoint& at);
     // Folded, the panel stays the strip whatever size the window system hands it.
     void KeepStrip();
     void SetTopmost(bool on);
@@ -124,6 +127,9 @@ private:
     // it there (sway centres a new window). It is saved in place of the manager's choice until
     // the panel is moved.
     std::optional<QPoint> startPlace;
+    // Where the panel is kept through a size change of its own, for a while (KEEP_PLACE_MS).
+    std::optional<QPoint> keepPlace;
+    QTimer keepPlaceEnd;
     QElapsedTimer exposedFor; // since the window system first showed the panel
     QRect savedPlacement; // the expanded rectangle captured at the last collapse
     QPoint dragAnchor;    // global position of the press that started the drag

@@ -17,7 +17,8 @@
 #            the focus goes to another window.
 #   sway-xwayland  sway's XWayland, the program choosing X by itself, the panel floating by a
 #            sway rule: a drag of the caption moves it (sway does the moving), and the place
-#            saved is the one sway reports; the saved place sway did not use is not lost.
+#            saved is the one sway reports; the saved place sway did not use is not lost; a
+#            fold and the editor keep the panel where it was; a tiled size is not saved.
 #   xwayland weston with its own XWayland, the program choosing by itself (X): the panel comes
 #            up without the pointer moving, takes typed keys, and a message box opened from
 #            the editor shows above it, the compositor still running.
@@ -529,11 +530,31 @@ sway | sway-floating | sway-xwayland)
         wait_until 5 grep -qxF 'IsMini=1' "$ini" || fail "the panel did not fold on sway's XWayland"
         wait_until 5 eval '[ "$(sway_window "$pid" | cut -d, -f3)" = 200x22 ]' ||
             fail "the folded panel is $(sway_window "$pid") on sway's XWayland"
-        # Sway puts a window that changed its size where it likes: the place saved is where
-        # sway has the strip.
-        IFS=', x' read -r fx fy _ <<<"$(sway_window "$pid")"
+        # Sway centres a window that changed its size: the panel is put back where it was,
+        # folded, unfolded, grown for the editor and back, and that place is the one saved.
+        sway_at() {
+            [ "$(sway_window "$pid")" = "$mx,$my,$1" ]
+        }
+        wait_until 5 sway_at 200x22 || fail "the fold moved the panel from $mx,$my: $(sway_window "$pid")"
+        expect_ini "left=$mx" "top=$my" 'IsMini=1' 'width=200' 'height=22'
+        xdotool mousemove $((mx + 40)) $((my + 10)) click --repeat 2 --delay 80 1
+        wait_until 5 sway_at 320x360 || fail "the unfold moved the panel from $mx,$my: $(sway_window "$pid")"
+        xdotool mousemove $((mx + 320 - 115)) $((my + 11)) click 1
+        wait_until 5 eval '[ "$(sway_window "$pid" | cut -d, -f1,2)" = "$mx,$my" ] && ! sway_at 320x360' ||
+            fail "the editor did not open where the panel was: $(sway_window "$pid")"
+        sleep 1
+        [ "$(sway_window "$pid" | cut -d, -f1,2)" = "$mx,$my" ] || fail "the editor moved the panel: $(sway_window "$pid")"
+        IFS=', x' read -r _ _ gw _ <<<"$(sway_window "$pid")"
+        xdotool mousemove $((mx + gw - 15)) $((my + 11)) click 1
+        wait_until 5 sway_at 320x360 || fail "closing the editor moved the panel from $mx,$my: $(sway_window "$pid")"
+        wait_until 5 grep -qxF 'IsMini=0' "$ini" || fail "the unfold was not saved"
+        expect_ini "left=$mx" "top=$my" 'width=320' 'height=360'
+        # Tiled by the user: that size is sway's, not the panel's own.
+        swaymsg_ "[pid=$pid] floating disable" >/dev/null
+        wait_until 5 eval '! floating' || fail "sway did not tile the panel"
+        sleep $((2 * SLOWDOWN))
         end_program "$pid"
-        expect_ini "left=$fx" "top=$fy" 'IsMini=1' 'width=200' 'height=22'
+        expect_ini 'width=320' 'height=360' 'IsMini=0'
     fi
     ;;
 *)
