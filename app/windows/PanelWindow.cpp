@@ -25,10 +25,23 @@ constexpr int ACTIVATION_WAIT_MS = 500;
 // How long after a size change of its own the panel is put back where it was, should the
 // window manager move it (sway centres a window that changed its size).
 constexpr int KEEP_PLACE_MS = 2000;
+// How long a window manager is given to carry out a move of the panel's own before the
+// place is read back.
+constexpr int MOVE_CHECK_MS = 300;
 // How often in a row a folded panel given another size asks for its strip again.
 constexpr int STRIP_ASK_LIMIT = 3;
 
 } // namespace
+
+CPlatform::WindowControl CPanelWindow::ControlOfDesktop(const CWindowManager::Support& support)
+{
+    CPlatform::WindowControl control = CPlatform::Current();
+    // An X window manager says what it does: one that does not list the "above" state keeps
+    // no window on top (weston's, sway's), whatever the desktop is called.
+    if (support.listed && !support.above)
+        control.keepsOnTop = false;
+    return control;
+}
 
 Qt::WindowFlags CPanelWindow::Flags()
 {
@@ -50,6 +63,9 @@ CPanelWindow::CPanelWindow(CDDayWnd& panel, CPlanKeeper& keeper)
     keepPlaceEnd.setSingleShot(true);
     keepPlaceEnd.setInterval(KEEP_PLACE_MS);
     connect(&keepPlaceEnd, &QTimer::timeout, this, [this] { keepPlace.reset(); });
+    moveCheck.setSingleShot(true);
+    moveCheck.setInterval(MOVE_CHECK_MS);
+    connect(&moveCheck, &QTimer::timeout, this, &CPanelWindow::CheckOwnMove);
     outsideMoveSave.setSingleShot(true);
     outsideMoveSave.setInterval(OUTSIDE_MOVE_SAVE_MS);
     connect(&outsideMoveSave, &QTimer::timeout, this, [this] { SaveSettings(); });
@@ -261,6 +277,10 @@ void CPanelWindow::BringForward()
     // _NET_ACTIVE_WINDOW on X, xdg-activation on Wayland (with the launcher's token where
     // one came). A desktop that refuses (no token, focus stealing prevention) is at least
     // asked to mark the panel as wanting attention.
+    if (support.listed && !support.activeWindow) {
+        QApplication::alert(&panel);
+        return;
+    }
     panel.activateWindow();
     QTimer::singleShot(ACTIVATION_WAIT_MS, this, [this] {
         if (!panel.isActiveWindow())
@@ -361,10 +381,18 @@ void CPanelWindow::EndDrag()
     if (!dragging)
         return;
     dragging = false;
+    const bool moved = mouseMode == MouseMove && panel.pos() != dragStartRect.topLeft();
     if (mouseMode == MouseResize)
         keptSize = panel.size();
     mouseMode = MouseIdle;
     UpdateCursor();
+    if (moved && windowControl.placesWindows
+        && CWindowManager::RootPosition(panel.windowHandle())) {
+        // What is saved is where the window system has the panel, once it has had time to
+        // carry the move out: a move it did not make is never saved.
+        moveCheck.start();
+        return;
+    }
     // The place is written when the user lets go, so a logout or a kill keeps it.
     if (panel.geometry() != dragStartRect)
         SaveSettings();
@@ -397,6 +425,20 @@ void CPanelWindow::OnGeometryEvent(const QEvent& event)
         // Moved by the program itself (a fold, the editor's room): a new place of its own.
         startPlace.reset();
     }
+}
+
+void CPanelWindow::CheckOwnMove()
+{
+    const std::optional<QPoint> real = CWindowManager::RootPosition(panel.windowHandle());
+    if (real && *real != panel.geometry().topLeft()) {
+        // Not where it was asked to go. A manager that did not move it at all takes the
+        // caption drag itself from now on, where it can (weston's X window manager).
+        if (*real == dragStartRect.topLeft() && support.moveResize)
+            ownMovesObeyed = false;
+        // The panel's idea of its place is the window system's again.
+        panel.setGeometry(QRect(*real, panel.size()));
+    }
+    SaveSettings();
 }
 
 void CPanelWindow::KeepPlaceThroughResize(const QPoint& at)

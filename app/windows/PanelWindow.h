@@ -4,6 +4,7 @@
 
 #include "PlanKeeper.h"
 #include "Platform.h"
+#include "WindowManager.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -102,6 +103,9 @@ private:
     // A move or resize the panel did not make itself (the window manager's): saved once it
     // has settled.
     void OnOutsideGeometryChange();
+    // After a drag the panel made itself: reads its place back from the window system.
+    void CheckOwnMove();
+    static CPlatform::WindowControl ControlOfDesktop(const CWindowManager::Support& support);
     // A size change of the panel's own is about to happen where the window manager does the
     // moving: should it move the panel for it, the panel is put back at `at` (and saved there).
     void KeepPlaceThroughResize(const QPoint& at);
@@ -113,7 +117,8 @@ private:
     CDDayWnd& panel;
     CPlanKeeper& keeper;
     AppSettings& settings;
-    const CPlatform::WindowControl windowControl = CPlatform::Current();
+    const CWindowManager::Support support = CWindowManager::Read();
+    const CPlatform::WindowControl windowControl = ControlOfDesktop(support);
     bool ownMovesObeyed = windowControl.ownMovesObeyed;
     // Where the panel is saved to be when its position cannot be read back: the saved place.
     QPoint keptPosition;
@@ -130,6 +135,7 @@ private:
     // Where the panel is kept through a size change of its own, for a while (KEEP_PLACE_MS).
     std::optional<QPoint> keepPlace;
     QTimer keepPlaceEnd;
+    QTimer moveCheck; // single shot: CheckOwnMove()
     QElapsedTimer exposedFor; // since the window system first showed the panel
     QRect savedPlacement; // the expanded rectangle captured at the last collapse
     QPoint dragAnchor;    // global position of the press that started the drag

@@ -21,7 +21,8 @@
 #            fold and the editor keep the panel where it was; a tiled size is not saved.
 #   xwayland weston with its own XWayland, the program choosing by itself (X): the panel comes
 #            up without the pointer moving, takes typed keys, and a message box opened from
-#            the editor shows above it, the compositor still running.
+#            the editor shows above it, the compositor still running; a drag of the caption
+#            moves the panel; a double-click folds; the pin is not offered.
 # Usage: wayland_e2e.sh <wendaly binary> <lunartosolar.txt> <case>
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -375,7 +376,48 @@ xwayland)
     xdotool key Return
     wait_until 5 eval '! has_x_views 2' || fail "the message box did not close with Enter"
     exited "$weston_process" && fail "weston ended"
+    IFS=', x' read -r _ _ gw _ <<<"$(x_views | head -n1)"
+    click_at $((px + gw - 15)) $((py + 11)) # closes the editor, grown for its form
+    wait_until 5 eval '[ "$(x_views | head -n1)" = "$px,$py,300x340" ]' || fail "the editor did not close: $(x_views)"
+
+    # A drag of the caption moves the panel (weston does the moving when asked), on weston's
+    # screen as on XWayland's.
+    x_place() {
+        DISPLAY=$xwayland_display xdotool search --onlyvisible --class Wendaly getwindowgeometry --shell 2>/dev/null |
+            awk -F= '$1 == "X" { x = $2 } $1 == "Y" { print x "," $2; exit }'
+    }
+    IFS=, read -r xx xy <<<"$(x_place)"
+    for attempt in first second; do
+        IFS=', x' read -r px py pw ph <<<"$(x_views | head -n1)"
+        xdotool mousemove $((px + 59)) $((py + 10))
+        sleep 0.3
+        xdotool mousemove $((px + 60)) $((py + 10)) mousedown 1
+        for step in 1 2 3 4 5; do
+            sleep 0.1
+            xdotool mousemove_relative -- 10 6
+        done
+        sleep 0.3
+        xdotool mouseup 1
+        sleep 1
+        [ "$(x_views | head -n1 | cut -d, -f1,2)" != "$px,$py" ] && break
+    done
+    wait_until 5 eval '[ "$(x_views | head -n1 | cut -d, -f1,2)" != "$px,$py" ]' ||
+        fail "a drag of the caption did not move the panel on weston's XWayland: $(x_views)"
+    IFS=', x' read -r dx dy _ <<<"$(x_views | head -n1)"
+    IFS=, read -r nx ny <<<"$(x_place)"
+    [ $((nx - xx)),$((ny - xy)) = $((dx - px)),$((dy - py)) ] ||
+        fail "XWayland has the panel at $nx,$ny (was $xx,$xy), weston at $dx,$dy (was $px,$py)"
+    # Weston keeps no X window on top: the pin is not offered (a click leaves IsTop as saved).
+    click_at $((dx + 260)) $((dy + 11))
+    sleep 0.5
+    # A double-click on the caption folds the panel.
+    xdotool mousemove $((dx + 40)) $((dy + 10)) click --repeat 2 --delay 80 1
+    wait_until 5 eval '[ "$(x_views | head -n1 | cut -d, -f3)" = 200x22 ]' ||
+        fail "a double-click did not fold the panel on weston's XWayland: $(x_views)"
+    xdotool mousemove $((dx + 40)) $((dy + 10)) click --repeat 2 --delay 80 1
+    wait_until 5 eval '[ "$(x_views | head -n1 | cut -d, -f3)" = 300x340 ]' || fail "the panel did not unfold"
     end_program "$pid"
+    expect_ini 'IsTop=1' 'IsMini=0'
     ;;
 sway | sway-floating | sway-xwayland)
     require_tools sway swaymsg jq
