@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "DDayWnd.h"
+#include "WindowManager.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -21,8 +22,26 @@ constexpr int CAPTION_DRAG_MIN = 20;
 constexpr int OUTSIDE_MOVE_SAVE_MS = 1000;
 // How long a desktop may take to activate the panel before it is marked urgent instead.
 constexpr int ACTIVATION_WAIT_MS = 500;
+// How long after a size change of its own the panel is put back where it was, should the
+// window manager move it (sway centres a window that changed its size).
+constexpr int KEEP_PLACE_MS = 2000;
+// How long a window manager is given to carry out a move of the panel's own before the
+// place is read back.
+constexpr int MOVE_CHECK_MS = 300;
+// How often in a row a folded panel given another size asks for its strip again.
+constexpr int STRIP_ASK_LIMIT = 3;
 
 } // namespace
+
+CPlatform::WindowControl CPanelWindow::ControlOfDesktop(const CWindowManager::Support& support)
+{
+    CPlatform::WindowControl control = CPlatform::Current();
+    // An X window manager says what it does: one that does not list the "above" state keeps
+    // no window on top (weston's, sway's), whatever the desktop is called.
+    if (support.listed && !support.above)
+        control.keepsOnTop = false;
+    return control;
+}
 
 Qt::WindowFlags CPanelWindow::Flags()
 {
@@ -41,6 +60,12 @@ CPanelWindow::CPanelWindow(CDDayWnd& panel, CPlanKeeper& keeper)
     panel.setMinimumSize(CDDayWnd::MINI_SIZE);
     panel.setGeometry(CDDayWnd::FIRST_RUN_RECT);
 
+    keepPlaceEnd.setSingleShot(true);
+    keepPlaceEnd.setInterval(KEEP_PLACE_MS);
+    connect(&keepPlaceEnd, &QTimer::timeout, this, [this] { keepPlace.reset(); });
+    moveCheck.setSingleShot(true);
+    moveCheck.setInterval(MOVE_CHECK_MS);
+    connect(&moveCheck, &QTimer::timeout, this, &CPanelWindow::CheckOwnMove);
     outsideMoveSave.setSingleShot(true);
     outsideMoveSave.setInterval(OUTSIDE_MOVE_SAVE_MS);
     connect(&outsideMoveSave, &QTimer::timeout, this, [this] { SaveSettings(); });
@@ -116,6 +141,12 @@ void CPanelWindow::SaveSettings(SaveWhen when)
         placement = QRect(keptPosition, settings.isMini ? CDDayWnd::MINI_SIZE : keptSize);
     else if (startPlace)
         placement.moveTopLeft(*startPlace);
+    else if (keepPlace)
+        placement.moveTopLeft(*keepPlace);
+    // Where the window manager does the moving, it may also impose a size (a tiling layout):
+    // the size saved is the one the user chose.
+    if (windowControl.placesWindows && !OwnMovesObeyed())
+        placement.setSize(settings.isMini ? CDDayWnd::MINI_SIZE : keptSize);
     // Folded, the size it unfolds to is kept too: the strip's own is the Windows version's.
     keeper.SaveSettings(placement, settings.isMini ? savedPlacement.size() : QSize(0, 0), when);
 }
@@ -123,15 +154,18 @@ void CPanelWindow::SaveSettings(SaveWhen when)
 void CPanelWindow::ToggleMini()
 {
     settings.isMini = !settings.isMini;
+    stripAsked = 0;
     if (settings.isMini) {
         // The panel's own rectangle, not the one grown for an open editor.
         savedPlacement = Placement();
-        if (!windowControl.placesWindows)
+        if (!windowControl.placesWindows || !OwnMovesObeyed())
             savedPlacement.setSize(keptSize);
         grownFrom.reset();
         UpdateMinimumSize();
+        KeepPlaceThroughResize(savedPlacement.topLeft());
         panel.setGeometry(QRect(savedPlacement.topLeft(), CDDayWnd::MINI_SIZE));
     } else {
+        KeepPlaceThroughResize(panel.pos());
         panel.resize(savedPlacement.height() > CDDayWnd::CAPTION_HEIGHT ? savedPlacement.size()
                                                                         : CDDayWnd::EXPANDED_SIZE);
         FitForm();
@@ -180,6 +214,7 @@ void CPanelWindow::FitForm()
             }
             if (!grownFrom)
                 grownFrom = Placement();
+            KeepPlaceThroughResize(fitted.topLeft());
             panel.setGeometry(fitted);
             grownAt = fitted.topLeft();
         }
@@ -197,8 +232,10 @@ void CPanelWindow::RestoreAfterForm()
     const bool wasGrown = grownFrom.has_value();
     grownFrom.reset();
     UpdateMinimumSize();
-    if (wasGrown && !settings.isMini)
+    if (wasGrown && !settings.isMini) {
+        KeepPlaceThroughResize(own.topLeft());
         panel.setGeometry(own);
+    }
 }
 
 void CPanelWindow::UpdateMinimumSize()
@@ -240,6 +277,10 @@ void CPanelWindow::BringForward()
     // _NET_ACTIVE_WINDOW on X, xdg-activation on Wayland (with the launcher's token where
     // one came). A desktop that refuses (no token, focus stealing prevention) is at least
     // asked to mark the panel as wanting attention.
+    if (support.listed && !support.activeWindow) {
+        QApplication::alert(&panel);
+        return;
+    }
     panel.activateWindow();
     QTimer::singleShot(ACTIVATION_WAIT_MS, this, [this] {
         if (!panel.isActiveWindow())
@@ -255,16 +296,19 @@ void CPanelWindow::StartDrag(const QPoint& point, const QPoint& globalPoint)
         grownFrom.reset();
     // Wherever the panel lands from here is the user's choice, read back as it comes.
     startPlace.reset();
+    keepPlace.reset();
     systemResizing = false;
-    // The grip is always handed over where the window system takes it, a caption drag only
-    // where the program's own moves are not obeyed. An X window manager that took the
-    // pointer at the press would take the second click of a double-click (the fold) too: on
-    // sway's XWayland the drag is handed over once the pointer has gone a little way.
-    if ((resize || !windowControl.placesWindows) && StartSystemDrag(resize)) {
+    // The grip is handed over at the press where the window system takes it. A caption drag
+    // is handed over only where the program's own moves are not obeyed, and only once the
+    // pointer has gone the drag distance with the button still held: a compositor that took
+    // the pointer at the press would take the second click of a double-click (the fold) too,
+    // and a release that came before it started its move (a quick tap) would leave it
+    // moving the panel with no button held.
+    if (resize && StartSystemDrag(resize)) {
         UpdateCursor();
         return;
     }
-    systemMovePending = !resize && !windowControl.ownMovesObeyed;
+    systemMovePending = !resize && !OwnMovesObeyed();
     dragAnchor = globalPoint;
     dragStartRect = panel.geometry();
     dragging = true;
@@ -299,7 +343,8 @@ void CPanelWindow::OnPointerMove(const QMouseEvent& event)
         // frame the window manager may report), so the grip stays under the pointer after
         // the size stopped at its minimum and a frame margin never shifts the panel.
         const QPoint delta = event.globalPosition().toPoint() - dragAnchor;
-        if (systemMovePending && delta.manhattanLength() >= QApplication::startDragDistance()) {
+        if (systemMovePending && event.buttons().testFlag(Qt::LeftButton)
+            && delta.manhattanLength() >= QApplication::startDragDistance()) {
             systemMovePending = false;
             if (StartSystemDrag(false)) {
                 UpdateCursor();
@@ -307,7 +352,10 @@ void CPanelWindow::OnPointerMove(const QMouseEvent& event)
             }
         }
         if (mouseMode == MouseMove) {
-            panel.setGeometry(dragStartRect.translated(delta));
+            // Waiting for the drag distance where the window system does the moving: the
+            // panel stays where it is until then.
+            if (!systemMovePending)
+                panel.setGeometry(dragStartRect.translated(delta));
         } else if (mouseMode == MouseResize) {
             const QSize size = (dragStartRect.size() + QSize(delta.x(), delta.y()))
                                    .expandedTo(panel.minimumSize());
@@ -333,10 +381,18 @@ void CPanelWindow::EndDrag()
     if (!dragging)
         return;
     dragging = false;
+    const bool moved = mouseMode == MouseMove && panel.pos() != dragStartRect.topLeft();
     if (mouseMode == MouseResize)
         keptSize = panel.size();
     mouseMode = MouseIdle;
     UpdateCursor();
+    if (moved && windowControl.placesWindows
+        && CWindowManager::RootPosition(panel.windowHandle())) {
+        // What is saved is where the window system has the panel, once it has had time to
+        // carry the move out: a move it did not make is never saved.
+        moveCheck.start();
+        return;
+    }
     // The place is written when the user lets go, so a logout or a kill keeps it.
     if (panel.geometry() != dragStartRect)
         SaveSettings();
@@ -351,6 +407,8 @@ void CPanelWindow::OnGeometryEvent(const QEvent& event)
 {
     // The window system's own moves and resizes (a window manager's keyboard move, a
     // screen that changed) are ours to keep as well.
+    if (event.type() == QEvent::Resize)
+        KeepStrip();
     if (event.spontaneous()) {
         if (event.type() == QEvent::Resize && systemResizing && !settings.isMini)
             keptSize = panel.size();
@@ -360,11 +418,54 @@ void CPanelWindow::OnGeometryEvent(const QEvent& event)
             && (panel.pos() == *startPlace
                 || (exposedFor.isValid() && exposedFor.elapsed() >= OUTSIDE_MOVE_SAVE_MS)))
             startPlace.reset();
+        if (event.type() == QEvent::Move && keepPlace && panel.pos() != *keepPlace)
+            CWindowManager::MoveBySway(*keepPlace);
         OnOutsideGeometryChange();
     } else if (event.type() == QEvent::Move && startPlace && panel.pos() != *startPlace) {
         // Moved by the program itself (a fold, the editor's room): a new place of its own.
         startPlace.reset();
     }
+}
+
+void CPanelWindow::CheckOwnMove()
+{
+    const std::optional<QPoint> real = CWindowManager::RootPosition(panel.windowHandle());
+    if (real && *real != panel.geometry().topLeft()) {
+        // Not where it was asked to go. A manager that did not move it at all takes the
+        // caption drag itself from now on, where it can (weston's X window manager).
+        if (*real == dragStartRect.topLeft() && support.moveResize)
+            ownMovesObeyed = false;
+        // The panel's idea of its place is the window system's again.
+        panel.setGeometry(QRect(*real, panel.size()));
+    }
+    SaveSettings();
+}
+
+void CPanelWindow::KeepPlaceThroughResize(const QPoint& at)
+{
+    // Only where the window manager does the moving: elsewhere the panel's own geometry holds.
+    if (!windowControl.placesWindows || OwnMovesObeyed())
+        return;
+    keepPlace = at;
+    keepPlaceEnd.start();
+}
+
+void CPanelWindow::KeepStrip()
+{
+    // A compositor may hand a folded panel the size it had before (sway does when the focus
+    // moves): it is asked for the strip again. One that keeps refusing (a tiling layout) is
+    // asked only a few times, until a strip is seen again or the panel folds anew.
+    if (!settings.isMini || panel.size() == CDDayWnd::MINI_SIZE || FormOpen()) {
+        stripAsked = 0;
+        return;
+    }
+    if (stripAsked >= STRIP_ASK_LIMIT)
+        return;
+    ++stripAsked;
+    QTimer::singleShot(0, this, [this] {
+        if (settings.isMini && !FormOpen() && panel.size() != CDDayWnd::MINI_SIZE)
+            panel.resize(CDDayWnd::MINI_SIZE);
+    });
 }
 
 void CPanelWindow::OnOutsideGeometryChange()

@@ -4,6 +4,7 @@
 
 #include "PlanKeeper.h"
 #include "Platform.h"
+#include "WindowManager.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -92,6 +93,9 @@ private:
     // its size takes (the compositor places the window); a layer-shell surface, where a
     // compositor offers one, would be anchored at the saved place here.
     void ApplySavedPlace(const QRect& rect);
+    // Whether the window system obeys the panel's own moves: as the platform says, until a
+    // move of its own is seen not to have happened.
+    bool OwnMovesObeyed() const { return ownMovesObeyed; }
     // Hands the drag in hand to the window system; false where it takes none (bare X).
     bool StartSystemDrag(bool resize);
     void UpdateMinimumSize();
@@ -99,13 +103,23 @@ private:
     // A move or resize the panel did not make itself (the window manager's): saved once it
     // has settled.
     void OnOutsideGeometryChange();
+    // After a drag the panel made itself: reads its place back from the window system.
+    void CheckOwnMove();
+    static CPlatform::WindowControl ControlOfDesktop(const CWindowManager::Support& support);
+    // A size change of the panel's own is about to happen where the window manager does the
+    // moving: should it move the panel for it, the panel is put back at `at` (and saved there).
+    void KeepPlaceThroughResize(const QPoint& at);
+    // Folded, the panel stays the strip whatever size the window system hands it.
+    void KeepStrip();
     void SetTopmost(bool on);
     void UpdateCursor();
 
     CDDayWnd& panel;
     CPlanKeeper& keeper;
     AppSettings& settings;
-    const CPlatform::WindowControl windowControl = CPlatform::Current();
+    const CWindowManager::Support support = CWindowManager::Read();
+    const CPlatform::WindowControl windowControl = ControlOfDesktop(support);
+    bool ownMovesObeyed = windowControl.ownMovesObeyed;
     // Where the panel is saved to be when its position cannot be read back: the saved place.
     QPoint keptPosition;
     // Wayland: the size the user chose (the saved one, a grip resize). A size the compositor
@@ -113,10 +127,15 @@ private:
     QSize keptSize;
     // A grip resize the window system drives is under way: the sizes it reports are the user's.
     bool systemResizing = false;
+    int stripAsked = 0; // times in a row the strip was asked for again (KeepStrip)
     // X: the saved place the panel was asked to start at, while the window manager has not put
     // it there (sway centres a new window). It is saved in place of the manager's choice until
     // the panel is moved.
     std::optional<QPoint> startPlace;
+    // Where the panel is kept through a size change of its own, for a while (KEEP_PLACE_MS).
+    std::optional<QPoint> keepPlace;
+    QTimer keepPlaceEnd;
+    QTimer moveCheck; // single shot: CheckOwnMove()
     QElapsedTimer exposedFor; // since the window system first showed the panel
     QRect savedPlacement; // the expanded rectangle captured at the last collapse
     QPoint dragAnchor;    // global position of the press that started the drag

@@ -12,12 +12,17 @@
 #            fold and unfold, the pin that is not offered, and "X" keeping the saved place.
 #   sway     a headless sway (as an unprivileged user: sway refuses root) that tiles the
 #            panel over its output: that size is not saved over the user's.
+#   sway-floating  sway native with the README's rule, taking a pointer: a tap on the caption
+#            leaves no move running, a double-click folds, and the strip stays a strip when
+#            the focus goes to another window.
 #   sway-xwayland  sway's XWayland, the program choosing X by itself, the panel floating by a
 #            sway rule: a drag of the caption moves it (sway does the moving), and the place
-#            saved is the one sway reports; the saved place sway did not use is not lost.
+#            saved is the one sway reports; the saved place sway did not use is not lost; a
+#            fold and the editor keep the panel where it was; a tiled size is not saved.
 #   xwayland weston with its own XWayland, the program choosing by itself (X): the panel comes
 #            up without the pointer moving, takes typed keys, and a message box opened from
-#            the editor shows above it, the compositor still running.
+#            the editor shows above it, the compositor still running; a drag of the caption
+#            moves the panel; a double-click folds; the pin is not offered.
 # Usage: wayland_e2e.sh <wendaly binary> <lunartosolar.txt> <case>
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -372,9 +377,50 @@ xwayland)
     xdotool key Return
     wait_until 5 eval '! has_x_views 2' || fail "the message box did not close with Enter"
     exited "$weston_process" && fail "weston ended"
+    IFS=', x' read -r _ _ gw _ <<<"$(x_views | head -n1)"
+    click_at $((px + gw - 15)) $((py + 11)) # closes the editor, grown for its form
+    wait_until 5 eval '[ "$(x_views | head -n1)" = "$px,$py,300x340" ]' || fail "the editor did not close: $(x_views)"
+
+    # A drag of the caption moves the panel (weston does the moving when asked), on weston's
+    # screen as on XWayland's.
+    x_place() {
+        DISPLAY=$xwayland_display xdotool search --onlyvisible --class Wendaly getwindowgeometry --shell 2>/dev/null |
+            awk -F= '$1 == "X" { x = $2 } $1 == "Y" { print x "," $2; exit }'
+    }
+    IFS=, read -r xx xy <<<"$(x_place)"
+    for attempt in first second; do
+        IFS=', x' read -r px py pw ph <<<"$(x_views | head -n1)"
+        xdotool mousemove $((px + 59)) $((py + 10))
+        sleep 0.3
+        xdotool mousemove $((px + 60)) $((py + 10)) mousedown 1
+        for step in 1 2 3 4 5; do
+            sleep 0.1
+            xdotool mousemove_relative -- 10 6
+        done
+        sleep 0.3
+        xdotool mouseup 1
+        sleep 1
+        [ "$(x_views | head -n1 | cut -d, -f1,2)" != "$px,$py" ] && break
+    done
+    wait_until 5 eval '[ "$(x_views | head -n1 | cut -d, -f1,2)" != "$px,$py" ]' ||
+        fail "a drag of the caption did not move the panel on weston's XWayland: $(x_views)"
+    IFS=', x' read -r dx dy _ <<<"$(x_views | head -n1)"
+    IFS=, read -r nx ny <<<"$(x_place)"
+    [ $((nx - xx)),$((ny - xy)) = $((dx - px)),$((dy - py)) ] ||
+        fail "XWayland has the panel at $nx,$ny (was $xx,$xy), weston at $dx,$dy (was $px,$py)"
+    # Weston keeps no X window on top: the pin is not offered (a click leaves IsTop as saved).
+    click_at $((dx + 260)) $((dy + 11))
+    sleep 0.5
+    # A double-click on the caption folds the panel.
+    xdotool mousemove $((dx + 40)) $((dy + 10)) click --repeat 2 --delay 80 1
+    wait_until 5 eval '[ "$(x_views | head -n1 | cut -d, -f3)" = 200x22 ]' ||
+        fail "a double-click did not fold the panel on weston's XWayland: $(x_views)"
+    xdotool mousemove $((dx + 40)) $((dy + 10)) click --repeat 2 --delay 80 1
+    wait_until 5 eval '[ "$(x_views | head -n1 | cut -d, -f3)" = 300x340 ]' || fail "the panel did not unfold"
     end_program "$pid"
+    expect_ini 'IsTop=1' 'IsMini=0'
     ;;
-sway | sway-xwayland)
+sway | sway-floating | sway-xwayland)
     require_tools sway swaymsg jq
     # Sway will not run as root: it and the program run as nobody then, in folders it owns.
     as_user=()
@@ -387,6 +433,9 @@ sway | sway-xwayland)
     fi
     if [ "$case" = sway ]; then
         echo 'xwayland disable' >"$work/sway.config"
+    elif [ "$case" = sway-floating ]; then
+        printf '%s\n' 'xwayland disable' 'for_window [app_id="wendaly"] floating enable, sticky enable' \
+            'floating_minimum_size 75 x 22' >"$work/sway.config"
     else
         require_tools Xwayland
         # What the README tells users who want the panel floating.
@@ -397,7 +446,7 @@ sway | sway-xwayland)
     # Headless, or for the drag a window on our X server, whose pointer is then sway's (a
     # headless sway has no pointer to press with). Its output starts at the top-left corner.
     backend=headless
-    if [ "$case" = sway-xwayland ]; then
+    if [ "$case" != sway ]; then
         backend=x11
         xdotool mousemove 1279 799
     fi
@@ -442,6 +491,49 @@ sway | sway-xwayland)
         expect_ini 'width=320' 'height=360'
         end_program "$pid"
         expect_ini 'left=100' 'top=100' 'width=320' 'height=360'
+    elif [ "$case" = sway-floating ]; then
+        sway_start -u DISPLAY
+        pid=$started
+        floating() { swaymsg_ -t get_tree | jq -e --argjson pid "$pid" '.. | objects | select(.pid? == $pid) | select(.type == "floating_con")' >/dev/null; }
+        wait_until 15 floating || fail "the panel does not float under sway: $(swaymsg_ -t get_tree)"
+        sleep 1
+        IFS=', x' read -r sx sy sw sh <<<"$(sway_window "$pid")"
+        # A tap on the caption (press and release 40 ms apart): no move is left running, so
+        # the panel stays where it is while the pointer goes on with no button held.
+        xdotool mousemove $((sx + 59)) $((sy + 10))
+        sleep 0.3
+        xdotool mousemove $((sx + 60)) $((sy + 10))
+        sleep 0.3
+        xdotool mousedown 1
+        sleep 0.04
+        xdotool mouseup 1
+        for step in 1 2 3 4; do
+            sleep 0.1
+            xdotool mousemove_relative -- 20 15
+        done
+        sleep 0.5
+        [ "$(sway_window "$pid")" = "$sx,$sy,${sw}x$sh" ] ||
+            fail "after a tap the panel followed the pointer: $(sway_window "$pid"), was $sx,$sy"
+        # A fast double-click on the caption folds it.
+        xdotool mousemove $((sx + 80)) $((sy + 10))
+        sleep 0.3
+        xdotool mousemove $((sx + 81)) $((sy + 10)) click --repeat 2 --delay 60 1
+        wait_until 5 eval '[ "$(sway_window "$pid" | cut -d, -f3)" = 200x22 ]' ||
+            fail "a double-click did not fold the panel: $(sway_window "$pid")"
+        wait_until 5 grep -qxF 'IsMini=1' "$ini" || fail "the fold was not saved"
+        # The focus goes to another window: the strip stays a strip.
+        "${as_user[@]}" env WAYLAND_DISPLAY="$wayland_socket" weston-flower >>"$work/other.log" 2>&1 &
+        other=$!
+        other_focused() {
+            swaymsg_ -t get_tree | jq -e --argjson pid "$other" '.. | objects | select(.pid? == $pid) | select(.focused)' >/dev/null
+        }
+        wait_until 10 other_focused || fail "the other window did not take the focus"
+        sleep 1
+        [ "$(sway_window "$pid" | cut -d, -f3)" = 200x22 ] ||
+            fail "the strip did not stay a strip when the focus moved: $(sway_window "$pid")"
+        kill "$other"
+        end_program "$pid"
+        expect_ini 'IsMini=1'
     else
         # Started as sway starts a program: with its X display and its socket.
         swaymsg_ exec "echo \$DISPLAY >$work/sway-display" >/dev/null
@@ -482,11 +574,31 @@ sway | sway-xwayland)
         wait_until 5 grep -qxF 'IsMini=1' "$ini" || fail "the panel did not fold on sway's XWayland"
         wait_until 5 eval '[ "$(sway_window "$pid" | cut -d, -f3)" = 200x22 ]' ||
             fail "the folded panel is $(sway_window "$pid") on sway's XWayland"
-        # Sway puts a window that changed its size where it likes: the place saved is where
-        # sway has the strip.
-        IFS=', x' read -r fx fy _ <<<"$(sway_window "$pid")"
+        # Sway centres a window that changed its size: the panel is put back where it was,
+        # folded, unfolded, grown for the editor and back, and that place is the one saved.
+        sway_at() {
+            [ "$(sway_window "$pid")" = "$mx,$my,$1" ]
+        }
+        wait_until 5 sway_at 200x22 || fail "the fold moved the panel from $mx,$my: $(sway_window "$pid")"
+        expect_ini "left=$mx" "top=$my" 'IsMini=1' 'width=200' 'height=22'
+        xdotool mousemove $((mx + 40)) $((my + 10)) click --repeat 2 --delay 80 1
+        wait_until 5 sway_at 320x360 || fail "the unfold moved the panel from $mx,$my: $(sway_window "$pid")"
+        xdotool mousemove $((mx + 320 - 115)) $((my + 11)) click 1
+        wait_until 5 eval '[ "$(sway_window "$pid" | cut -d, -f1,2)" = "$mx,$my" ] && ! sway_at 320x360' ||
+            fail "the editor did not open where the panel was: $(sway_window "$pid")"
+        sleep 1
+        [ "$(sway_window "$pid" | cut -d, -f1,2)" = "$mx,$my" ] || fail "the editor moved the panel: $(sway_window "$pid")"
+        IFS=', x' read -r _ _ gw _ <<<"$(sway_window "$pid")"
+        xdotool mousemove $((mx + gw - 15)) $((my + 11)) click 1
+        wait_until 5 sway_at 320x360 || fail "closing the editor moved the panel from $mx,$my: $(sway_window "$pid")"
+        wait_until 5 grep -qxF 'IsMini=0' "$ini" || fail "the unfold was not saved"
+        expect_ini "left=$mx" "top=$my" 'width=320' 'height=360'
+        # Tiled by the user: that size is sway's, not the panel's own.
+        swaymsg_ "[pid=$pid] floating disable" >/dev/null
+        wait_until 5 eval '! floating' || fail "sway did not tile the panel"
+        sleep $((2 * SLOWDOWN))
         end_program "$pid"
-        expect_ini "left=$fx" "top=$fy" 'IsMini=1' 'width=200' 'height=22'
+        expect_ini 'width=320' 'height=360' 'IsMini=0'
     fi
     ;;
 *)
