@@ -124,9 +124,16 @@ bool CPanelWindow::IsPlaceable(qint64 left, qint64 top, qint64 width, qint64 hei
 
 QRect CPanelWindow::Placement() const
 {
+    // Where the X server has the panel, not where Qt last heard it was: a window manager's
+    // report can be off by its frame (weston's), and a place saved from it drifts at each
+    // start.
+    // (Once the window is gone, as the program ends, by how far Qt's idea was off last.)
+    if (const std::optional<QPoint> real = CWindowManager::RootPosition(panel.windowHandle()))
+        realOffset = *real - panel.pos();
+    const QRect shown(panel.pos() + realOffset, panel.size());
     if (!grownFrom)
-        return panel.geometry();
-    return QRect(grownFrom->topLeft() + (panel.geometry().topLeft() - grownAt), grownFrom->size());
+        return shown;
+    return QRect(grownFrom->topLeft() + (shown.topLeft() - grownAt), grownFrom->size());
 }
 
 void CPanelWindow::SaveSettings(SaveWhen when)
@@ -165,7 +172,7 @@ void CPanelWindow::ToggleMini()
         KeepPlaceThroughResize(savedPlacement.topLeft());
         panel.setGeometry(QRect(savedPlacement.topLeft(), CDDayWnd::MINI_SIZE));
     } else {
-        KeepPlaceThroughResize(panel.pos());
+        KeepPlaceThroughResize(Placement().topLeft());
         panel.resize(savedPlacement.height() > CDDayWnd::CAPTION_HEIGHT ? savedPlacement.size()
                                                                         : CDDayWnd::EXPANDED_SIZE);
         FitForm();
@@ -214,7 +221,7 @@ void CPanelWindow::FitForm()
             }
             if (!grownFrom)
                 grownFrom = Placement();
-            KeepPlaceThroughResize(fitted.topLeft());
+            KeepPlaceThroughResize(fitted.topLeft() + realOffset);
             panel.setGeometry(fitted);
             grownAt = fitted.topLeft();
         }
@@ -309,6 +316,7 @@ void CPanelWindow::StartDrag(const QPoint& point, const QPoint& globalPoint)
         return;
     }
     systemMovePending = !resize && !OwnMovesObeyed();
+    ownMoveAsked.invalidate();
     dragAnchor = globalPoint;
     dragStartRect = panel.geometry();
     dragging = true;
@@ -327,6 +335,7 @@ bool CPanelWindow::StartSystemDrag(bool resize)
                                     : window->startSystemMove());
     if (started) {
         systemResizing = resize;
+        systemMoving = !resize;
         dragging = false;
         mouseMode = MouseIdle;
     }
@@ -336,8 +345,13 @@ bool CPanelWindow::StartSystemDrag(bool resize)
 void CPanelWindow::OnPointerMove(const QMouseEvent& event)
 {
     // The pointer is ours again with no button held: a resize the window system drove is over.
-    if (event.buttons() == Qt::NoButton)
+    if (event.buttons() == Qt::NoButton) {
         systemResizing = false;
+        // A move the window manager drove is over: where it left the panel is read back and
+        // saved (weston's X window manager tells the panel nothing of it).
+        if (std::exchange(systemMoving, false) && CWindowManager::RootPosition(panel.windowHandle()))
+            moveCheck.start();
+    }
     if (dragging) {
         // Measured from the press, in client geometry throughout (pos() would include a
         // frame the window manager may report), so the grip stays under the pointer after
@@ -352,10 +366,21 @@ void CPanelWindow::OnPointerMove(const QMouseEvent& event)
             }
         }
         if (mouseMode == MouseMove) {
+            if (OwnMoveIgnored()) {
+                // The manager takes the rest of this drag, and the next ones from the start.
+                ownMovesObeyed = false;
+                if (StartSystemDrag(false)) {
+                    UpdateCursor();
+                    return;
+                }
+            }
             // Waiting for the drag distance where the window system does the moving: the
             // panel stays where it is until then.
-            if (!systemMovePending)
+            if (!systemMovePending) {
                 panel.setGeometry(dragStartRect.translated(delta));
+                if (!ownMoveAsked.isValid())
+                    ownMoveAsked.start();
+            }
         } else if (mouseMode == MouseResize) {
             const QSize size = (dragStartRect.size() + QSize(delta.x(), delta.y()))
                                    .expandedTo(panel.minimumSize());
@@ -418,7 +443,7 @@ void CPanelWindow::OnGeometryEvent(const QEvent& event)
             && (panel.pos() == *startPlace
                 || (exposedFor.isValid() && exposedFor.elapsed() >= OUTSIDE_MOVE_SAVE_MS)))
             startPlace.reset();
-        if (event.type() == QEvent::Move && keepPlace && panel.pos() != *keepPlace)
+        if (event.type() == QEvent::Move && keepPlace && panel.pos() + realOffset != *keepPlace)
             CWindowManager::MoveBySway(*keepPlace);
         OnOutsideGeometryChange();
     } else if (event.type() == QEvent::Move && startPlace && panel.pos() != *startPlace) {
@@ -427,10 +452,29 @@ void CPanelWindow::OnGeometryEvent(const QEvent& event)
     }
 }
 
+bool CPanelWindow::OwnMoveIgnored()
+{
+    // Asked only until the manager is seen to obey (or not), a while into the first drag: an X
+    // window manager that takes a window's place when it maps it may still ignore its moves
+    // afterwards (weston's). One that obeys has moved the panel by then.
+    if (ownMoveSeen || !support.moveResize || !ownMoveAsked.isValid()
+        || ownMoveAsked.elapsed() < MOVE_CHECK_MS)
+        return false;
+    const std::optional<QPoint> real = CWindowManager::RootPosition(panel.windowHandle());
+    if (!real)
+        return false;
+    ownMoveSeen = true;
+    if (*real != dragStartRect.topLeft())
+        return false;
+    panel.setGeometry(QRect(*real, panel.size())); // where it really is, for the manager's move
+    return true;
+}
+
 void CPanelWindow::CheckOwnMove()
 {
     const std::optional<QPoint> real = CWindowManager::RootPosition(panel.windowHandle());
     if (real && *real != panel.geometry().topLeft()) {
+        startPlace.reset(); // where the panel really is now is the user's choice
         // Not where it was asked to go. A manager that did not move it at all takes the
         // caption drag itself from now on, where it can (weston's X window manager).
         if (*real == dragStartRect.topLeft() && support.moveResize)

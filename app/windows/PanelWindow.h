@@ -105,6 +105,9 @@ private:
     void OnOutsideGeometryChange();
     // After a drag the panel made itself: reads its place back from the window system.
     void CheckOwnMove();
+    // During a drag the panel makes itself: whether the window manager has left it where it
+    // was (then it is to take the drag).
+    bool OwnMoveIgnored();
     static CPlatform::WindowControl ControlOfDesktop(const CWindowManager::Support& support);
     // A size change of the panel's own is about to happen where the window manager does the
     // moving: should it move the panel for it, the panel is put back at `at` (and saved there).
@@ -127,12 +130,18 @@ private:
     QSize keptSize;
     // A grip resize the window system drives is under way: the sizes it reports are the user's.
     bool systemResizing = false;
+    // A caption move the window system drives is under way (read back once it is over).
+    bool systemMoving = false;
+    QElapsedTimer ownMoveAsked; // since the drag in hand first moved the panel itself
+    bool ownMoveSeen = false;   // whether the manager obeys own moves has been read back
+    mutable QPoint realOffset;  // where the X server has the panel less where Qt has it
     int stripAsked = 0; // times in a row the strip was asked for again (KeepStrip)
     // X: the saved place the panel was asked to start at, while the window manager has not put
     // it there (sway centres a new window). It is saved in place of the manager's choice until
     // the panel is moved.
     std::optional<QPoint> startPlace;
-    // Where the panel is kept through a size change of its own, for a while (KEEP_PLACE_MS).
+    // Where the panel is kept through a size change of its own, for a while (KEEP_PLACE_MS);
+    // where the X server has it, as Placement() gives it.
     std::optional<QPoint> keepPlace;
     QTimer keepPlaceEnd;
     QTimer moveCheck; // single shot: CheckOwnMove()

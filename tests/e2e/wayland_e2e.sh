@@ -388,26 +388,29 @@ xwayland)
             awk -F= '$1 == "X" { x = $2 } $1 == "Y" { print x "," $2; exit }'
     }
     IFS=, read -r xx xy <<<"$(x_place)"
-    for attempt in first second; do
-        IFS=', x' read -r px py pw ph <<<"$(x_views | head -n1)"
-        xdotool mousemove $((px + 59)) $((py + 10))
-        sleep 0.3
-        xdotool mousemove $((px + 60)) $((py + 10)) mousedown 1
-        for step in 1 2 3 4 5; do
-            sleep 0.1
-            xdotool mousemove_relative -- 10 6
-        done
-        sleep 0.3
-        xdotool mouseup 1
-        sleep 1
-        [ "$(x_views | head -n1 | cut -d, -f1,2)" != "$px,$py" ] && break
+    # One drag, the first: weston placed the panel where it liked, so the panel knows from the
+    # start that weston does its moving.
+    IFS=', x' read -r px py pw ph <<<"$(x_views | head -n1)"
+    xdotool mousemove $((px + 59)) $((py + 10))
+    sleep 0.3
+    xdotool mousemove $((px + 60)) $((py + 10)) mousedown 1
+    for step in 1 2 3 4 5; do
+        sleep 0.1
+        xdotool mousemove_relative -- 10 6
     done
+    sleep 0.3
+    xdotool mouseup 1
+    xdotool mousemove_relative -- 1 1 # the pointer back with the panel, no button held
     wait_until 5 eval '[ "$(x_views | head -n1 | cut -d, -f1,2)" != "$px,$py" ]' ||
         fail "a drag of the caption did not move the panel on weston's XWayland: $(x_views)"
     IFS=', x' read -r dx dy _ <<<"$(x_views | head -n1)"
     IFS=, read -r nx ny <<<"$(x_place)"
     [ $((nx - xx)),$((ny - xy)) = $((dx - px)),$((dy - py)) ] ||
         fail "XWayland has the panel at $nx,$ny (was $xx,$xy), weston at $dx,$dy (was $px,$py)"
+    # The place saved is where the panel really is: its client area's, which weston's view
+    # shows (xdotool counts the frame weston's X window manager puts around it).
+    wait_until 5 eval 'grep -qxF "left=$dx" "$ini" 2>/dev/null && grep -qxF "top=$dy" "$ini"' ||
+        fail "the drag to $dx,$dy was not saved: $(tr '\n' ' ' <"$ini" 2>&1)"
     # Weston keeps no X window on top: the pin is not offered (a click leaves IsTop as saved).
     click_at $((dx + 260)) $((dy + 11))
     sleep 0.5
@@ -418,7 +421,18 @@ xwayland)
     xdotool mousemove $((dx + 40)) $((dy + 10)) click --repeat 2 --delay 80 1
     wait_until 5 eval '[ "$(x_views | head -n1 | cut -d, -f3)" = 300x340 ]' || fail "the panel did not unfold"
     end_program "$pid"
-    expect_ini 'IsTop=1' 'IsMini=0'
+    expect_ini 'IsTop=1' 'IsMini=0' "left=$dx" "top=$dy"
+    # Started at the saved place and closed again, ten times: the place does not drift (Qt's
+    # idea of it on weston's XWayland is off by weston's frame; the window system's is not).
+    for round in 1 2 3 4 5 6 7 8 9 10; do
+        start_in_session DISPLAY="$xwayland_display"
+        wait_until 15 has_x_views || fail "start $round: no panel"
+        [ "$(x_views | head -n1)" = "$dx,$dy,300x340" ] ||
+            fail "start $round: the panel came up at $(x_views | head -n1), not at $dx,$dy"
+        sleep 0.5
+        end_program "$started"
+        expect_ini "left=$dx" "top=$dy"
+    done
     ;;
 sway | sway-floating | sway-xwayland)
     require_tools sway swaymsg jq
