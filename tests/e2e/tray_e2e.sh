@@ -189,6 +189,35 @@ fold
 left_click
 expect_unfolded "a left click on the icon"
 
+# "새 기념일" opens the editor; "추가" on its empty form brings a message box centred over the
+# panel (under a window manager its title bar may push the box's inside down a little).
+menu Down Down Return
+wait_until 5 pixel_is 15 100 "$EDITOR_COLOUR" || fail "'새 기념일' did not open the editor"
+sleep 0.5
+xdotool mousemove --window "$window" 55 342 click 1
+box_up() {
+    box=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$window" |
+          grep -vx "$icon" | head -n1)
+    [ -n "$box" ]
+}
+wait_until 10 box_up || fail "no message box for an empty form"
+box_centred() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW px py
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    px=$((X + WIDTH / 2)) py=$((Y + HEIGHT / 2))
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    dx=$((X + WIDTH / 2 - px)) dy=$((Y + HEIGHT / 2 - py))
+    [ "${dx#-}" -le 3 ] && [ "$dy" -ge -3 ] && [ "$dy" -le 24 ]
+}
+wait_until 5 box_centred ||
+    fail "the message box at $(window_geometry "$box") is off the centre of the panel at $(window_geometry) by $dx,$dy"
+xdotool windowfocus --sync "$box" 2>/dev/null || true
+xdotool key Return
+box_closed() { ! xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$box"; }
+wait_until 10 box_closed || fail "the message box did not close"
+xdotool mousemove --window "$window" 125 342 click 1
+wait_editor_closed 5
+
 # Moved, then "종료": the place is saved and the program ends with success.
 start=$(window_geometry)
 xdotool mousemove --window "$window" 60 10 mousedown 1
