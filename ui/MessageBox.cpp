@@ -6,9 +6,12 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QPointer>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTranslator>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -28,7 +31,40 @@ void RestoreFocus(const QPointer<QWidget>& widget)
     widget->setFocus(Qt::OtherFocusReason);
 }
 
+// A message box placed over its owner once it has its size, before the desktop maps it.
+class OwnedMessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        if (!event->spontaneous())
+            PlaceOverOwner(*this);
+    }
+};
+
 } // namespace
+
+void PlaceOverOwner(QWidget& box)
+{
+    const QWidget* owner = box.parentWidget() ? box.parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible() || QGuiApplication::platformName().startsWith(u"wayland"))
+        return;
+    QRect frame = box.frameGeometry();
+    frame.moveCenter(owner->frameGeometry().center());
+    if (const QScreen* screen = owner->screen()) {
+        const QRect room = screen->availableGeometry();
+        // Larger than the screen: its top left corner (title and text) stays on it.
+        frame.moveLeft(std::max(room.left(), std::min(frame.left(), room.right() - frame.width() + 1)));
+        frame.moveTop(std::max(room.top(), std::min(frame.top(), room.bottom() - frame.height() + 1)));
+    }
+    box.move(frame.topLeft());
+    // Placed for this showing only, as Qt's own placing is: shown again, it is placed again.
+    box.setAttribute(Qt::WA_Moved, false);
+}
 
 void KeepAboveOwner(QWidget& box)
 {
@@ -66,7 +102,7 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const QString& text,
     if (Answerer()) {
         answer = Answerer()(text, caption);
     } else {
-        QMessageBox box(icon, caption, text, buttons, parent);
+        OwnedMessageBox box(icon, caption, text, buttons, parent);
         // Messages carry the user's titles and file names: shown as typed, never as markup.
         box.setTextFormat(Qt::PlainText);
         KeepAboveOwner(box);
@@ -95,7 +131,7 @@ void ShowReport(QWidget* parent, const QString& text, const QString& caption)
         Answerer()(text, caption);
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, parent);
+    auto* box = new OwnedMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);

@@ -26,6 +26,12 @@ bool LoadToolkitTranslation(const QString& language = QStringLiteral("ko"));
 // top too. Call before it is shown.
 void KeepAboveOwner(QWidget& box);
 
+// Centres a box (or any window of the program's) over its owner's window, kept on the owner's
+// screen, where the desktop lets the program place its windows: Qt's own guess at the frames
+// puts a dialog tens of pixels off its owner on X, and far off on some desktops. Nothing
+// without an owner, or on native Wayland, where the compositor places it.
+void PlaceOverOwner(QWidget& box);
+
 // Shows a modal message box and returns the button pressed (or the answerer's answer). The
 // keyboard focus goes back where it was (the control the message names) once it is closed:
 // without a window manager nobody else gives it back.

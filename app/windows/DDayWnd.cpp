@@ -295,6 +295,11 @@ void CDDayWnd::ApplyTrayOption()
         // The keeper and its notifier outlive a panel and its icon.
         connect(tray.get(), &QObject::destroyed, &keeper,
                 [&notifier] { notifier.SetTrayIcon(nullptr); });
+        // A tray that comes later (or goes) is followed: reminders and the page's tip with it.
+        connect(tray.get(), &CTrayIcon::shownChanged, this, [this](bool shown) {
+            keeper.Notifier().SetTrayIcon(shown ? &tray->Icon() : nullptr);
+            settingWnd.ShowTrayAvailable(shown);
+        });
     }
     // Reminders shown as balloons come from the icon that is there anyway.
     notifier.SetTrayIcon(tray->IsShown() ? &tray->Icon() : nullptr);

@@ -4,6 +4,7 @@
 #include "Drawing.h"
 #include "MessageBox.h"
 #include "PlanKeeper.h"
+#include "TrayIcon.h"
 
 #include "DrawnPartsAccessible.h"
 
@@ -25,7 +26,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStandardPaths>
-#include <QSystemTrayIcon>
 
 #include <algorithm>
 
@@ -282,6 +282,15 @@ void CSettingWnd::LayoutStrips()
     form->update();
 }
 
+void CSettingWnd::ShowTrayAvailable(bool available)
+{
+    if (trayBox) {
+        trayBox->setToolTip(available ? QString()
+                                      : tr("이 데스크톱에는 트레이(알림 영역)가 없어 아이콘이 "
+                                           "보이지 않습니다. 설정은 저장됩니다."));
+    }
+}
+
 void CSettingWnd::Create(const QRect& rect)
 {
     // Made at the first opening, not with the panel: most starts never show the page.
@@ -296,10 +305,7 @@ void CSettingWnd::Create(const QRect& rect)
     // machine's choice.
     checkBox->setChecked(settings.AutoStartEntrySet(QCoreApplication::applicationFilePath()));
     trayBox->setChecked(settings.trayIcon);
-    trayBox->setToolTip(QSystemTrayIcon::isSystemTrayAvailable()
-                            ? QString()
-                            : tr("이 데스크톱에는 트레이(알림 영역)가 없어 아이콘이 보이지 "
-                                 "않습니다. 설정은 저장됩니다."));
+    ShowTrayAvailable(CTrayIcon::TrayAvailable());
     feedBox->setChecked(settings.icalendarFeed);
     ApplyLoading();
     languageCombo->setCurrentIndex(std::max(0, languageCombo->findData(settings.language)));

@@ -83,6 +83,10 @@ public:
     // Language says, high contrast and the text size as their look says, nothing reported yet.
     void Create(const QRect& rect);
 
+    // The tray box's tip says whether the desktop has a tray for the icon; the panel tells a
+    // tray that comes or goes while the page is open.
+    void ShowTrayAvailable(bool available);
+
     // The controls: null until the page is first opened.
     QSlider* Slider() const { return slider; }
     QCheckBox* CheckBox() const { return checkBox; }

@@ -3,13 +3,26 @@
 #include "DayText.h"
 #include "WendalyApp.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QAction>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTextDocument>
 
+#if !defined(Q_OS_WIN) && __has_include(<QDBusServiceWatcher>)
+#define WENDALY_TRAY_ON_BUS
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#endif
+
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -26,6 +39,76 @@ constexpr CommandEntry COMMANDS[] = {
     {CTrayIcon::Command::Settings, QT_TRANSLATE_NOOP("CTrayIcon", "설정")},
     {CTrayIcon::Command::StayOnTop, QT_TRANSLATE_NOOP("CTrayIcon", "항상 위")},
     {CTrayIcon::Command::Quit, QT_TRANSLATE_NOOP("CTrayIcon", "종료")},
+};
+
+bool OnX()
+{
+    return QGuiApplication::platformName() == u"xcb";
+}
+
+#ifdef WENDALY_TRAY_ON_BUS
+const QString SNI_WATCHER = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString SNI_WATCHER_PATH = QStringLiteral("/StatusNotifierWatcher");
+
+// A StatusNotifier watcher on the session bus with a host (the panel that shows the icons).
+bool BusHasTray()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+    if (!names || !names->isServiceRegistered(SNI_WATCHER))
+        return false;
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        SNI_WATCHER, SNI_WATCHER_PATH, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << SNI_WATCHER << QStringLiteral("IsStatusNotifierHostRegistered");
+    // A watcher that hangs must not hold the panel up for long.
+    constexpr int REPLY_MS = 1000;
+    const QDBusMessage reply = bus.call(get, QDBus::Block, REPLY_MS);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+           && reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+}
+#endif
+
+// On X a tray announces itself to the root window (a MANAGER client message) and ends with its
+// window. Qt's xcb plugin follows both for the icons it has, but says nothing of it in public:
+// the events are seen here as they pass, and the tray asked after Qt has dealt with them.
+// Only these two kinds of event (rare: none while the desktop is idle) lead to a question.
+class XTrayEvents : public QAbstractNativeEventFilter
+{
+public:
+    explicit XTrayEvents(CTrayIcon& tray, std::function<void()> changed)
+        : tray(tray)
+        , changed(std::move(changed))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~XTrayEvents() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t" || asked)
+            return false;
+        // The event's kind is its first byte, whose top bit marks one sent by a client.
+        constexpr quint8 DESTROY_NOTIFY = 17;
+        constexpr quint8 CLIENT_MESSAGE = 33;
+        const quint8 kind = *static_cast<const quint8*>(message) & 0x7f;
+        if (kind == DESTROY_NOTIFY || kind == CLIENT_MESSAGE) {
+            asked = true;
+            QMetaObject::invokeMethod(
+                &tray,
+                [this] {
+                    asked = false;
+                    changed();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    CTrayIcon& tray;
+    std::function<void()> changed;
+    bool asked = false;
 };
 
 } // namespace
@@ -45,6 +128,54 @@ CTrayIcon::CTrayIcon(ITraySink& sink, QObject* parent)
 }
 
 CTrayIcon::~CTrayIcon() = default;
+
+bool CTrayIcon::TrayAvailable()
+{
+#ifdef WENDALY_TRAY_ON_BUS
+    // Qt looks for the bus's tray once, the first time it is asked, and keeps the answer; on X
+    // it falls back to the X tray, elsewhere an early "no" would stand for the whole run.
+    if (!OnX() && !BusHasTray())
+        return false;
+#endif
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void CTrayIcon::Watch()
+{
+    if (watching)
+        return;
+    watching = true;
+    if (OnX())
+        xEvents = std::make_unique<XTrayEvents>(*this, [this] { TrayChanged(); });
+#ifdef WENDALY_TRAY_ON_BUS
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        busWatcher = new QDBusServiceWatcher(SNI_WATCHER, bus,
+                                             QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(busWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                &CTrayIcon::TrayChanged);
+        // A watcher may come before the panel that hosts the icons.
+        bus.connect(SNI_WATCHER, SNI_WATCHER_PATH, SNI_WATCHER,
+                    QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(TrayChanged()));
+    }
+#endif
+}
+
+void CTrayIcon::TrayChanged()
+{
+    const bool now = TrayAvailable();
+    if (now == available)
+        return;
+    available = now;
+    // Once made and shown, Qt docks the icon into every tray that comes, and the bus's icon
+    // registers again with a new watcher.
+    if (available && wanted) {
+        Make();
+        icon->show();
+    }
+    if (wanted)
+        emit shownChanged(IsShown());
+}
 
 void CTrayIcon::Make()
 {
@@ -93,7 +224,10 @@ void CTrayIcon::Make()
 
 bool CTrayIcon::Show()
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    wanted = true;
+    Watch();
+    available = TrayAvailable();
+    if (!available)
         return false;
     Make();
     icon->show();
@@ -102,7 +236,7 @@ bool CTrayIcon::Show()
 
 bool CTrayIcon::IsShown() const
 {
-    return icon && icon->isVisible();
+    return available && icon && icon->isVisible();
 }
 
 void CTrayIcon::SetStayOnTop(bool checked, bool possible)

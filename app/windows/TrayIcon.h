@@ -1,6 +1,7 @@
 // CTrayIcon: the program's icon in the desktop's tray, where the desktop has one. A click
 // brings the panel forward, its menu reaches the panel's main commands, and its tooltip names
-// the next three D-days; a panel lost behind other windows is found again here.
+// the next three D-days; a panel lost behind other windows is found again here. A tray that
+// comes after the program (a login that starts it later, a restarted panel) is followed.
 #pragma once
 
 #include "DDayItem.h"
@@ -15,6 +16,8 @@
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
+class QAbstractNativeEventFilter;
+class QDBusServiceWatcher;
 
 // What the icon asks of the panel.
 class ITraySink
@@ -39,13 +42,26 @@ public:
     enum class Command { Show, NewRecord, Settings, StayOnTop, Quit };
 
     // `sink` must outlive the icon. Nothing is shown before Show(); the icon and its menu are
-    // made by the first Show() that finds a tray, or when first asked for.
+    // made when a tray is there for them, or when first asked for.
     explicit CTrayIcon(ITraySink& sink, QObject* parent = nullptr);
     ~CTrayIcon() override;
 
-    // Shows the icon where the desktop has a tray; false, and nothing shown, where it has none.
+    // Shows the icon in the desktop's tray, now or, where there is none yet, as soon as one
+    // comes; true if it is shown now.
     bool Show();
+    // In a tray that is there now.
     bool IsShown() const;
+
+    // Whether the desktop has a tray now. Asking this (or making an icon) is what has Qt
+    // decide, once for the whole run, whether the session bus's tray is the one to use: where
+    // the bus is the only way (native Wayland) it is not asked before the bus has a tray.
+    static bool TrayAvailable();
+
+signals:
+    // The tray came or went while the icon is wanted: IsShown() says which.
+    void shownChanged(bool shown);
+
+public:
 
     // The "항상 위" entry: checked as IsTop says; where the window system cannot keep a
     // window on top it is not offered (disabled, and its tip says why).
@@ -71,6 +87,9 @@ private:
     // Makes the icon and its menu as they are to be shown, once.
     void Make();
     void ShowStayOnTop();
+    // Follows the tray's coming and going from the first Show() on.
+    void Watch();
+    Q_SLOT void TrayChanged();
 
     ITraySink& sink;
     std::unique_ptr<QMenu> menu;
@@ -80,4 +99,9 @@ private:
     QString toolTip;
     bool stayOnTop = true;
     bool stayOnTopPossible = true;
+    bool wanted = false;
+    bool available = false;
+    bool watching = false;
+    QDBusServiceWatcher* busWatcher = nullptr;
+    std::unique_ptr<QAbstractNativeEventFilter> xEvents;
 };

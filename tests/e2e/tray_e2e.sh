@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The tray icon under a real XEmbed tray (trayer) on our X server: the icon appears with the
-# program's picture and a tooltip; its menu's "보이기" and a left click bring the panel forward
+# The tray icon under a real XEmbed tray (trayer) on our X server: a tray started a few seconds
+# after the panel gets the icon, and so does one killed and started again; the icon appears with
+# the program's picture and a tooltip; its menu's "보이기" and a left click bring the panel forward
 # from under another window, and unfold a folded one; "항상 위" is the pin; "종료" saves and
 # ends the program as "X" does. With WENDALY_E2E_WM=openbox under that window manager.
 # Usage: tray_e2e.sh <wendaly binary> <lunartosolar.txt>
@@ -23,13 +24,16 @@ expect_ini() {
 }
 
 # The tray: trayer at the bottom right, holding the icons docked into it.
-trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
-    >>"$work/trayer.log" 2>&1 &
+start_tray() {
+    trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
+        >>"$work/trayer.log" 2>&1 &
+    tray=$!
+    wait_until 15 tray_running || fail "trayer did not come up: $(tail -n 5 "$work/trayer.log")"
+}
 tray_running() {
     local tree
     tree=$(xwininfo -root -tree 2>/dev/null) && grep -qF '("panel" "trayer")' <<<"$tree"
 }
-wait_until 15 tray_running || fail "trayer did not come up: $(tail -n 5 "$work/trayer.log")"
 
 # A record two days ahead, for the tooltip.
 when=$(date -d '+2 days' '+year="%Y" month="%-m" day="%-d"')
@@ -62,17 +66,36 @@ panel_found() {
     [ -n "$window" ]
 }
 
+# The icon in the tray, not a window of its own.
+icon_docked() {
+    local tree
+    icon_shown || return 1
+    tree=$(xwininfo -root -tree 2>/dev/null) || return 1
+    awk -v icon="$(printf '0x%x' "$icon")" '
+        /\("panel" "trayer"\)/ { inside = 1; depth = match($0, /[^ ]/); next }
+        inside && match($0, /[^ ]/) <= depth { inside = 0 }
+        inside && $1 == icon { found = 1 }
+        END { exit !found }' <<<"$tree"
+}
+no_icon() { ! icon_shown; }
+
+# The widget first, the tray a few seconds later (as a login that starts its panel late).
 start_program
 pid=$started
 wait_until 15 panel_found || fail "no panel"
-wait_until 15 icon_shown || fail "no icon in the tray"
-# Inside the tray, not a window of its own.
-tree=$(xwininfo -root -tree)
-awk -v icon="$(printf '0x%x' "$icon")" '
-    /\("panel" "trayer"\)/ { inside = 1; depth = match($0, /[^ ]/); next }
-    inside && match($0, /[^ ]/) <= depth { inside = 0 }
-    inside && $1 == icon { found = 1 }
-    END { exit !found }' <<<"$tree" || fail "the icon is not docked in the tray: $tree"
+sleep 3
+no_icon || fail "an icon is shown with no tray to hold it"
+start_tray
+wait_until 15 icon_docked || fail "the tray started after the widget got no icon: $(xwininfo -root -tree)"
+
+# The tray killed and started again: the icon goes with it and comes back.
+kill "$tray"
+wait "$tray" 2>/dev/null || true
+tray_gone() { ! tray_running; }
+wait_until 10 tray_gone || fail "trayer did not end"
+wait_until 10 no_icon || fail "the icon is still shown with its tray gone"
+start_tray
+wait_until 15 icon_docked || fail "the tray started again got no icon: $(xwininfo -root -tree)"
 import -window "$icon" "$work/icon.png"
 colours=$(convert "$work/icon.png" -format %k info:)
 [ "$colours" -gt 8 ] || fail "the tray icon shows no picture ($colours colours)"
@@ -165,6 +188,35 @@ expect_forward "a left click on the icon"
 fold
 left_click
 expect_unfolded "a left click on the icon"
+
+# "새 기념일" opens the editor; "추가" on its empty form brings a message box centred over the
+# panel (under a window manager its title bar may push the box's inside down a little).
+menu Down Down Return
+wait_until 5 pixel_is 15 100 "$EDITOR_COLOUR" || fail "'새 기념일' did not open the editor"
+sleep 0.5
+xdotool mousemove --window "$window" 55 342 click 1
+box_up() {
+    box=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$window" |
+          grep -vx "$icon" | head -n1)
+    [ -n "$box" ]
+}
+wait_until 10 box_up || fail "no message box for an empty form"
+box_centred() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW px py
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    px=$((X + WIDTH / 2)) py=$((Y + HEIGHT / 2))
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    dx=$((X + WIDTH / 2 - px)) dy=$((Y + HEIGHT / 2 - py))
+    [ "${dx#-}" -le 3 ] && [ "$dy" -ge -3 ] && [ "$dy" -le 24 ]
+}
+wait_until 5 box_centred ||
+    fail "the message box at $(window_geometry "$box") is off the centre of the panel at $(window_geometry) by $dx,$dy"
+xdotool windowfocus --sync "$box" 2>/dev/null || true
+xdotool key Return
+box_closed() { ! xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$box"; }
+wait_until 10 box_closed || fail "the message box did not close"
+xdotool mousemove --window "$window" 125 342 click 1
+wait_editor_closed 5
 
 # Moved, then "종료": the place is saved and the program ends with success.
 start=$(window_geometry)

@@ -20,6 +20,8 @@ private slots:
     void userTextIsNeverMarkup();
     void boxesStayAboveATopmostOwner_data();
     void boxesStayAboveATopmostOwner();
+    void boxesAreCentredOverTheOwnerOnItsScreen_data();
+    void boxesAreCentredOverTheOwnerOnItsScreen();
 };
 
 void TestMessageBox::initTestCase()
@@ -124,6 +126,44 @@ void TestMessageBox::boxesStayAboveATopmostOwner()
     });
     ShowMessageBox(&control, QStringLiteral("x"), QStringLiteral("Wendaly"));
     QCOMPARE(onTop, std::optional(ownerOnTop));
+}
+
+void TestMessageBox::boxesAreCentredOverTheOwnerOnItsScreen_data()
+{
+    // The owner's place as a share of the screen's room: its centre, or hanging off an edge.
+    QTest::addColumn<QPointF>("at");
+    QTest::newRow("middle") << QPointF(0.5, 0.5);
+    QTest::newRow("off the bottom right") << QPointF(0.95, 0.95);
+    QTest::newRow("off the top left") << QPointF(-0.1, -0.1);
+}
+
+// A report opened from a control of a panel is centred over the panel, never beside it, and
+// kept whole on the panel's screen however far the panel hangs off it.
+void TestMessageBox::boxesAreCentredOverTheOwnerOnItsScreen()
+{
+    QFETCH(QPointF, at);
+    QWidget owner(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    const QRect room = owner.screen()->availableGeometry();
+    owner.resize(300, 340);
+    owner.move(room.topLeft() + QPoint(int(room.width() * at.x()), int(room.height() * at.y()))
+               - QPoint(150, 170));
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QWidget control(&owner);
+    ShowReport(&control, QStringLiteral("저장하지 못했습니다"), QStringLiteral("Wendaly"));
+    auto* report = control.findChild<QMessageBox*>();
+    QVERIFY(report);
+    QVERIFY(QTest::qWaitForWindowExposed(report));
+    const QRect box = report->frameGeometry();
+    QVERIFY2(room.contains(box), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                .arg(box.x()).arg(box.y())
+                                                .arg(box.width()).arg(box.height())));
+    // Where the screen leaves room, the centres meet; at an edge it is as near as it can be.
+    QRect wanted = box;
+    wanted.moveCenter(owner.frameGeometry().center());
+    wanted.moveLeft(std::clamp(wanted.left(), room.left(), room.right() - box.width() + 1));
+    wanted.moveTop(std::clamp(wanted.top(), room.top(), room.bottom() - box.height() + 1));
+    QCOMPARE(box.topLeft(), wanted.topLeft());
 }
 
 QTEST_MAIN(TestMessageBox)
