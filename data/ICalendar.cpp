@@ -1232,9 +1232,11 @@ ICalendarImport ReadICalendar(const QByteArray& text, const DayCounter& counter,
                 ++candidates[*found].events;
                 continue;
             }
-            if (std::optional<DDayItem> record = RecordOfFields(event.recordFields)) {
+            const QString title = event.recordTitle.isEmpty() ? event.summary : event.recordTitle;
+            std::optional<DDayItem> record = RecordOfFields(event.recordFields);
+            if (record && !title.isEmpty()) {
                 record->uid = recordUid;
-                record->title = event.recordTitle.isEmpty() ? event.summary : event.recordTitle;
+                record->title = title;
                 record->type = event.category;
                 record->memo = event.description;
                 ownRecords.insert(recordUid, candidates.size());
