@@ -681,6 +681,110 @@ github.com/wendaly/wendaly</translation>
     </message>
 </context>
 <context>
+    <name>CalendarTransfer</name>
+    <message>
+        <source>매주 반복</source>
+        <translation>weekly</translation>
+    </message>
+    <message>
+        <source>매월 반복</source>
+        <translation>monthly</translation>
+    </message>
+    <message>
+        <source>매일 반복</source>
+        <translation>daily or more often</translation>
+    </message>
+    <message>
+        <source>다른 반복 규칙</source>
+        <translation>other repeat rules</translation>
+    </message>
+    <message>
+        <source>여러 날 일정</source>
+        <translation>multi-day events</translation>
+    </message>
+    <message>
+        <source>반복 중 바뀐 날</source>
+        <translation>changed occurrences</translation>
+    </message>
+    <message>
+        <source>날짜 없음</source>
+        <translation>no date</translation>
+    </message>
+    <message>
+        <source>제목 없음</source>
+        <translation>no title</translation>
+    </message>
+    <message>
+        <source>반복에서 뺀 날</source>
+        <translation>days left out of a repeat</translation>
+    </message>
+    <message>
+        <source>반복에 더한 날</source>
+        <translation>days added to a repeat</translation>
+    </message>
+    <message>
+        <source>반복이 끝나는 날</source>
+        <translation>the end of a repeat</translation>
+    </message>
+    <message>
+        <source>둘째 이후 분류</source>
+        <translation>further categories</translation>
+    </message>
+    <message>
+        <source>둘째 이후 알림</source>
+        <translation>further alarms</translation>
+    </message>
+    <message>
+        <source>울릴 수 없는 알림</source>
+        <translation>alarms the widget cannot ring</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <comment>a kind left out and how many</comment>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <comment>between kinds left out</comment>
+        <translation>, </translation>
+    </message>
+    <message numerus="yes">
+        <source>기념일 %n개를 가져왔습니다.</source>
+        <translation>
+            <numerusform>%n anniversary was imported.</numerusform>
+            <numerusform>%n anniversaries were imported.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>일정 %n개는 같은 기념일의 다른 날이라 하나로 합쳤습니다.</source>
+        <translation>
+            <numerusform>%n event was another day of the same anniversary and was merged into it.</numerusform>
+            <numerusform>%n events were other days of the same anniversary and were merged into it.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>이미 있는 일정 %n개는 건너뛰었습니다.</source>
+        <translation>
+            <numerusform>%n event already here was skipped.</numerusform>
+            <numerusform>%n events already here were skipped.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>일정 %n개는 이 위젯이 담을 수 없어 건너뛰었습니다: %1</source>
+        <translation>
+            <numerusform>%n event was skipped because this widget cannot hold it: %1</numerusform>
+            <numerusform>%n events were skipped because this widget cannot hold them: %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>일정 %n개는 이 위젯이 담을 수 없는 것을 빼고 가져왔습니다: %1</source>
+        <translation>
+            <numerusform>%n event was imported without what this widget cannot hold: %1</numerusform>
+            <numerusform>%n events were imported without what this widget cannot hold: %1</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>DayText</name>
     <message>
         <source>%1</source>

@@ -38,4 +38,7 @@ public:
     // saved by the next save); what was read, and why nothing was added when it is no
     // calendar (`error`).
     static ICalendarImport Import(CDataMgr& store, const QByteArray& text);
+    // What an import did, in the user's words: how many were added, merged and held, and
+    // what was left out or taken in part, kind by kind ("매주 반복 2, 여러 날 일정 1").
+    static QString Report(const ICalendarImport& read);
 };

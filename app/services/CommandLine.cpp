@@ -98,6 +98,10 @@ int Import(CDataMgr& store, const QString& file)
     if (!read.records.empty() && !store.SavePlan())
         return Fail(SaveFailure(store) + QStringLiteral("; nothing was imported"));
     Print(stdout, QStringLiteral("%1 added, %2 skipped").arg(read.records.size()).arg(read.skipped));
+    // What was merged, held, left out or taken in part, and why: never dropped without a word.
+    if (read.merged > 0 || read.skipped > 0
+        || std::any_of(read.losses.begin(), read.losses.end(), [](int n) { return n > 0; }))
+        Print(stdout, CCalendarTransfer::Report(read));
     // The calendars that subscribe to the feed see the import at once, panel or none (a
     // running panel writes it again when it reads the change: the same records).
     AppSettings& settings = AppSettings::Instance();

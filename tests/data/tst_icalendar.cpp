@@ -1,6 +1,7 @@
 #include "DataMgr.h"
 #include "DayCounter.h"
 #include "ICalendar.h"
+#include "PlanMerge.h"
 #include "Reminders.h"
 
 #include "OwnFolders.h"
@@ -192,6 +193,31 @@ QString Described(const DDayItem& r)
         .arg(r.alarm ? r.alarmTime : 0);
 }
 
+// What an import counted, by name: "held 1", "merged 2", "weekly 1"… (nonzero ones only).
+QStringList Counts(const ICalendarImport& read)
+{
+    static const char* const LOSSES[IMPORT_LOSS_KINDS] = {
+        "weekly",       "monthly",     "daily",       "other rule",       "multi-day",
+        "override",     "no date",     "no title",    "except dates",     "extra dates",
+        "ongoing end",  "extra categories", "extra alarms", "alarm unmapped"};
+    QStringList counts;
+    if (read.held > 0)
+        counts << QStringLiteral("held %1").arg(read.held);
+    if (read.merged > 0)
+        counts << QStringLiteral("merged %1").arg(read.merged);
+    for (int k = 0; k < IMPORT_LOSS_KINDS; ++k) {
+        if (read.losses[size_t(k)] > 0)
+            counts << QStringLiteral("%1 %2").arg(QLatin1StringView(LOSSES[k])).arg(read.losses[size_t(k)]);
+    }
+    return counts;
+}
+
+QString MilestoneWords(CountKind kind, quint16 number)
+{
+    return kind == CountKind::Years ? QStringLiteral("%1주년").arg(number)
+                                    : QStringLiteral("%1일").arg(number);
+}
+
 } // namespace
 
 class TestICalendar : public QObject
@@ -207,6 +233,11 @@ private slots:
     void foldingAndEscaping();
     void lunarRuleOnRequest();
     void uidsAfterTitleEdit();
+    void uidsSurviveACorrection_data();
+    void uidsSurviveACorrection();
+    void roundTrip_data();
+    void roundTrip();
+    void milestonesNamed();
     void import_data();
     void import();
     void importRefusesBadInput_data();
@@ -292,10 +323,12 @@ void TestICalendar::exportedDays()
         return;
     }
     QStringList exported;
+    QSet<QString> uids;
     for (const auto& event : events) {
         QVERIFY(!event.contains(QStringLiteral("RRULE")));
         const QString date = event.value(QStringLiteral("DTSTART"));
-        QCOMPARE(event.value(QStringLiteral("UID")), record.uid.toString(QUuid::WithoutBraces) + u'-' + date);
+        QVERIFY(event.value(QStringLiteral("UID")).startsWith(record.uid.toString(QUuid::WithoutBraces) + u'-'));
+        uids.insert(event.value(QStringLiteral("UID")));
         QString alarm = QStringLiteral("null");
         if (event.contains(QStringLiteral("TRIGGER"))) {
             const QRegularExpressionMatch m =
@@ -309,6 +342,7 @@ void TestICalendar::exportedDays()
         exported << DayText(QDate::fromString(date, u"yyyyMMdd")) + u' ' + alarm;
     }
     QCOMPARE(exported, counted);
+    QCOMPARE(uids.size(), events.size());
 }
 
 // A real calendar parser places every event of an export on the days the counting rule
@@ -321,7 +355,8 @@ void TestICalendar::readByRealParser()
           Solar("윤일", 2000, 2, 29), Alarmed(Lunar("엄마 생신", 1960, 3, 30), 20260513, 1830),
           Lunar("윤달", 1990, 6, 10, true),
           Counted(Solar("사귄 날", 2026, 1, 1), CountMode::Milestone),
-          Alarmed(Solar("마감", 2026, 7, 7, false), 20260708, 1830)}) {
+          Alarmed(Solar("마감", 2026, 7, 7, false), 20260708, 1830),
+          Alarmed(Solar("첫 알림은 2028년", 2010, 6, 1), 20280530, 800)}) {
         records.push_back(r);
         records.back().uid = QUuid::createUuid();
         records.back().memo = QStringLiteral("메모, 한 줄;\n두 줄 \\ 끝");
@@ -491,42 +526,43 @@ void TestICalendar::import_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<std::vector<DDayItem>>("held");
     QTest::addColumn<QStringList>("records");
-    QTest::addColumn<int>("skipped");
+    QTest::addColumn<QStringList>("counts");
 
     const std::vector<DDayItem> none;
+    const QStringList nothing;
     QTest::newRow("yearly all-day (as Google writes it)")
         << Calendar(Event("DTSTART;VALUE=DATE:19900508\r\nDTEND;VALUE=DATE:19900509\r\n"
                           "RRULE:FREQ=YEARLY\r\nSUMMARY:결혼기념일\r\nUID:abc@google.com\r\n"))
-        << none << QStringList{"결혼기념일 solar 1990-5-8 yearly alarm 0 0"} << 0;
+        << none << QStringList{"결혼기념일 solar 1990-5-8 yearly alarm 0 0"} << nothing;
     QTest::newRow("one-off all-day")
         << Calendar(Event("DTSTART;VALUE=DATE:20260707\r\nSUMMARY:졸업\r\n")) << none
-        << QStringList{"졸업 solar 2026-7-7 once alarm 0 0"} << 0;
+        << QStringList{"졸업 solar 2026-7-7 once alarm 0 0"} << nothing;
     QTest::newRow("timed in another zone: its local day")
         << Calendar(Event("DTSTART;TZID=America/New_York:20260707T200000\r\nSUMMARY:통화\r\n"))
-        << none << QStringList{"통화 solar 2026-7-8 once alarm 0 0"} << 0;
+        << none << QStringList{"통화 solar 2026-7-8 once alarm 0 0"} << nothing;
     QTest::newRow("timed in UTC")
         << Calendar(Event("DTSTART:20260707T160000Z\r\nSUMMARY:회의\r\n")) << none
-        << QStringList{"회의 solar 2026-7-8 once alarm 0 0"} << 0;
+        << QStringList{"회의 solar 2026-7-8 once alarm 0 0"} << nothing;
     QTest::newRow("a lunar series: one yearly lunar record")
         << Calendar(Event("DTSTART;VALUE=DATE:20260516\r\nSUMMARY:엄마 생신\r\n")
                     + Event("DTSTART;VALUE=DATE:20270505\r\nSUMMARY:엄마 생신\r\n")
                     + Event("DTSTART;VALUE=DATE:20280424\r\nSUMMARY:엄마 생신\r\n"))
-        << none << QStringList{"엄마 생신 lunar 2026-3-30 yearly alarm 0 0"} << 2;
+        << none << QStringList{"엄마 생신 lunar 2026-3-30 yearly alarm 0 0"} << QStringList{"merged 2"};
     QTest::newRow("a leap-month series")
         << Calendar(Event("DTSTART;VALUE=DATE:20250803\r\nSUMMARY:윤달\r\n")
                     + Event("DTSTART;VALUE=DATE:20260723\r\nSUMMARY:윤달\r\n"))
-        << none << QStringList{"윤달 lunar leap 2025-6-10 yearly alarm 0 0"} << 1;
+        << none << QStringList{"윤달 lunar leap 2025-6-10 yearly alarm 0 0"} << QStringList{"merged 1"};
     QTest::newRow("same title, no one lunar date: single records")
         << Calendar(Event("DTSTART;VALUE=DATE:20260516\r\nSUMMARY:치과\r\n")
                     + Event("DTSTART;VALUE=DATE:20270516\r\nSUMMARY:치과\r\n"))
         << none
         << QStringList{"치과 solar 2026-5-16 once alarm 0 0", "치과 solar 2027-5-16 once alarm 0 0"}
-        << 0;
+        << nothing;
     QTest::newRow("RSCALE=DANGI")
         << Calendar(Event("DTSTART;VALUE=DATE:20260516\r\n"
                           "RRULE:RSCALE=DANGI;FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=30;SKIP=BACKWARD\r\n"
                           "SUMMARY:제사\r\n"))
-        << none << QStringList{"제사 lunar 2026-3-30 yearly alarm 0 0"} << 0;
+        << none << QStringList{"제사 lunar 2026-3-30 yearly alarm 0 0"} << nothing;
     QTest::newRow("alarms that map")
         << Calendar(Event("DTSTART;VALUE=DATE:19900508\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:생일\r\n"
                           "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-P2DT15H\r\nEND:VALARM\r\n")
@@ -536,29 +572,83 @@ void TestICalendar::import_data()
         << none
         << QStringList{"생일 solar 1990-5-8 yearly alarm 20270505 900",
                        "마감 solar 2026-7-7 once alarm 20260707 930"}
-        << 0;
+        << nothing;
     QTest::newRow("an alarm after a yearly day does not map")
         << Calendar(Event("DTSTART;VALUE=DATE:19900508\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:생일\r\n"
                           "BEGIN:VALARM\r\nTRIGGER:P1DT9H\r\nEND:VALARM\r\n"))
-        << none << QStringList{"생일 solar 1990-5-8 yearly alarm 0 0"} << 0;
+        << none << QStringList{"생일 solar 1990-5-8 yearly alarm 0 0"} << QStringList{"alarm unmapped 1"};
     QTest::newRow("rules no record repeats so: skipped")
         << Calendar(Event("DTSTART;VALUE=DATE:20260101\r\nRRULE:FREQ=WEEKLY\r\nSUMMARY:운동\r\n")
                     + Event("DTSTART;VALUE=DATE:20260101\r\nRRULE:FREQ=YEARLY;INTERVAL=2\r\n"
                             "SUMMARY:격년\r\n"))
-        << none << QStringList{} << 2;
+        << none << QStringList{} << QStringList{"weekly 1", "other rule 1"};
     QTest::newRow("duplicates in the file")
         << Calendar(Event("DTSTART;VALUE=DATE:20260707\r\nSUMMARY:졸업\r\nUID:a\r\n")
                     + Event("DTSTART;VALUE=DATE:20260707\r\nSUMMARY:졸업\r\nUID:b\r\n"))
-        << none << QStringList{"졸업 solar 2026-7-7 once alarm 0 0"} << 1;
+        << none << QStringList{"졸업 solar 2026-7-7 once alarm 0 0"} << QStringList{"held 1"};
     DDayItem held = Solar("결혼기념일", 2010, 5, 8);
     held.uid = QUuid(QStringLiteral("00000000-0000-4000-8000-000000000004"));
     QTest::newRow("held: by uid, though renamed")
         << Calendar(Event("DTSTART;VALUE=DATE:20100508\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:옛 이름\r\n"
                           "UID:00000000-0000-4000-8000-000000000004-yearly\r\n"))
-        << std::vector<DDayItem>{held} << QStringList{} << 1;
+        << std::vector<DDayItem>{held} << QStringList{} << QStringList{"held 1"};
     QTest::newRow("held: by title and dates")
         << Calendar(Event("DTSTART;VALUE=DATE:20190508\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:결혼기념일\r\n"))
-        << std::vector<DDayItem>{held} << QStringList{} << 1;
+        << std::vector<DDayItem>{held} << QStringList{} << QStringList{"held 1"};
+
+    QTest::newRow("ended by UNTIL: its last day, once")
+        << Calendar(Event("DTSTART;VALUE=DATE:19900508\r\nRRULE:FREQ=YEARLY;UNTIL=20191231\r\n"
+                          "SUMMARY:옛 행사\r\n"))
+        << none << QStringList{"옛 행사 solar 2019-5-8 once alarm 0 0"} << nothing;
+    QTest::newRow("ended by COUNT")
+        << Calendar(Event("DTSTART;VALUE=DATE:20100508\r\nRRULE:FREQ=YEARLY;COUNT=3\r\nSUMMARY:세 번\r\n"))
+        << none << QStringList{"세 번 solar 2012-5-8 once alarm 0 0"} << nothing;
+    QTest::newRow("an end still to come: yearly, and said")
+        << Calendar(Event("DTSTART;VALUE=DATE:20100508\r\nRRULE:FREQ=YEARLY;COUNT=30\r\nSUMMARY:서른 번\r\n")
+                    + Event("DTSTART;VALUE=DATE:20100509\r\nRRULE:FREQ=YEARLY;UNTIL=20401231T000000Z\r\n"
+                            "SUMMARY:2040년까지\r\n"))
+        << none
+        << QStringList{"서른 번 solar 2010-5-8 yearly alarm 0 0", "2040년까지 solar 2010-5-9 yearly alarm 0 0"}
+        << QStringList{"ongoing end 2"};
+    QTest::newRow("BYMONTH of two months: a record for each")
+        << Calendar(Event("DTSTART;VALUE=DATE:20260315\r\nRRULE:FREQ=YEARLY;BYMONTH=3,9\r\nSUMMARY:반기\r\n"))
+        << none << QStringList{"반기 solar 2026-3-15 yearly alarm 0 0", "반기 solar 2026-9-15 yearly alarm 0 0"}
+        << nothing;
+    QTest::newRow("the rule's day, not the start's")
+        << Calendar(Event("DTSTART;VALUE=DATE:20260310\r\nRRULE:FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=15\r\n"
+                          "SUMMARY:정월 보름\r\n"))
+        << none << QStringList{"정월 보름 solar 2027-1-15 yearly alarm 0 0"} << nothing;
+    QTest::newRow("what no record holds: skipped and counted")
+        << Calendar(Event("DTSTART;VALUE=DATE:20260101\r\nRRULE:FREQ=WEEKLY\r\nSUMMARY:운동\r\n")
+                    + Event("DTSTART;VALUE=DATE:20260101\r\nRRULE:FREQ=MONTHLY\r\nSUMMARY:월세\r\n")
+                    + Event("DTSTART;VALUE=DATE:20260101\r\nRRULE:FREQ=DAILY\r\nSUMMARY:약\r\n")
+                    + Event("DTSTART;VALUE=DATE:20260701\r\nDTEND;VALUE=DATE:20260707\r\nSUMMARY:휴가\r\n")
+                    + Event("DTSTART:20260701T220000\r\nDURATION:PT4H\r\nSUMMARY:야간\r\n")
+                    + Event("DTSTART;VALUE=DATE:20260708\r\nRECURRENCE-ID;VALUE=DATE:20260707\r\n"
+                            "SUMMARY:옮긴 날\r\n")
+                    + Event("SUMMARY:날짜 없음\r\n") + Event("DTSTART;VALUE=DATE:20260707\r\n"))
+        << none << QStringList{}
+        << QStringList{"weekly 1", "monthly 1", "daily 1", "multi-day 2", "override 1", "no date 1", "no title 1"};
+    QTest::newRow("what a record holds in part: taken and counted")
+        << Calendar(Event("DTSTART;VALUE=DATE:19900508\r\nRRULE:FREQ=YEARLY\r\nEXDATE;VALUE=DATE:20200508\r\n"
+                          "RDATE;VALUE=DATE:20200601\r\nSUMMARY:생일\r\nCATEGORIES:가족,친구\r\n"
+                          "BEGIN:VALARM\r\nTRIGGER:-P1D\r\nEND:VALARM\r\n"
+                          "BEGIN:VALARM\r\nTRIGGER:-P7D\r\nEND:VALARM\r\n"))
+        << none << QStringList{"생일 solar 1990-5-8 yearly alarm 20270507 0"}
+        << QStringList{"except dates 1", "extra dates 1", "extra categories 1", "extra alarms 1"};
+    QTest::newRow("two calendars in one file: both read")
+        << Calendar(Event("DTSTART;VALUE=DATE:20260707\r\nSUMMARY:졸업\r\n"))
+               + Calendar(Event("DTSTART;VALUE=DATE:20260808\r\nSUMMARY:입학\r\n"))
+        << none << QStringList{"졸업 solar 2026-7-7 once alarm 0 0", "입학 solar 2026-8-8 once alarm 0 0"}
+        << nothing;
+    DDayItem seollal = Lunar("설날", 0, 1, 1);
+    seollal.uid = QUuid::createUuid();
+    QTest::newRow("held: the day a held lunar record of the title falls on")
+        << Calendar(Event("DTSTART;VALUE=DATE:20270207\r\nSUMMARY:설날\r\n")
+                    + Event("DTSTART;VALUE=DATE:20270207\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:설날\r\n")
+                    + Event("DTSTART;VALUE=DATE:20270208\r\nSUMMARY:설날\r\n"))
+        << std::vector<DDayItem>{seollal} << QStringList{"설날 solar 2027-2-8 once alarm 0 0"}
+        << QStringList{"held 2"};
 }
 
 void TestICalendar::import()
@@ -566,7 +656,7 @@ void TestICalendar::import()
     QFETCH(QByteArray, text);
     QFETCH(std::vector<DDayItem>, held);
     QFETCH(QStringList, records);
-    QFETCH(int, skipped);
+    QFETCH(QStringList, counts);
 
     const ICalendarImport read = ReadICalendar(text, Counter(), held, TODAY);
     QCOMPARE(read.error, QString());
@@ -576,7 +666,12 @@ void TestICalendar::import()
         QVERIFY(!record.uid.isNull());
     }
     QCOMPARE(described, records);
-    QCOMPARE(read.skipped, skipped);
+    QCOMPARE(Counts(read), counts);
+    // Skipped: the held and those no record holds, nothing else.
+    int cannot = 0;
+    for (int k = 0; k < int(FIRST_PARTLY_LOSS); ++k)
+        cannot += read.losses[size_t(k)];
+    QCOMPARE(read.skipped, read.held + cannot);
 }
 
 void TestICalendar::importRefusesBadInput_data()
@@ -594,6 +689,8 @@ void TestICalendar::importRefusesBadInput_data()
     QTest::newRow("an end of what is not open") << Calendar("END:VEVENT\r\n")
                                                 << "line 4 ends a component";
     QTest::newRow("not UTF-8") << Calendar(Event("SUMMARY:\xff\xfe\r\n")) << "line 5 is not UTF-8";
+    QTest::newRow("a Latin-1 byte at a line's end")
+        << Calendar(Event("SUMMARY:caf\xE9\r\n")) << "line 5 is not UTF-8";
     QTest::newRow("after the end") << Calendar(event) + "BEGIN:VEVENT\r\n" << "is broken";
     QByteArray huge = Calendar(event);
     huge.insert(HEAD.size(), QByteArray(ICALENDAR_MAX_BYTES, 'X'));
@@ -635,6 +732,110 @@ void TestICalendar::reimportAddsNothing()
     // And once more, with what came in: nothing new.
     QCOMPARE(ReadICalendar(text, Counter(), fresh.records, TODAY).records.size(), size_t(0));
 }
+
+void TestICalendar::uidsSurviveACorrection_data()
+{
+    QTest::addColumn<DDayItem>("before");
+    QTest::addColumn<DDayItem>("after");
+
+    QTest::newRow("lunar 3/30 to 3/29") << Lunar("엄마 생신", 1960, 3, 30) << Lunar("엄마 생신", 1960, 3, 29);
+    QTest::newRow("leap 6/10 to 6/11") << Lunar("윤달", 1990, 6, 10, true) << Lunar("윤달", 1990, 6, 11, true);
+    QTest::newRow("2/29 to 2/30") << Solar("윤일", 2000, 2, 29) << Solar("윤일", 2000, 2, 30);
+    QTest::newRow("milestones from another first day")
+        << Counted(Solar("사귄 날", 2026, 1, 1), CountMode::Milestone)
+        << Counted(Solar("사귄 날", 2026, 1, 2), CountMode::Milestone);
+    QTest::newRow("one-off a day later") << Solar("마감", 2026, 7, 7, false) << Solar("마감", 2026, 7, 8, false);
+    QTest::newRow("yearly a day later") << Solar("결혼기념일", 2010, 5, 8) << Solar("결혼기념일", 2010, 5, 9);
+}
+
+// A corrected day updates the events a calendar holds instead of leaving them beside new ones.
+void TestICalendar::uidsSurviveACorrection()
+{
+    QFETCH(DDayItem, before);
+    QFETCH(DDayItem, after);
+    before.uid = after.uid = QUuid(QStringLiteral("00000000-0000-4000-8000-000000000005"));
+    const auto uids = [](const DDayItem& record) {
+        QStringList names;
+        for (const auto& event : Events(WriteICalendar({record}, Counter(), {NOW, 10, false})))
+            names << event.value(QStringLiteral("UID"));
+        return names;
+    };
+    QVERIFY(!uids(before).isEmpty());
+    QCOMPARE(uids(after), uids(before));
+}
+
+void TestICalendar::roundTrip_data()
+{
+    QTest::addColumn<DDayItem>("record");
+
+    QTest::newRow("solar yearly") << Solar("결혼기념일", 2010, 5, 8);
+    QTest::newRow("solar yearly, no year") << Solar("성탄절", 0, 12, 25);
+    QTest::newRow("2/29") << Solar("윤일", 2000, 2, 29);
+    QTest::newRow("one-time") << Solar("졸업", 2020, 7, 7, false);
+    QTest::newRow("count up") << Counted(Solar("입사", 2020, 3, 1), CountMode::Up);
+    QTest::newRow("lunar count up") << Counted(Lunar("첫날", 1990, 3, 1), CountMode::Up);
+    QTest::newRow("milestones") << Counted(Solar("연애", 2025, 11, 3), CountMode::Milestone);
+    QTest::newRow("lunar") << Lunar("아빠 생신", 1955, 8, 15);
+    QTest::newRow("lunar, repeat box off") << [] {
+        DDayItem r = Lunar("제사", 0, 10, 2);
+        r.repeat = false;
+        return r;
+    }();
+    QTest::newRow("lunar 30th") << Lunar("엄마 생신", 1960, 3, 30);
+    QTest::newRow("leap month") << Lunar("윤달", 1990, 6, 10, true);
+    QTest::newRow("leap 30th") << Lunar("윤달 그믐", 1990, 6, 30, true);
+    QTest::newRow("leap month none of the years written has") << Lunar("윤정월", 1900, 1, 15, true);
+    QTest::newRow("yearly alarm 3 days before") << Alarmed(Solar("결혼기념일", 2010, 5, 8), 20270505, 900);
+    QTest::newRow("yearly alarm from a later year") << Alarmed(Solar("결혼기념일", 2010, 5, 8), 20290505, 900);
+    QTest::newRow("lunar alarm on the day") << Alarmed(Lunar("제사", 0, 3, 30), 20260516, 1830);
+    QTest::newRow("milestone alarm") << Alarmed(Counted(Solar("사귄 날", 2026, 1, 1), CountMode::Milestone), 20260701, 900);
+    QTest::newRow("one-off alarm a day after") << Alarmed(Solar("마감", 2026, 7, 7, false), 20260708, 1830);
+    QTest::newRow("texts that need escapes") << [] {
+        DDayItem r = Solar("엄마, 아빠; \\결혼\\", 1985, 4, 1);
+        r.memo = QStringLiteral("꽃, 케이크;\n저녁 \\ 7시,\n끝");
+        r.type = QStringLiteral("가족,친척");
+        return r;
+    }();
+    QTest::newRow("no category, no memo") << [] {
+        DDayItem r = Solar("혼자", 2001, 1, 1);
+        r.type.clear();
+        return r;
+    }();
+}
+
+// What is exported comes back, imported into an empty store, as the very same record.
+void TestICalendar::roundTrip()
+{
+    QFETCH(DDayItem, record);
+    record.uid = QUuid::createUuid();
+    ICalendarExport options(NOW, 10, false);
+    options.milestoneName = MilestoneWords;
+    const ICalendarImport read =
+        ReadICalendar(WriteICalendar({record}, Counter(), options), Counter(), {}, TODAY);
+    QCOMPARE(read.error, QString());
+    QCOMPARE(read.records.size(), size_t(1));
+    QVERIFY2(SameStored(read.records[0], record),
+             qPrintable(Described(read.records[0]) + QStringLiteral(" for ") + Described(record)));
+    QCOMPARE(read.records[0].uid, record.uid);
+    QCOMPARE(read.skipped, 0);
+}
+
+// A milestone's event says which milestone it is; the record comes back with its own title.
+void TestICalendar::milestonesNamed()
+{
+    DDayItem record = Counted(Solar("연애", 2026, 1, 1), CountMode::Milestone);
+    record.uid = QUuid::createUuid();
+    ICalendarExport options(NOW, 2, false);
+    options.milestoneName = MilestoneWords;
+    const QByteArray text = WriteICalendar({record}, Counter(), options);
+    QHash<QString, QString> summaries;
+    for (const auto& event : Events(text))
+        summaries.insert(event.value(QStringLiteral("DTSTART")), event.value(QStringLiteral("SUMMARY")));
+    QCOMPARE(summaries.value(QStringLiteral("20260410")), QStringLiteral("연애 (100일)"));
+    QCOMPARE(summaries.value(QStringLiteral("20270101")), QStringLiteral("연애 (1주년)"));
+    QCOMPARE(ReadICalendar(text, Counter(), {}, TODAY).records.at(0).title, record.title);
+}
+
 
 QTEST_GUILESS_MAIN(TestICalendar)
 #include "tst_icalendar.moc"

@@ -44,6 +44,7 @@ cli --export-ics "$work/first.ics" --years 3 >"$work/cli.log" 2>&1 ||
 # A solar yearly rule, three years of the lunar and the 2/29 dates, the one-off.
 events=$(grep -c '^BEGIN:VEVENT' "$work/first.ics")
 [ "$events" = 8 ] || fail "$events events exported, not 8"
+cp "$plan" "$work/exported.xml"
 cli --export-ics "$work/second.ics" --years 3 >"$work/cli.log" 2>&1 || fail "the second export failed"
 [ "$(uids_of "$work/first.ics")" = "$(uids_of "$work/second.ics")" ] ||
     fail "a second export names the events otherwise"
@@ -99,17 +100,32 @@ find_panel "$running"
         printf 'UID:g%s@google.com\r\nEND:VEVENT\r\n' "$day"
     done
     printf 'BEGIN:VEVENT\r\nDTSTART;TZID=America/New_York:20270105T200000\r\n'
-    printf 'SUMMARY:통화\r\nUID:c1@google.com\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n'
+    printf 'SUMMARY:통화\r\nUID:c1@google.com\r\nEND:VEVENT\r\n'
+    printf 'BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20260105\r\nRRULE:FREQ=WEEKLY\r\nSUMMARY:운동\r\n'
+    printf 'UID:w1@google.com\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n'
 } >"$work/google.ics"
 cli --import-ics "$work/google.ics" >"$work/import.log" 2>&1 ||
     fail "the import failed: $(cat "$work/import.log")"
-grep -qx '3 added, 2 skipped' "$work/import.log" || fail "the import says: $(cat "$work/import.log")"
+grep -qx '3 added, 1 skipped' "$work/import.log" || fail "the import says: $(cat "$work/import.log")"
+grep -q '일정 2개는' "$work/import.log" && grep -q '매주 반복 1' "$work/import.log" ||
+    fail "the import does not say what it merged and left out: $(cat "$work/import.log")"
 cli --import-ics "$work/google.ics" >"$work/import.log" 2>&1 || fail "the second import failed"
-grep -qx '0 added, 5 skipped' "$work/import.log" ||
+grep -qx '0 added, 6 skipped' "$work/import.log" ||
     fail "the second import says: $(cat "$work/import.log")"
 # Our own export imported again: everything is there already.
 cli --import-ics "$work/first.ics" >"$work/import.log" 2>&1 || fail "the import of the export failed"
 grep -q '^0 added' "$work/import.log" || fail "importing the export says: $(cat "$work/import.log")"
+
+# The export imported into an empty folder gives back the very records it was made of.
+empty="$work/empty"
+mkdir "$empty"
+cp "$prog/wendaly" "$prog/lunartosolar.txt" "$empty/"
+(cd "$empty" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ./wendaly --import-ics "$work/first.ics") \
+    >"$work/import.log" 2>&1 || fail "the import into an empty folder failed: $(cat "$work/import.log")"
+grep -q '^4 added, 0 skipped' "$work/import.log" || fail "the round trip says: $(cat "$work/import.log")"
+[ "$(grep '<item' "$empty/wendal.xml" | sed 's/^ *//' | LC_ALL=C sort)" = \
+  "$(grep '<item' "$work/exported.xml" | sed 's/^ *//' | LC_ALL=C sort)" ] ||
+    fail "the round trip gives other records: $(grep '<item' "$empty/wendal.xml")"
 
 # Bad input: a message, exit 1, the file as it was.
 cp "$plan" "$work/before-bad.xml"
