@@ -578,20 +578,6 @@ github.com/wendaly/wendaly</translation>
             <numerusform>%n anniversaries were exported to %1.</numerusform>
         </translation>
     </message>
-    <message numerus="yes">
-        <source>기념일 %n개를 가져왔습니다.</source>
-        <translation>
-            <numerusform>%n anniversary was imported.</numerusform>
-            <numerusform>%n anniversaries were imported.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>이미 있거나 가져올 수 없는 일정 %n개는 건너뛰었습니다.</source>
-        <translation>
-            <numerusform>%n event already present or not importable was skipped.</numerusform>
-            <numerusform>%n events already present or not importable were skipped.</numerusform>
-        </translation>
-    </message>
     <message>
         <source>언어: 시스템 설정</source>
         <translation>Language: as the system</translation>

@@ -498,6 +498,7 @@ CPlanKeeper::ICalendarAdded CPlanKeeper::ImportICalendar(const QString& file)
     }
     result.added = int(read.records.size());
     result.skipped = read.skipped;
+    result.report = CCalendarTransfer::Report(read);
     if (read.records.empty())
         return result;
     // A failed save is said by it; the records stay for the next one.

@@ -87,6 +87,9 @@ public:
         QString error; // why nothing was added, in the user's words; then nothing changed
         int added = 0;
         int skipped = 0; // held already, or nothing the widget can keep
+        // In the user's words: what was added, merged and held, and what was left out or
+        // taken in part, kind by kind.
+        QString report;
     };
     // Adds the records of the iCalendar file at `file` that the store lacks and saves them
     // (a failed save is said, as every one); the view follows (recordsChanged).

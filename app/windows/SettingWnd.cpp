@@ -412,11 +412,7 @@ void CSettingWnd::OnImport()
         ShowMessageBox(this, added.error, caption, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
-    ShowMessageBox(this,
-                   tr("기념일 %n개를 가져왔습니다.", nullptr, added.added) + u' '
-                       + tr("이미 있거나 가져올 수 없는 일정 %n개는 건너뛰었습니다.", nullptr,
-                            added.skipped),
-                   caption, QMessageBox::Ok, QMessageBox::Information);
+    ShowMessageBox(this, added.report, caption, QMessageBox::Ok, QMessageBox::Information);
 }
 
 void CSettingWnd::PostClosed()

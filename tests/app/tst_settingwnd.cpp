@@ -851,6 +851,9 @@ void TestSettingWnd::importAddsAndSaves()
                            "SUMMARY:동생 생일\r\nEND:VEVENT\r\n"
                            "BEGIN:VEVENT\r\nUID:c@test\r\nDTSTAMP:20240101T000000Z\r\n"
                            "DTSTART;VALUE=DATE:20240620\r\nSUMMARY:여행\r\nEND:VEVENT\r\n"
+                           "BEGIN:VEVENT\r\nUID:d@test\r\nDTSTAMP:20240101T000000Z\r\n"
+                           "DTSTART;VALUE=DATE:20240103\r\nRRULE:FREQ=WEEKLY\r\n"
+                           "SUMMARY:운동\r\nEND:VEVENT\r\n"
                            "END:VCALENDAR\r\n"));
     chosenFile = file;
     const QSignalSpy changed(keeper.get(), &CPlanKeeper::recordsChanged);
@@ -871,8 +874,10 @@ void TestSettingWnd::importAddsAndSaves()
     saved.sort();
     QCOMPARE(saved, expected);
     QCOMPARE(messages.size(), 1);
+    // What was held, and what the widget cannot hold, kind by kind: nothing left out unsaid.
     QVERIFY2(messages.front().contains(QStringLiteral("2개를 가져왔습니다"))
-                 && messages.front().contains(QStringLiteral("1개는 건너뛰었습니다")),
+                 && messages.front().contains(QStringLiteral("이미 있는 일정 1개는 건너뛰었습니다"))
+                 && messages.front().contains(QStringLiteral("매주 반복 1")),
              qPrintable(messages.front()));
 }
 
