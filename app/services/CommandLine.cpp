@@ -155,7 +155,10 @@ int CCommandLine::Run(int& argc, char** argv)
              .arg(ICALENDAR_DEFAULT_YEARS),
          QStringLiteral("n")},
         {LUNAR_RULE, QStringLiteral("With --export-ics: lunar dates as one lunar yearly rule "
-                                    "(RSCALE=DANGI), for calendars that read it.")},
+                                    "(RSCALE=DANGI). Only libical-based calendars read it right, "
+                                    "and those only for regular months; Thunderbird shows wrong "
+                                    "days, some servers refuse it. The default per-year events "
+                                    "are right everywhere.")},
         {IMPORT, QStringLiteral("Adds the events of the iCalendar file <file> as records."),
          QStringLiteral("file")},
     });
