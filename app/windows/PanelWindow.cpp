@@ -490,7 +490,10 @@ void CPanelWindow::KeepPlaceThroughResize(const QPoint& at)
     // Only where the window manager does the moving: elsewhere the panel's own geometry holds.
     if (!windowControl.placesWindows || OwnMovesObeyed())
         return;
-    keepPlace = at;
+    // A size change soon after another (a fold and the unfold after it) keeps the place the
+    // first one kept: the window system may not have put the panel back there yet.
+    if (!keepPlace)
+        keepPlace = at;
     keepPlaceEnd.start();
 }
 
