@@ -81,6 +81,7 @@ code=$(dav -X PUT --data-binary "@$work/first.ics" -H 'Content-Type: text/calend
 [ "$code" = 201 ] || fail "PUT of the export: $code $(cat "$work/response")"
 code=$(dav "$url")
 [ "$code" = 200 ] || fail "GET: $code"
+cp "$work/response" "$work/from-radicale.ics"
 [ "$(grep -c '^BEGIN:VEVENT' "$work/response")" = "$events" ] ||
     fail "Radicale gives back $(grep -c '^BEGIN:VEVENT' "$work/response") events, not $events"
 [ "$(uids_of "$work/response")" = "$(uids_of "$work/first.ics")" ] ||
@@ -116,11 +117,12 @@ grep -qx '0 added, 6 skipped' "$work/import.log" ||
 cli --import-ics "$work/first.ics" >"$work/import.log" 2>&1 || fail "the import of the export failed"
 grep -q '^0 added' "$work/import.log" || fail "importing the export says: $(cat "$work/import.log")"
 
-# The export imported into an empty folder gives back the very records it was made of.
+# The export, as Radicale gives it back, imported into an empty folder gives back the very
+# records it was made of.
 empty="$work/empty"
 mkdir "$empty"
 cp "$prog/wendaly" "$prog/lunartosolar.txt" "$empty/"
-(cd "$empty" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ./wendaly --import-ics "$work/first.ics") \
+(cd "$empty" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ./wendaly --import-ics "$work/from-radicale.ics") \
     >"$work/import.log" 2>&1 || fail "the import into an empty folder failed: $(cat "$work/import.log")"
 grep -q '^4 added, 0 skipped' "$work/import.log" || fail "the round trip says: $(cat "$work/import.log")"
 [ "$(grep '<item' "$empty/wendal.xml" | sed 's/^ *//' | LC_ALL=C sort)" = \
