@@ -634,6 +634,14 @@ github.com/wendaly/wendaly</translation>
         <comment>text size</comment>
         <translation>Large</translation>
     </message>
+    <message>
+        <source>가져오는 중…</source>
+        <translation>Importing…</translation>
+    </message>
+    <message>
+        <source>취소</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>CTrayIcon</name>

@@ -5,11 +5,14 @@
 #include "ICalendar.h"
 #include "SafeFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -476,20 +479,22 @@ QString CPlanKeeper::ExportICalendar(const QString& file)
     return tr("%1 에 쓰지 못했습니다.\n%2").arg(QDir::toNativeSeparators(file), why);
 }
 
-CPlanKeeper::ICalendarAdded CPlanKeeper::ImportICalendar(const QString& file)
+std::optional<QByteArray> CPlanKeeper::ImportText(const QString& file, ICalendarAdded& result) const
 {
-    ICalendarAdded result;
     if (loading) {
         result.error = tr("불러오는 중…");
-        return result;
+        return std::nullopt;
     }
     QString why;
-    const std::optional<QByteArray> text = CCalendarTransfer::Read(file, &why);
-    if (!text) {
+    std::optional<QByteArray> text = CCalendarTransfer::Read(file, &why);
+    if (!text)
         result.error = tr("%1 을 열 수 없습니다.\n%2").arg(QDir::toNativeSeparators(file), why);
-        return result;
-    }
-    const ICalendarImport read = CCalendarTransfer::Import(store, *text);
+    return text;
+}
+
+CPlanKeeper::ICalendarAdded CPlanKeeper::TakeImport(const QString& file, const ICalendarImport& read)
+{
+    ICalendarAdded result;
     if (!read.error.isEmpty()) {
         result.error = tr("%1 은 읽을 수 있는 iCalendar 파일이 아니어서 아무것도 "
                           "가져오지 않았습니다.\n%2")
@@ -501,14 +506,64 @@ CPlanKeeper::ICalendarAdded CPlanKeeper::ImportICalendar(const QString& file)
     result.report = CCalendarTransfer::Report(read);
     if (read.records.empty())
         return result;
+    std::vector<DDayItem> records = read.records;
+    store.AddAsChanges(records);
     // A failed save is said by it; the records stay for the next one.
     SaveAndReport();
     AfterRecordsChanged();
     return result;
 }
 
+CPlanKeeper::ICalendarAdded CPlanKeeper::ImportICalendar(const QString& file)
+{
+    ICalendarAdded result;
+    const std::optional<QByteArray> text = ImportText(file, result);
+    if (!text)
+        return result;
+    return TakeImport(file, ReadICalendar(*text, store.Counter(), store.AllItems(), store.Today()));
+}
+
+bool CPlanKeeper::StartImport(const QString& file)
+{
+    if (importRun != 0)
+        return false;
+    const quint64 run = importRun = ++importsMade;
+    ICalendarAdded refused;
+    std::optional<QByteArray> text = ImportText(file, refused);
+    if (!text) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, run, refused] {
+                if (importRun == run) {
+                    importRun = 0;
+                    emit importFinished(refused);
+                }
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+    // The worker has copies of all it reads; only the main thread looks at the keeper again.
+    const QPointer<CPlanKeeper> self(this);
+    QThreadPool::globalInstance()->start(
+        [self, run, file, text = std::move(*text), counter = store.Counter(),
+         held = store.AllItems(), today = store.Today()] {
+            ICalendarImport read = ReadICalendar(text, counter, held, today);
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, run, file, read = std::move(read)] {
+                    if (!self || self->importRun != run)
+                        return; // cancelled, or the keeper is gone
+                    self->importRun = 0;
+                    emit self->importFinished(self->TakeImport(file, read));
+                },
+                Qt::QueuedConnection);
+        });
+    return true;
+}
+
 void CPlanKeeper::End(bool unattended)
 {
+    CancelImport(); // records read after the end are not taken
     ending = true;
     midnightTimer.stop();
     SaveBeforeTheEnd(unattended);

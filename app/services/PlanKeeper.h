@@ -94,6 +94,13 @@ public:
     // Adds the records of the iCalendar file at `file` that the store lacks and saves them
     // (a failed save is said, as every one); the view follows (recordsChanged).
     ICalendarAdded ImportICalendar(const QString& file);
+    // The same with the events read on a worker, so that the panel goes on meanwhile: the file
+    // is read here (within its bound), its events made records there, and they are added and
+    // saved here once done (importFinished). One at a time: false, and nothing started, while
+    // one runs. A run cancelled (CancelImport) or ended meanwhile adds nothing and says nothing.
+    bool StartImport(const QString& file);
+    void CancelImport() { importRun = 0; }
+    bool Importing() const { return importRun != 0; }
 
     // At the end of the run: whatever only this program holds (an edit whose save failed,
     // records held over a file broken elsewhere) is saved, or kept beside it, and said —
@@ -141,10 +148,16 @@ signals:
     void recordsChanged();
     // A new day: every record was counted again and the view re-sorted.
     void recounted();
+    // A StartImport is done: what it added, or why nothing.
+    void importFinished(const CPlanKeeper::ICalendarAdded& result);
     // A reminder of `record` was clicked.
     void reminderClicked(const DDayItem& record);
 
 private:
+    // An import's first step: the text of the calendar at `file`, or none with result.error.
+    std::optional<QByteArray> ImportText(const QString& file, ICalendarAdded& result) const;
+    // Its last: the records read from the calendar at `file` added and saved.
+    ICalendarAdded TakeImport(const QString& file, const ICalendarImport& read);
     // Takes the plan read (the filter applied, sorted) and starts following it.
     void TakeRecords();
     // Removes what saves of a run that died left staged in the data and state folders.
@@ -186,5 +199,7 @@ private:
     bool editing = false;
     bool saveFailureTold = false; // since the last save that worked
     bool feedFailureTold = false; // since the last write of the feed that worked
+    quint64 importRun = 0;   // the StartImport under way, 0 for none
+    quint64 importsMade = 0; // StartImport calls so far: each run's number
     bool notAFileTold = false;    // since the plan file was last read
 };

@@ -12,6 +12,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QCoreApplication>
@@ -28,10 +30,13 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
 constexpr int FONT_HEIGHT = -12;
+// An import that takes longer than this shows its progress and a way to call it off.
+constexpr int IMPORT_PROGRESS_AFTER_MS = 400;
 // The title strip 30 high, taller where its text asks; the credit as high as its lines.
 constexpr int TITLE_HEIGHT = 30;
 constexpr int STRIP_TEXT_PADDING = 6;
@@ -403,16 +408,38 @@ void CSettingWnd::OnExport()
 
 void CSettingWnd::OnImport()
 {
+    if (keeper.Importing())
+        return;
     const QString file = ChooseFile(tr(IMPORT_TEXT).chopped(1), false);
-    if (file.isEmpty())
+    if (file.isEmpty() || !keeper.StartImport(file))
         return;
-    const QString caption = QGuiApplication::applicationDisplayName();
-    const CPlanKeeper::ICalendarAdded added = keeper.ImportICalendar(file);
-    if (!added.error.isEmpty()) {
-        ShowMessageBox(this, added.error, caption, QMessageBox::Ok, QMessageBox::Warning);
-        return;
-    }
-    ShowMessageBox(this, added.report, caption, QMessageBox::Ok, QMessageBox::Information);
+    // A large calendar takes a moment: the panel goes on meanwhile, and the import can be
+    // called off (then nothing is added).
+    auto* progress = new QProgressDialog(tr("가져오는 중…"), tr("취소"), 0, 0, this);
+    progress->setWindowTitle(QGuiApplication::applicationDisplayName());
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(IMPORT_PROGRESS_AFTER_MS);
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    KeepAboveOwner(*progress);
+    const QPointer<QProgressDialog> shown(progress);
+    const auto done = std::make_shared<QMetaObject::Connection>();
+    *done = connect(&keeper, &CPlanKeeper::importFinished, this,
+                    [this, shown, done](const CPlanKeeper::ICalendarAdded& added) {
+                        disconnect(*done);
+                        if (shown)
+                            shown->close();
+                        const QString caption = QGuiApplication::applicationDisplayName();
+                        if (!added.error.isEmpty())
+                            ShowMessageBox(this, added.error, caption, QMessageBox::Ok,
+                                           QMessageBox::Warning);
+                        else
+                            ShowMessageBox(this, added.report, caption, QMessageBox::Ok,
+                                           QMessageBox::Information);
+                    });
+    connect(progress, &QProgressDialog::canceled, this, [this, done] {
+        disconnect(*done);
+        keeper.CancelImport();
+    });
 }
 
 void CSettingWnd::PostClosed()

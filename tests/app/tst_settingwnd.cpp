@@ -25,6 +25,8 @@
 #include <QStandardPaths>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
+#include <QProgressDialog>
+#include <QThreadPool>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(PanelLook)
@@ -123,6 +125,7 @@ private slots:
     void exportWritesEveryRecord_data();
     void exportWritesEveryRecord();
     void importAddsAndSaves();
+    void anImportCalledOffAddsNothing();
     void aBadImportChangesNothing_data();
     void aBadImportChangesNothing();
 
@@ -860,6 +863,8 @@ void TestSettingWnd::importAddsAndSaves()
     Open();
     QTest::mouseClick(page->ImportButton(), Qt::LeftButton);
     QCOMPARE(asked, QList<bool>{false});
+    // Read on a worker: done once the page says so.
+    QTRY_COMPARE(messages.size(), 1);
     const QStringList expected{QStringLiteral("동생 생일"), QStringLiteral("엄마 생신"),
                                QStringLiteral("여행")};
     QCOMPARE(Titles(), expected);
@@ -879,6 +884,38 @@ void TestSettingWnd::importAddsAndSaves()
                  && messages.front().contains(QStringLiteral("이미 있는 일정 1개는 건너뛰었습니다"))
                  && messages.front().contains(QStringLiteral("매주 반복 1")),
              qPrintable(messages.front()));
+}
+
+// A calendar read on a worker can be called off from its progress box: nothing is added or
+// said, and the next import runs as usual; one runs at a time.
+void TestSettingWnd::anImportCalledOffAddsNothing()
+{
+    const QByteArray plan = ReadAll(settings.PlanFilePath());
+    const QString file = QDir(home.path()).filePath(QStringLiteral("in.ics"));
+    QVERIFY(WriteAll(file, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+                           "BEGIN:VEVENT\r\nUID:a@test\r\nDTSTAMP:20240101T000000Z\r\n"
+                           "DTSTART;VALUE=DATE:20200508\r\nRRULE:FREQ=YEARLY\r\n"
+                           "SUMMARY:엄마 생신\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"));
+    chosenFile = file;
+    Open();
+    QTest::mouseClick(page->ImportButton(), Qt::LeftButton);
+    QVERIFY(keeper->Importing());
+    QVERIFY(!keeper->StartImport(file)); // one at a time
+    auto* progress = page->findChild<QProgressDialog*>();
+    QVERIFY(progress);
+    auto* callOff = progress->findChild<QPushButton*>();
+    QVERIFY(callOff);
+    callOff->click(); // its 취소, shown or not yet
+    QVERIFY(!keeper->Importing());
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents(); // the worker's result, dropped
+    QVERIFY(Titles().isEmpty());
+    QCOMPARE(ReadAll(settings.PlanFilePath()), plan);
+    QVERIFY(messages.isEmpty());
+    // Called off means only that one.
+    QTest::mouseClick(page->ImportButton(), Qt::LeftButton);
+    QTRY_COMPARE(messages.size(), 1);
+    QCOMPARE(Titles(), QStringList{QStringLiteral("엄마 생신")});
 }
 
 void TestSettingWnd::aBadImportChangesNothing_data()
@@ -913,6 +950,7 @@ void TestSettingWnd::aBadImportChangesNothing()
     const QSignalSpy changed(keeper.get(), &CPlanKeeper::recordsChanged);
     Open();
     QTest::mouseClick(page->ImportButton(), Qt::LeftButton);
+    QTRY_COMPARE(messages.size(), 1);
     QCOMPARE(Titles(), QStringList{held.title});
     QCOMPARE(ReadAll(settings.PlanFilePath()), plan);
     QCOMPARE(changed.count(), 0);
