@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace {
@@ -24,7 +25,10 @@ constexpr int OUTSIDE_MOVE_SAVE_MS = 1000;
 constexpr int ACTIVATION_WAIT_MS = 500;
 // How long after a size change of its own the panel is put back where it was, should the
 // window manager move it (sway centres a window that changed its size).
-constexpr int KEEP_PLACE_MS = 2000;
+constexpr int KEEP_PLACE_MS = 4000;
+// When, after such a size change, the panel looks where it is and asks to be put back: a
+// busy window manager may move it late, and tell the panel nothing of it.
+constexpr std::array<int, 4> KEEP_PLACE_CHECKS_MS = {150, 500, 1500, 3500};
 // How long a window manager is given to carry out a move of the panel's own before the
 // place is read back.
 constexpr int MOVE_CHECK_MS = 300;
@@ -63,6 +67,8 @@ CPanelWindow::CPanelWindow(CDDayWnd& panel, CPlanKeeper& keeper)
     keepPlaceEnd.setSingleShot(true);
     keepPlaceEnd.setInterval(KEEP_PLACE_MS);
     connect(&keepPlaceEnd, &QTimer::timeout, this, [this] { keepPlace.reset(); });
+    keepPlaceCheck.setSingleShot(true);
+    connect(&keepPlaceCheck, &QTimer::timeout, this, &CPanelWindow::CheckKeptPlace);
     moveCheck.setSingleShot(true);
     moveCheck.setInterval(MOVE_CHECK_MS);
     connect(&moveCheck, &QTimer::timeout, this, &CPanelWindow::CheckOwnMove);
@@ -495,6 +501,20 @@ void CPanelWindow::KeepPlaceThroughResize(const QPoint& at)
     if (!keepPlace)
         keepPlace = at;
     keepPlaceEnd.start();
+    keepPlaceChecks = 0;
+    keepPlaceCheck.start(KEEP_PLACE_CHECKS_MS[0]);
+}
+
+void CPanelWindow::CheckKeptPlace()
+{
+    if (!keepPlace)
+        return;
+    const std::optional<QPoint> real = CWindowManager::RootPosition(panel.windowHandle());
+    if (real && *real != *keepPlace)
+        CWindowManager::MoveBySway(*keepPlace);
+    if (++keepPlaceChecks < int(KEEP_PLACE_CHECKS_MS.size()))
+        keepPlaceCheck.start(KEEP_PLACE_CHECKS_MS[size_t(keepPlaceChecks)]
+                             - KEEP_PLACE_CHECKS_MS[size_t(keepPlaceChecks) - 1]);
 }
 
 void CPanelWindow::KeepStrip()

@@ -112,6 +112,7 @@ private:
     // A size change of the panel's own is about to happen where the window manager does the
     // moving: should it move the panel for it, the panel is put back at `at` (and saved there).
     void KeepPlaceThroughResize(const QPoint& at);
+    void CheckKeptPlace();
     // Folded, the panel stays the strip whatever size the window system hands it.
     void KeepStrip();
     void SetTopmost(bool on);
@@ -144,6 +145,8 @@ private:
     // where the X server has it, as Placement() gives it.
     std::optional<QPoint> keepPlace;
     QTimer keepPlaceEnd;
+    QTimer keepPlaceCheck; // single shot: CheckKeptPlace(), a few times after a size change
+    int keepPlaceChecks = 0;
     QTimer moveCheck; // single shot: CheckOwnMove()
     QElapsedTimer exposedFor; // since the window system first showed the panel
     QRect savedPlacement; // the expanded rectangle captured at the last collapse
