@@ -66,7 +66,7 @@ void BM_ImportICalendar(benchmark::State& state)
     state.counters["events"] = count;
     state.counters["added"] = double(added);
 }
-BENCHMARK(BM_ImportICalendar)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportICalendar)->Arg(10000)->Arg(100000)->Arg(270000)->Unit(benchmark::kMillisecond);
 
 // Our own export read back: every event of a record folded into it again.
 void BM_ReimportExport(benchmark::State& state)
@@ -99,6 +99,6 @@ void BM_ExportICalendar(benchmark::State& state)
     state.counters["bytes"] = double(bytes);
     state.counters["peak_heap_MiB"] = double(peak) / (1 << 20);
 }
-BENCHMARK(BM_ExportICalendar)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportICalendar)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -81,6 +81,20 @@ DDayItem AlarmOn(const QDate& date, const QString& title)
     return item;
 }
 
+// The titles of the calendar at `path`, sorted; none when it is no calendar.
+QStringList FeedTitles(const QString& path, const DayCounter& counter, const QDate& today)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const ICalendarImport read = ReadICalendar(file.readAll(), counter, {}, today);
+    QStringList titles;
+    for (const DDayItem& record : read.records)
+        titles << record.title;
+    titles.sort();
+    return titles;
+}
+
 } // namespace
 
 class TestPlanKeeper : public QObject
@@ -739,41 +753,15 @@ void TestPlanKeeper::theFeedFollowsEverySave()
     else
         QVERIFY(keeper.SaveAndReport());
 
-    QFile file(feed);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray text = file.readAll();
     QVERIFY(messages.texts.isEmpty());
     if (!on) {
-        QCOMPARE(text, QByteArray("old")); // left alone, not removed
+        QCOMPARE(ReadAll(feed), QByteArray("old")); // left alone, not removed
         return;
     }
     // Every record as the last save left them.
-    const ICalendarImport read = ReadICalendar(text, keeper.Store().Counter(), {}, f.today);
-    QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
-    QStringList titles;
-    for (const DDayItem& record : read.records)
-        titles << record.title;
-    titles.sort();
-    QCOMPARE(titles, (QStringList{QStringLiteral("결혼기념일"), QStringLiteral("엄마 생신")}));
+    QCOMPARE(FeedTitles(feed, keeper.Store().Counter(), f.today),
+             (QStringList{QStringLiteral("결혼기념일"), QStringLiteral("엄마 생신")}));
 }
-
-namespace {
-
-// The titles of the calendar at `path`, sorted; none when it is no calendar.
-QStringList FeedTitles(const QString& path, const DayCounter& counter, const QDate& today)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const ICalendarImport read = ReadICalendar(file.readAll(), counter, {}, today);
-    QStringList titles;
-    for (const DDayItem& record : read.records)
-        titles << record.title;
-    titles.sort();
-    return titles;
-}
-
-} // namespace
 
 void TestPlanKeeper::aStartFreshensTheFeed_data()
 {
