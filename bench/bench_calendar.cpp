@@ -66,7 +66,7 @@ void BM_ImportICalendar(benchmark::State& state)
     state.counters["events"] = count;
     state.counters["added"] = double(added);
 }
-BENCHMARK(BM_ImportICalendar)->Arg(10000)->Arg(100000)->Arg(270000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportICalendar)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Our own export read back: every event of a record folded into it again.
 void BM_ReimportExport(benchmark::State& state)
@@ -88,10 +88,14 @@ void BM_ExportICalendar(benchmark::State& state)
         const size_t before = size_t(mallinfo2().uordblks);
         peak = before;
         bytes = 0;
+        int pieces = 0;
         WriteICalendar(records, Counter(), {TODAY.startOfDay(), ICALENDAR_DEFAULT_YEARS, false},
                        [&](QByteArrayView piece) {
                            bytes += piece.size();
-                           peak = std::max(peak, size_t(mallinfo2().uordblks));
+                           // mallinfo2 walks the whole heap: looked at every 16th piece, it
+                           // does not become what is measured at a million records.
+                           if (++pieces % 16 == 0)
+                               peak = std::max(peak, size_t(mallinfo2().uordblks));
                            return true;
                        });
         peak -= before;
