@@ -24,6 +24,10 @@
 #include <functional>
 #include <utility>
 
+#ifdef WENDALY_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
 namespace {
 
 struct CommandEntry
@@ -69,6 +73,7 @@ bool BusHasTray()
 }
 #endif
 
+#ifdef WENDALY_HAVE_XCB
 // On X a tray announces itself to the root window (a MANAGER client message) and ends with its
 // window. Qt's xcb plugin follows both for the icons it has, but says nothing of it in public:
 // the events are seen here as they pass, and the tray asked after Qt has dealt with them.
@@ -88,11 +93,9 @@ public:
     {
         if (eventType != "xcb_generic_event_t" || asked)
             return false;
-        // The event's kind is its first byte, whose top bit marks one sent by a client.
-        constexpr quint8 DESTROY_NOTIFY = 17;
-        constexpr quint8 CLIENT_MESSAGE = 33;
-        const quint8 kind = *static_cast<const quint8*>(message) & 0x7f;
-        if (kind == DESTROY_NOTIFY || kind == CLIENT_MESSAGE) {
+        // The top bit of the kind marks an event sent by a client.
+        const quint8 kind = static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f;
+        if (kind == XCB_DESTROY_NOTIFY || kind == XCB_CLIENT_MESSAGE) {
             asked = true;
             QMetaObject::invokeMethod(
                 &tray,
@@ -110,6 +113,7 @@ private:
     std::function<void()> changed;
     bool asked = false;
 };
+#endif
 
 } // namespace
 
@@ -145,8 +149,10 @@ void CTrayIcon::Watch()
     if (watching)
         return;
     watching = true;
+#ifdef WENDALY_HAVE_XCB
     if (OnX())
         xEvents = std::make_unique<XTrayEvents>(*this, [this] { TrayChanged(); });
+#endif
 #ifdef WENDALY_TRAY_ON_BUS
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
