@@ -32,6 +32,9 @@ constexpr std::array<int, 4> KEEP_PLACE_CHECKS_MS = {150, 500, 1500, 3500};
 // How long a window manager is given to carry out a move of the panel's own before the
 // place is read back.
 constexpr int MOVE_CHECK_MS = 300;
+// How long into a drag the panel has moved itself before it looks whether it did: long
+// enough for a busy window manager that obeys (openbox on a loaded machine) to have done so.
+constexpr int OWN_MOVE_SEEN_MS = 600;
 // How often in a row a folded panel given another size asks for its strip again.
 constexpr int STRIP_ASK_LIMIT = 3;
 
@@ -464,7 +467,7 @@ bool CPanelWindow::OwnMoveIgnored()
     // window manager that takes a window's place when it maps it may still ignore its moves
     // afterwards (weston's). One that obeys has moved the panel by then.
     if (ownMoveSeen || !support.moveResize || !ownMoveAsked.isValid()
-        || ownMoveAsked.elapsed() < MOVE_CHECK_MS)
+        || ownMoveAsked.elapsed() < OWN_MOVE_SEEN_MS)
         return false;
     const std::optional<QPoint> real = CWindowManager::RootPosition(panel.windowHandle());
     if (!real)

@@ -394,9 +394,9 @@ xwayland)
     xdotool mousemove $((px + 59)) $((py + 10))
     sleep 0.3
     xdotool mousemove $((px + 60)) $((py + 10)) mousedown 1
-    for step in 1 2 3 4 5; do
+    for step in 1 2 3 4 5 6 7 8 9 10; do
         sleep 0.1
-        xdotool mousemove_relative -- 10 6
+        xdotool mousemove_relative -- 5 3
     done
     sleep 0.3
     xdotool mouseup 1
