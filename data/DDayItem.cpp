@@ -1,5 +1,7 @@
 #include "DDayItem.h"
 
+#include <optional>
+
 QString StripXmlForbidden(const QString& text)
 {
     auto allowed = [](const QChar* p, const QChar* end) -> int {
@@ -40,4 +42,52 @@ QString StripXmlForbidden(const QString& text)
         q += n;
     }
     return clean;
+}
+
+namespace {
+
+// The number of 1..`most` ASCII digits that `text` is, or nothing.
+std::optional<int> Digits(QStringView text, qsizetype most)
+{
+    if (text.isEmpty() || text.size() > most)
+        return {};
+    int value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return {};
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+} // namespace
+
+QList<ExtraReminder> ParseExtraReminders(QStringView text)
+{
+    QList<ExtraReminder> reminders;
+    for (const QStringView entry : text.tokenize(u';', Qt::SkipEmptyParts)) {
+        if (reminders.size() >= MAX_EXTRA_REMINDERS)
+            break;
+        const qsizetype at = entry.indexOf(u'@');
+        if (at < 0)
+            continue;
+        const std::optional<int> days = Digits(entry.first(at).trimmed(), 3);
+        const std::optional<int> time = Digits(entry.sliced(at + 1).trimmed(), 4);
+        if (!days || *days > MAX_REMINDER_DAYS || !time || *time / 100 > 23 || *time % 100 > 59)
+            continue;
+        reminders.append({quint16(*days), quint16(*time)});
+    }
+    return reminders;
+}
+
+QByteArray ExtraRemindersText(const QList<ExtraReminder>& reminders)
+{
+    QByteArray text;
+    for (const ExtraReminder& reminder : reminders) {
+        if (!text.isEmpty())
+            text += ';';
+        text += QByteArray::number(reminder.days) + '@'
+                + QByteArray::number(reminder.time).rightJustified(4, '0');
+    }
+    return text;
 }

@@ -30,6 +30,19 @@ struct ExtraAttribute
     QString value;
 };
 
+// A reminder beyond the first (which the alarm fields hold, as the Windows version reads
+// them): `days` before each occurrence (0 = on the day) at `time` (hh*100+mm).
+struct ExtraReminder
+{
+    quint16 days = 0;
+    quint16 time = 0;
+    friend bool operator==(const ExtraReminder&, const ExtraReminder&) = default;
+};
+
+// What a record may hold beyond its first reminder, and how far ahead one may ring.
+inline constexpr qsizetype MAX_EXTRA_REMINDERS = 10;
+inline constexpr int MAX_REMINDER_DAYS = 365;
+
 struct DDayItem
 {
     quint16 year = 0;   // 0 = no year (repeating records only); unused for lunar records
@@ -43,6 +56,8 @@ struct DDayItem
     bool alarm = false;
     qint32 alarmDate = 0; // yyyymmdd, 0 when the alarm is off
     qint32 alarmTime = 0; // hhmm on a 24-hour clock, 0 when the alarm is off
+    // The reminders after the first ("alarms"), rung only while the alarm is on.
+    QList<ExtraReminder> reminders;
     CountMode count = CountMode::Down;
     bool leap = false;    // a lunar date in a leap month ("leap"="1"); unused for solar records
     // The record's own id in the file ("uid", a random UUID; null until the store first
@@ -75,6 +90,13 @@ inline constexpr qint32 DDAY_UNKNOWN = 9999;
 // lone surrogates, U+FFFE and U+FFFF): a record's texts never hold them, so that a written
 // plan file always reads back.
 QString StripXmlForbidden(const QString& text);
+
+// The reminders of an "alarms" value ("7@0900;0@0800": days before @ hhmm). The value may
+// come from anywhere: an entry that is not two such numbers in range is skipped, and reading
+// stops at MAX_EXTRA_REMINDERS kept.
+QList<ExtraReminder> ParseExtraReminders(QStringView text);
+// The "alarms" value of `reminders`, each time in four digits.
+QByteArray ExtraRemindersText(const QList<ExtraReminder>& reminders);
 
 // A new record uid: a random UUID.
 inline QUuid NewRecordUid()

@@ -17,12 +17,12 @@ namespace PlanFields {
 // The attributes a record is read from and written as, in the order they are written.
 enum Field : int {
     TITLE, YEAR, MONTH, DAY, TYPE, LUNAR, REPEAT, MEMO, ALARM, ALARM_DATE, ALARM_TIME,
-    COUNT, LEAP, UID,
+    ALARMS, COUNT, LEAP, UID,
     FIELD_COUNT
 };
 constexpr std::array<std::string_view, FIELD_COUNT> FIELD_NAMES = {
     "title", "year", "month", "day", "type", "LUNAR", "repeat", "memo", "alarm",
-    "alarmdate", "alarmtime", "count", "leap", "uid",
+    "alarmdate", "alarmtime", "alarms", "count", "leap", "uid",
 };
 
 inline int FieldOf(std::string_view name)
@@ -119,6 +119,8 @@ public:
         item.alarm = Is(values[ALARM], "1");
         item.alarmDate = Number(values[ALARM_DATE]);
         item.alarmTime = Number(values[ALARM_TIME]);
+        if (values[ALARMS])
+            item.reminders = ParseExtraReminders(Text(values[ALARMS]));
         item.count = Is(values[COUNT], "up")          ? CountMode::Up
                      : Is(values[COUNT], "milestone") ? CountMode::Milestone
                                                       : CountMode::Down;

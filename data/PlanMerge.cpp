@@ -22,6 +22,7 @@ bool SameStored(const DDayItem& a, const DDayItem& b)
     return a.year == b.year && a.month == b.month && a.day == b.day && a.lunar == b.lunar
            && a.title == b.title && a.type == b.type && a.memo == b.memo && a.repeat == b.repeat
            && a.alarm == b.alarm && a.alarmDate == b.alarmDate && a.alarmTime == b.alarmTime
+           && a.reminders == b.reminders
            && a.count == b.count && a.leap == b.leap
            && SameExtras(a.extraAttributes, b.extraAttributes);
 }

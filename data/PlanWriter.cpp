@@ -307,6 +307,9 @@ void WriteItem(Writer& out, const DDayItem& item, NameCheck& isName)
     out.Attribute(FIELD_NAMES[ALARM], item.alarm ? 1 : 0);
     out.Attribute(FIELD_NAMES[ALARM_DATE], item.alarmDate);
     out.Attribute(FIELD_NAMES[ALARM_TIME], item.alarmTime);
+    // Only beside a first reminder's fields, so a record with one or none is written as before.
+    if (!item.reminders.isEmpty())
+        out.Attribute(FIELD_NAMES[ALARMS], QByteArrayView(ExtraRemindersText(item.reminders)));
     // Written only when not the default, so a record that uses none is written as before; a
     // later version's value, read as the default, goes back as it came.
     const auto later = [&item](Field field) -> std::optional<QString> {

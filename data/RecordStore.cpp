@@ -66,7 +66,8 @@ CRecordStore::Packed CRecordStore::Pack(const DDayItem& item)
     packed.flags = quint8((item.lunar ? LUNAR : 0) | (item.repeat ? REPEAT : 0)
                           | (item.alarm ? ALARM : 0) | (item.leap ? LEAP : 0)
                           | (item.memo.isEmpty() ? 0 : HAS_MEMO)
-                          | (item.extraAttributes.isEmpty() ? 0 : HAS_EXTRAS));
+                          | (item.extraAttributes.isEmpty() ? 0 : HAS_EXTRAS)
+                          | (item.reminders.isEmpty() ? 0 : HAS_REMINDERS));
     packed.modes = quint8(item.count);
     packed.text = AppendTexts(item);
     PutCounted(packed, item);
@@ -98,6 +99,13 @@ quint32 CRecordStore::AppendTexts(const DDayItem& item)
         for (const ExtraAttribute& extra : item.extraAttributes) {
             PutText(texts, extra.name);
             PutText(texts, extra.value);
+        }
+    }
+    if (!item.reminders.isEmpty()) {
+        PutLength(texts, size_t(item.reminders.size()));
+        for (const ExtraReminder& reminder : item.reminders) {
+            texts.push_back(char16_t(reminder.days));
+            texts.push_back(char16_t(reminder.time));
         }
     }
     return quint32(at);
@@ -149,6 +157,13 @@ void CRecordStore::Load(size_t at, DDayItem& into) const
             const QStringView value = TakeText(texts.data(), next);
             into.extraAttributes.append({name.toString(), value.toString()});
         }
+    }
+    into.reminders.clear();
+    if (record.flags & HAS_REMINDERS) {
+        const size_t count = TakeLength(texts.data(), next);
+        into.reminders.reserve(qsizetype(count));
+        for (size_t i = 0; i < count; ++i, next += 2)
+            into.reminders.append({quint16(texts[next]), quint16(texts[next + 1])});
     }
 }
 
@@ -255,6 +270,8 @@ size_t CRecordStore::TextsSize(const Packed& record) const
         for (size_t i = 0; i < 2 * count; ++i)
             TakeText(texts.data(), next);
     }
+    if (record.flags & HAS_REMINDERS)
+        next += 2 * TakeLength(texts.data(), next);
     return next - record.text;
 }
 

@@ -65,6 +65,7 @@ private:
         NEXT_IN_LEAP = 16,
         HAS_MEMO = 32,
         HAS_EXTRAS = 64,
+        HAS_REMINDERS = 128,
     };
     struct Packed
     {
@@ -101,7 +102,8 @@ private:
 
     std::vector<Packed> records;
     // The records' texts, each record's one after the other: the title, then the memo
-    // and the kept attributes where it has them, each after its length (two units).
+    // and the kept attributes where it has them, each after its length (two units), then its
+    // reminders after the first where it has them: their count, then days and time of each.
     std::vector<char16_t> texts;
     size_t unusedTexts = 0; // units of `texts` no record holds any more
     std::vector<QString> types;

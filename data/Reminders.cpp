@@ -1,6 +1,7 @@
 #include "Reminders.h"
 
 #include <QCryptographicHash>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -51,7 +52,7 @@ bool DueAfter(Minute minute, const QDate& day, const QTime& time, const Bound& b
     return LocalDue(day, time) > bound.at;
 }
 
-// When one record's alarm rings: once, or before every occurrence from a first one on.
+// When one of a record's reminders rings: once, or before every occurrence from a first one on.
 struct Series
 {
     QTime time;
@@ -60,12 +61,12 @@ struct Series
     QDate singleOccurrence; // once: the day it is for (invalid when there is none)
     QDate first;            // recurring: the first occurrence it is for
     int offset = 0;         // recurring: days before each occurrence
+    int extra = -1;         // the days of a reminder after the first; -1 for the first
 };
 
-std::optional<Series> SeriesOf(const DDayItem& record, const DayCounter& counter)
+// The first reminder's series, as the alarm fields give it.
+std::optional<Series> FirstSeriesOf(const DDayItem& record, const DayCounter& counter)
 {
-    if (!record.alarm)
-        return {};
     const QDate alarmDay = AlarmDateOf(record.alarmDate);
     if (!alarmDay.isValid())
         return {};
@@ -89,6 +90,45 @@ std::optional<Series> SeriesOf(const DDayItem& record, const DayCounter& counter
     return series;
 }
 
+bool SameRings(const Series& a, const Series& b)
+{
+    return a.time == b.time && a.recurring == b.recurring
+           && (a.recurring ? a.offset == b.offset : a.single == b.single);
+}
+
+using AllSeries = QVarLengthArray<Series, 4>;
+
+// Every reminder of a record: the first, then the others for the same occurrences as the
+// first, each its own days before them. One that rings just as another does is left out, so
+// that the same ring is not shown twice.
+AllSeries SeriesOf(const DDayItem& record, const DayCounter& counter)
+{
+    AllSeries all;
+    if (!record.alarm)
+        return all;
+    const std::optional<Series> first = FirstSeriesOf(record, counter);
+    if (!first)
+        return all;
+    all.append(*first);
+    // With no occurrence found, there is nothing for the others to count back from.
+    if (first->recurring ? !first->first.isValid() : !first->singleOccurrence.isValid())
+        return all;
+    for (const ExtraReminder& reminder : record.reminders.first(
+             std::min(record.reminders.size(), MAX_EXTRA_REMINDERS))) {
+        Series series = *first;
+        series.time = AlarmTimeOfDay(reminder.time);
+        series.extra = std::clamp<int>(reminder.days, 0, MAX_REMINDER_DAYS);
+        if (series.recurring)
+            series.offset = series.extra;
+        else
+            series.single = series.singleOccurrence.addDays(-series.extra);
+        if (std::none_of(all.begin(), all.end(),
+                         [&series](const Series& s) { return SameRings(s, series); }))
+            all.append(series);
+    }
+    return all;
+}
+
 // Calls `ring(minute, day, occurrence)` for each ring of a recurring series due after `from`,
 // in order, until it returns false.
 template<typename Ring>
@@ -107,8 +147,8 @@ void ForEachRecurringRing(const DDayItem& record, const DayCounter& counter,
     }
 }
 
-Reminder MakeReminder(const DDayItem& record, const DayCounter& counter, const QDateTime& due,
-                      const QDate& occurrence)
+Reminder MakeReminder(const DDayItem& record, const DayCounter& counter, const Series& series,
+                      const QDateTime& due, const QDate& occurrence)
 {
     Reminder reminder;
     reminder.record = record;
@@ -117,6 +157,11 @@ Reminder MakeReminder(const DDayItem& record, const DayCounter& counter, const Q
     if (occurrence.isValid())
         reminder.counted = counter.Count(record, occurrence);
     reminder.key = ReminderKey(record, due);
+    // The first reminder's key is as it always was, so what has rung stays rung; the others
+    // are told from it, and from each other, by their days (the same due time and days are
+    // the same occurrence).
+    if (series.extra >= 0)
+        reminder.key += QLatin1Char('-') + QString::number(series.extra);
     return reminder;
 }
 
@@ -165,24 +210,24 @@ std::vector<Reminder> RemindersBetween(const std::vector<DDayItem>& records,
     const Bound after(from);
     const Bound until(to);
     for (const DDayItem& record : records) {
-        const std::optional<Series> series = SeriesOf(record, counter);
-        if (!series)
-            continue;
-        if (!series->recurring) {
-            const QDateTime at = LocalDue(series->single, series->time);
-            if (at > from && at <= to)
-                due.push_back(MakeReminder(record, counter, at, series->singleOccurrence));
-            continue;
+        for (const Series& series : SeriesOf(record, counter)) {
+            if (!series.recurring) {
+                const QDateTime at = LocalDue(series.single, series.time);
+                if (at > from && at <= to)
+                    due.push_back(
+                        MakeReminder(record, counter, series, at, series.singleOccurrence));
+                continue;
+            }
+            ForEachRecurringRing(record, counter, series, after,
+                                 [&](Minute minute, const QDate& day, const QDate& occurrence) {
+                                     if (DueAfter(minute, day, series.time, until))
+                                         return false;
+                                     due.push_back(MakeReminder(record, counter, series,
+                                                                LocalDue(day, series.time),
+                                                                occurrence));
+                                     return true;
+                                 });
         }
-        ForEachRecurringRing(record, counter, *series, after,
-                             [&](Minute minute, const QDate& day, const QDate& occurrence) {
-                                 if (DueAfter(minute, day, series->time, until))
-                                     return false;
-                                 due.push_back(MakeReminder(record, counter,
-                                                            LocalDue(day, series->time),
-                                                            occurrence));
-                                 return true;
-                             });
     }
     std::stable_sort(due.begin(), due.end(),
                      [](const Reminder& a, const Reminder& b) { return a.due < b.due; });
@@ -220,20 +265,19 @@ std::optional<QDateTime> NextReminderAfter(const std::vector<DDayItem>& records,
         }
     };
     for (const DDayItem& record : records) {
-        const std::optional<Series> series = SeriesOf(record, counter);
-        if (!series)
-            continue;
-        if (!series->recurring) {
-            const Minute minute = MinuteOf(series->single, series->time);
-            if (DueAfter(minute, series->single, series->time, after))
-                consider(minute, series->single, series->time);
-            continue;
+        for (const Series& series : SeriesOf(record, counter)) {
+            if (!series.recurring) {
+                const Minute minute = MinuteOf(series.single, series.time);
+                if (DueAfter(minute, series.single, series.time, after))
+                    consider(minute, series.single, series.time);
+                continue;
+            }
+            ForEachRecurringRing(record, counter, series, after,
+                                 [&](Minute minute, const QDate& day, const QDate&) {
+                                     consider(minute, day, series.time);
+                                     return false;
+                                 });
         }
-        ForEachRecurringRing(record, counter, *series, after,
-                             [&](Minute minute, const QDate& day, const QDate&) {
-                                 consider(minute, day, series->time);
-                                 return false;
-                             });
     }
     if (!next)
         return {};

@@ -1,7 +1,8 @@
 // When alarms ring: pure rules over records, the counting rule and given times (no clock is
 // read here). A record that comes once rings once at its alarm date and time; a recurring one
 // (a yearly or lunar date, a milestone record) rings before every occurrence as many days as
-// its alarm date lies before the occurrence that follows it.
+// its alarm date lies before the occurrence that follows it. A record's reminders after the
+// first ring for the same occurrences as it, each its own days before them at its own time.
 #pragma once
 
 #include "DDayItem.h"

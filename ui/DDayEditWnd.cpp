@@ -899,8 +899,11 @@ void CDDayEditWnd::ConfirmInput()
     }
     if (mode == ModeEdit) {
         // What a newer version stored on the record goes on with it.
-        if (const std::optional<DDayItem> stored = store->FindItem(editId))
+        // So do the reminders after the first, which this window does not show.
+        if (const std::optional<DDayItem> stored = store->FindItem(editId)) {
             record.extraAttributes = stored->extraAttributes;
+            record.reminders = stored->reminders;
+        }
         if (!edits->Change(editId, record)) {
             // The record went away while it was open: what was typed is kept as a new one,
             // never written over another record.

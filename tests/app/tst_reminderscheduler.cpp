@@ -56,6 +56,8 @@ private slots:
     void yearlyRingsAgainAYearLater();
     void missedRingsOnceAtNextStart();
     void neverTwiceAcrossRestarts();
+    void remindersOfOneRecordInOneMinuteBothRing();
+    void missedOtherReminderRingsOnce();
     void olderThanSevenDaysIsLetGo();
     void editIntoThePastDoesNotRing();
     void lateWakeRingsMissed_data();
@@ -207,6 +209,51 @@ void TestReminderScheduler::neverTwiceAcrossRestarts()
         again->OnResumed();
         QCOMPARE(notifier.notes.size(), size_t(1));
     }
+}
+
+// This year's day and, a year ahead, next year's: two rings of one record in one minute.
+void TestReminderScheduler::remindersOfOneRecordInOneMinuteBothRing()
+{
+    DDayItem item = Record(QStringLiteral("창립일"), 2000, 5, 1, true, 20260501);
+    item.reminders = {{365, 900}};
+    records = {item};
+    now = At(2026, 5, 1, 8, 0);
+    auto scheduler = Make();
+    scheduler->Start();
+    QCOMPARE(scheduler->NextDue().value_or(QDateTime()), At(2026, 5, 1, 9, 0));
+    now = At(2026, 5, 1, 9, 0, 0, 5);
+    scheduler->OnTimer();
+    QCOMPARE(notifier.notes.size(), size_t(2));
+    QVERIFY(notifier.notes[0].key != notifier.notes[1].key);
+    QVERIFY(notifier.notes[0].body != notifier.notes[1].body);
+    scheduler->CheckMissed();
+    scheduler.reset();
+    now = At(2026, 5, 1, 9, 1);
+    Make()->Start();
+    QCOMPARE(notifier.notes.size(), size_t(2));
+}
+
+// A reminder after the first that fell while the program was not running rings once, missed,
+// at the next start; the first, still ahead, does not ring with it.
+void TestReminderScheduler::missedOtherReminderRingsOnce()
+{
+    DDayItem item = YEARLY; // 3 days before 1/20 at 9:00
+    item.reminders = {{5, 1900}};
+    records = {item};
+    now = At(2026, 1, 15, 8, 0);
+    Make()->Start(); // ran that morning, then the machine was off
+
+    now = At(2026, 1, 16, 10, 0);
+    auto scheduler = Make();
+    scheduler->Start();
+    QCOMPARE(notifier.notes.size(), size_t(1));
+    QVERIFY(notifier.notes[0].missed);
+    QCOMPARE(scheduler->NextDue().value_or(QDateTime()), At(2026, 1, 17, 9, 0));
+
+    scheduler.reset();
+    now = At(2026, 1, 16, 10, 5);
+    Make()->Start();
+    QCOMPARE(notifier.notes.size(), size_t(1));
 }
 
 void TestReminderScheduler::olderThanSevenDaysIsLetGo()

@@ -127,6 +127,9 @@ private slots:
     void countAndLeap_data();
     void countAndLeap();
     void countAndLeapRoundTrip();
+    void extraReminders_data();
+    void extraReminders();
+    void threeRemindersRoundTrip();
     void uids();
     void laterValuesOfCountAndLeapComeBack();
     void unknownAttributesKept();
@@ -729,6 +732,98 @@ void TestPlanFile::countAndLeapRoundTrip()
     QVERIFY(text.contains(QStringLiteral("alarmtime=\"0\" count=\"milestone\" leap=\"1\"/>")));
     QCOMPARE(text.count(QStringLiteral(" count=")), 4);
     QCOMPARE(text.count(QStringLiteral(" leap=")), 3);
+}
+
+Q_DECLARE_METATYPE(QList<ExtraReminder>)
+
+void TestPlanFile::extraReminders_data()
+{
+    QTest::addColumn<QByteArray>("attributes");
+    QTest::addColumn<QList<ExtraReminder>>("reminders");
+    const QList<ExtraReminder> none;
+    QTest::newRow("absent") << QByteArray() << none;
+    QTest::newRow("empty") << QByteArray("alarms=\"\"") << none;
+    QTest::newRow("two") << QByteArray("alarms=\"7@0900;0@0800\"")
+                         << QList<ExtraReminder>{{7, 900}, {0, 800}};
+    QTest::newRow("bounds") << QByteArray("alarms=\"365@2359;0@0000\"")
+                            << QList<ExtraReminder>{{365, 2359}, {0, 0}};
+    QTest::newRow("short time, blanks, empty entries")
+        << QByteArray("alarms=\";; 3 @ 930 ;\"") << QList<ExtraReminder>{{3, 930}};
+    QTest::newRow("malformed entries skipped")
+        << QByteArray("alarms=\"366@0900;-1@0900;1@2400;1@0960;1@09000;1000@0900;x@0900;"
+                      "1@;@0900;1-0900;1@0900@1;+1@0900;2@0800\"")
+        << QList<ExtraReminder>{{2, 800}};
+    QTest::newRow("at most ten kept")
+        << QByteArray("alarms=\"1@0900;2@0900;3@0900;4@0900;5@0900;6@0900;7@0900;8@0900;"
+                      "9@0900;10@0900;11@0900;12@0900\"")
+        << QList<ExtraReminder>{{1, 900}, {2, 900}, {3, 900}, {4, 900}, {5, 900},
+                                {6, 900}, {7, 900}, {8, 900}, {9, 900}, {10, 900}};
+}
+
+// Read leniently: whatever the value holds, only sound reminders in range are kept, and the
+// first reminder's fields are read as they always were.
+void TestPlanFile::extraReminders()
+{
+    QFETCH(QByteArray, attributes);
+    QFETCH(QList<ExtraReminder>, reminders);
+    const QString path = WriteFixture("<WENDALY><item title=\"a\" alarm=\"1\" "
+                                      "alarmdate=\"20270101\" alarmtime=\"1830\" "
+                                      + attributes + "/></WENDALY>");
+    QList<DDayItem> read;
+    QCOMPARE(ReadPlanDocument(path, [&read](DDayItem&& i) { read << i; }).status,
+             PlanReadStatus::Complete);
+    QCOMPARE(read.size(), 1);
+    QVERIFY(read[0].reminders == reminders);
+    QVERIFY(read[0].alarm);
+    QCOMPARE(read[0].alarmDate, 20270101);
+    QCOMPARE(read[0].alarmTime, 1830);
+    QVERIFY(read[0].extraAttributes.isEmpty());
+}
+
+// Three reminders: the first in the fields the Windows version reads and rings, the other two
+// in the one attribute after them; a save through the store keeps them all.
+void TestPlanFile::threeRemindersRoundTrip()
+{
+    DDayItem item;
+    item.title = QStringLiteral("결혼기념일");
+    item.year = 2010;
+    item.month = 5;
+    item.day = 20;
+    item.alarm = true;
+    item.alarmDate = 20270513;
+    item.alarmTime = 1830;
+    item.reminders = {{1, 900}, {0, 800}};
+    DDayItem plain = item;
+    plain.title = QStringLiteral("하나");
+    plain.reminders.clear();
+    const QString path = dir->filePath(QStringLiteral("wendal.xml"));
+    QVERIFY(WritePlanDocument(path, std::list<DDayItem>{item, plain}, nullptr));
+    const QString text = QString::fromUtf8(FileBytes(path));
+    QVERIFY2(text.contains(QStringLiteral("alarm=\"1\" alarmdate=\"20270513\" alarmtime=\"1830\" "
+                                          "alarms=\"1@0900;0@0800\"/>")),
+             qPrintable(text));
+    QCOMPARE(text.count(QStringLiteral(" alarms=")), 1);
+
+    auto store = MakeStore();
+    QVERIFY(store->LoadPlan());
+    QCOMPARE(store->AllItems().size(), size_t(2));
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<DDayItem> all = store->AllItems();
+        std::sort(all.begin(), all.end(),
+                  [](const DDayItem& a, const DDayItem& b) { return a.title < b.title; });
+        QCOMPARE(all[0].title, item.title);
+        QVERIFY(all[0].reminders == item.reminders);
+        QCOMPARE(all[0].alarmDate, item.alarmDate);
+        QCOMPARE(all[0].alarmTime, item.alarmTime);
+        QVERIFY(all[0].extraAttributes.isEmpty());
+        QVERIFY(all[1].reminders.isEmpty());
+        if (pass == 0) {
+            QVERIFY(store->SavePlan());
+            QCOMPARE(QString::fromUtf8(FileBytes(path)).count(QStringLiteral(" alarms=")), 1);
+            store = MakeStore();
+            QVERIFY(store->LoadPlan());
+        }
+    }
 }
 
 // A later version may give "count" or "leap" a value this one does not know: it is counted

@@ -82,6 +82,7 @@ void TestPlanMerge::sameStored()
     QVERIFY(differs([](DDayItem& b) { b.count = CountMode::Up; }));
     QVERIFY(differs([](DDayItem& b) { b.leap = true; }));
     QVERIFY(differs([](DDayItem& b) { b.extraAttributes = {{"colour", "red"}}; }));
+    QVERIFY(differs([](DDayItem& b) { b.reminders = {{7, 900}}; }));
 }
 
 void TestPlanMerge::applyChange_data()

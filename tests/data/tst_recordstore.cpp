@@ -10,6 +10,7 @@ QString Described(const DDayItem& item)
     QStringList extras;
     for (const ExtraAttribute& extra : item.extraAttributes)
         extras << extra.name + u'=' + extra.value;
+    extras << QString::fromLatin1(ExtraRemindersText(item.reminders));
     return QStringLiteral("title=%1|type=%2|memo=%3|extras=%4|uid=%5|id=%6|date=%7-%8-%9")
                .arg(item.title, item.type, item.memo, extras.join(u';'), item.uid.toString())
                .arg(item.id)
@@ -86,6 +87,7 @@ void TestRecordStore::keepsEveryField_data()
     full.extraAttributes = {{QStringLiteral("colour"), QStringLiteral("#ff0000")},
                             {QStringLiteral("count"), QStringLiteral("weeks")},
                             {QStringLiteral("empty"), QString()}};
+    full.reminders = {{365, 2359}, {0, 0}, {7, 900}};
     QTest::newRow("every field set") << full;
 
     // Values no valid record has are held as read, so that they are written back as read.
@@ -127,6 +129,7 @@ void TestRecordStore::keepsEveryField()
     counted.type.clear();
     counted.memo.clear();
     counted.extraAttributes.clear();
+    counted.reminders.clear();
     counted.uid = QUuid();
     QCOMPARE(Described(store.Counted(1)), Described(counted));
 }
@@ -137,6 +140,7 @@ void TestRecordStore::loadingIntoAUsedRecordLeavesNothingOfIt()
     DDayItem rich = Record(QStringLiteral("긴 제목이 있는 기념일"));
     rich.memo = QStringLiteral("메모");
     rich.extraAttributes = {{QStringLiteral("a"), QStringLiteral("b")}};
+    rich.reminders = {{3, 1800}};
     rich.uid = QUuid::createUuid();
     store.Append(rich);
     store.Append(Record(QStringLiteral("짧은"), QString()));
@@ -147,6 +151,7 @@ void TestRecordStore::loadingIntoAUsedRecordLeavesNothingOfIt()
     QCOMPARE(Described(into), Described(store.At(1)));
     QVERIFY(into.memo.isEmpty());
     QVERIFY(into.extraAttributes.isEmpty());
+    QVERIFY(into.reminders.isEmpty());
     QVERIFY(into.uid.isNull());
     // A copy taken before is not changed by the next load into the same record.
     DDayItem copy = into;

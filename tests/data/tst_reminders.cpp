@@ -58,6 +58,10 @@ private slots:
     void milestonesAndLeapMonthsRing();
     void ringsFollowTheRule_data();
     void ringsFollowTheRule();
+    void everyReminderFollowsTheRule_data();
+    void everyReminderFollowsTheRule();
+    void twoInTheSameMinuteBothRing_data();
+    void twoInTheSameMinuteBothRing();
 
     void keyIsStable();
     void dateForOffset_data();
@@ -473,6 +477,140 @@ void TestReminders::ringsFollowTheRule()
         QVERIFY(rung.size() >= 6);
     if (item.count == CountMode::Up)
         QCOMPARE(rung.size(), 1);
+}
+
+Q_DECLARE_METATYPE(QList<ExtraReminder>)
+
+void TestReminders::everyReminderFollowsTheRule_data()
+{
+    QTest::addColumn<DDayItem>("item");
+    QTest::addColumn<QList<ExtraReminder>>("others");
+
+    DDayItem yearly = Solar(2025, 3, 10);
+    DDayItem once = Solar(2025, 9, 10, false);
+    DDayItem lunar = Lunar(3, 1);
+    DDayItem leap = Lunar(6, 10);
+    leap.year = 2025; // a year with a leap 6th month
+    leap.leap = true;
+    DDayItem milestones = Solar(2025, 2, 1);
+    milestones.count = CountMode::Milestone;
+    const std::pair<const char*, DDayItem> records[] = {
+        {"solar yearly", yearly}, {"once", once}, {"lunar", lunar},
+        {"leap", leap},           {"milestones", milestones}};
+    const std::pair<const char*, QList<ExtraReminder>> sets[] = {
+        {"two", {{0, 800}}},
+        {"three", {{30, 1830}, {0, 2359}}},
+        // Longer than a milestone's hundred days: each rings for the milestone it counts to.
+        {"three, one far ahead", {{150, 700}, {1, 900}}},
+    };
+    for (const auto& [recordName, record] : records) {
+        for (const auto& [setName, set] : sets) {
+            DDayItem item = record;
+            item.alarm = true;
+            QTest::addRow("%s, %s reminders", recordName, setName) << item << set;
+        }
+    }
+}
+
+// Two years of rings against the counting rule asked day by day: each reminder rings its own
+// days before every occurrence the first reminder rings for (before the one occurrence of a
+// record that comes once), at its own time, and each ring once.
+void TestReminders::everyReminderFollowsTheRule()
+{
+    QFETCH(DDayItem, item);
+    QFETCH(QList<ExtraReminder>, others);
+    const DayCounter rule = ShippedCounter();
+    const QDate start(2025, 1, 1);
+    const QDate end(2027, 1, 1);
+    const bool recurs = DayCounter::Recurs(item);
+    const std::optional<QDate> first =
+        recurs ? rule.NextOn(item, start.addDays(3))
+               : std::optional<QDate>(rule.Count(item, start).date);
+    QVERIFY(first && first->isValid());
+    item.alarmDate = AlarmDateValue(first->addDays(-3));
+    item.alarmTime = 1200;
+    item.reminders = others;
+
+    QList<ExtraReminder> all = {{3, 1200}};
+    all += others;
+    QList<std::pair<QDateTime, QDate>> expected; // when, and the occurrence it is for
+    for (const ExtraReminder& reminder : all) {
+        for (QDate occurrence = *first; occurrence < end.addDays(reminder.days);
+             occurrence = occurrence.addDays(1)) {
+            if (recurs ? rule.NextOn(item, occurrence) != occurrence : occurrence != *first)
+                continue;
+            const QDateTime due(occurrence.addDays(-reminder.days),
+                                QTime(reminder.time / 100, reminder.time % 100));
+            if (due > start.startOfDay() && due <= end.startOfDay())
+                expected.append({due, occurrence});
+        }
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    const std::vector<Reminder> rings =
+        RemindersBetween({item}, rule, start.startOfDay(), end.startOfDay());
+    QList<std::pair<QDateTime, QDate>> rung;
+    QSet<QString> keys;
+    for (const Reminder& reminder : rings) {
+        rung.append({reminder.due, reminder.occurrence});
+        keys.insert(reminder.key);
+    }
+    std::stable_sort(rung.begin(), rung.end(), [](const auto& a, const auto& b) {
+        return a.first < b.first || (a.first == b.first && a.second < b.second);
+    });
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+        return a.first < b.first || (a.first == b.first && a.second < b.second);
+    });
+    QCOMPARE(rung, expected);
+    QCOMPARE(keys.size(), qsizetype(rings.size()));
+    QVERIFY(rung.size() >= all.size());
+
+    // The next ring after each is the one that follows it.
+    for (qsizetype i = 0; i + 1 < rung.size(); ++i) {
+        if (rung[i + 1].first == rung[i].first)
+            continue;
+        QCOMPARE(NextReminderAfter({item}, rule, rung[i].first).value_or(QDateTime()),
+                 rung[i + 1].first);
+    }
+}
+
+void TestReminders::twoInTheSameMinuteBothRing_data()
+{
+    QTest::addColumn<DDayItem>("item");
+    QTest::addColumn<QDateTime>("at");
+
+    // On the day of one year's date, and a year ahead of the next one's.
+    DDayItem yearly = Alarmed(Solar(2000, 5, 1), 20260501);
+    yearly.reminders = {{365, 900}};
+    QTest::newRow("yearly: this year's day and next year's") << yearly << At(2026, 5, 1, 9);
+    // On the 100일 and a hundred days before the 200일.
+    DDayItem milestones = Alarmed(Solar(2026, 1, 1), 20260410);
+    milestones.count = CountMode::Milestone;
+    milestones.reminders = {{100, 900}};
+    QTest::newRow("milestones: 100일 and 200일") << milestones << At(2026, 4, 10, 9);
+    // Two others of the same minute.
+    DDayItem others = Alarmed(Solar(2000, 5, 1), 20260424);
+    others.reminders = {{0, 900}, {365, 900}};
+    QTest::newRow("yearly: two after the first") << others << At(2026, 5, 1, 9);
+}
+
+// Rings of one record due in the same minute, each for its own occurrence, are rung both, under
+// keys of their own; the same reminder given twice rings once.
+void TestReminders::twoInTheSameMinuteBothRing()
+{
+    QFETCH(DDayItem, item);
+    QFETCH(QDateTime, at);
+    const DayCounter rule = ShippedCounter();
+    item.reminders += item.reminders; // a repeated entry is the same reminder
+    const std::vector<Reminder> rings = RemindersBetween({item}, rule, at.addSecs(-60), at);
+    QCOMPARE(rings.size(), size_t(2));
+    QCOMPARE(rings[0].due, at);
+    QCOMPARE(rings[1].due, at);
+    QVERIFY(rings[0].key != rings[1].key);
+    QVERIFY(rings[0].occurrence != rings[1].occurrence);
+    for (const Reminder& reminder : rings)
+        QCOMPARE(rule.NextOn(item, reminder.occurrence), std::optional(reminder.occurrence));
 }
 
 void TestReminders::keyIsStable()
