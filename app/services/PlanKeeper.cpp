@@ -514,15 +514,6 @@ CPlanKeeper::ICalendarAdded CPlanKeeper::TakeImport(const QString& file, const I
     return result;
 }
 
-CPlanKeeper::ICalendarAdded CPlanKeeper::ImportICalendar(const QString& file)
-{
-    ICalendarAdded result;
-    const std::optional<QByteArray> text = ImportText(file, result);
-    if (!text)
-        return result;
-    return TakeImport(file, ReadICalendar(*text, store.Counter(), store.AllItems(), store.Today()));
-}
-
 bool CPlanKeeper::StartImport(const QString& file)
 {
     if (importRun != 0)

@@ -91,12 +91,11 @@ public:
         // taken in part, kind by kind.
         QString report;
     };
-    // Adds the records of the iCalendar file at `file` that the store lacks and saves them
-    // (a failed save is said, as every one); the view follows (recordsChanged).
-    ICalendarAdded ImportICalendar(const QString& file);
-    // The same with the events read on a worker, so that the panel goes on meanwhile: the file
-    // is read here (within its bound), its events made records there, and they are added and
-    // saved here once done (importFinished). One at a time: false, and nothing started, while
+    // Adds the records of the iCalendar file at `file` that the store lacks and saves them (a
+    // failed save is said, as every one; the view follows: recordsChanged). The events are
+    // read on a worker, so that the panel goes on meanwhile: the file is read here (within its
+    // bound), its events made records there, and they are added and saved here once done
+    // (importFinished). One at a time: false, and nothing started, while
     // one runs. A run cancelled (CancelImport) or ended meanwhile adds nothing and says nothing.
     bool StartImport(const QString& file);
     void CancelImport() { importRun = 0; }

@@ -221,7 +221,11 @@ void TestPlanKeeper::aPlanBeingReadIsNeitherWrittenNorFollowed()
     imported.uid = NewRecordUid();
     QVERIFY(WriteAll(calendar, WriteICalendar({imported}, DayCounter(),
                                               {QDateTime::currentDateTime()})));
-    QVERIFY(!keeper.ImportICalendar(calendar).error.isEmpty());
+    QString refused;
+    connect(&keeper, &CPlanKeeper::importFinished, &keeper,
+            [&refused](const CPlanKeeper::ICalendarAdded& added) { refused = added.error; });
+    QVERIFY(keeper.StartImport(calendar));
+    QTRY_VERIFY(!refused.isEmpty());
     keeper.StartReminders();
     QVERIFY(!keeper.RemindersStarted());
     QCoreApplication::processEvents(); // nor is the copy merged meanwhile
