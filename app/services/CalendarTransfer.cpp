@@ -34,6 +34,14 @@ bool CCalendarTransfer::IsOwnFile(const QString& file, const QStringList& own)
     return false;
 }
 
+ICalendarExport CCalendarTransfer::PanelOptions(const CDataMgr& store)
+{
+    ICalendarExport options;
+    options.now = QDateTime(store.Today(), QTime::currentTime());
+    options.years = ICALENDAR_DEFAULT_YEARS;
+    return options;
+}
+
 bool CCalendarTransfer::Write(const CDataMgr& store, const QString& file,
                               const ICalendarExport& options, QString* why)
 {

@@ -29,6 +29,9 @@ public:
     // or an export IsOwnFile let through); `why` says what failed, in the system's words.
     static bool Write(const CDataMgr& store, const QString& file, const ICalendarExport& options,
                       QString* why);
+    // What the panel writes its calendars with (the feed, an export from the page): the years
+    // from the store's day (a fixed one in tests) on, the default number of them.
+    static ICalendarExport PanelOptions(const CDataMgr& store);
 
     // The text of the calendar the user chose at `file` (a link to it is followed), one byte
     // past ICALENDAR_MAX_BYTES at most so that a larger one is told; none, with `why` set,

@@ -109,9 +109,7 @@ int Import(CDataMgr& store, const QString& file)
         settings.LoadPanelSettings();
     if (settings.icalendarFeed && !read.records.empty()) {
         const QString feed = CCalendarTransfer::FeedPath(store.PlanPath());
-        ICalendarExport options;
-        options.now = QDateTime(store.Today(), QTime::currentTime()); // as the panel writes it
-        if (!CCalendarTransfer::Write(store, feed, options, &why))
+        if (!CCalendarTransfer::Write(store, feed, CCalendarTransfer::PanelOptions(store), &why))
             Print(stderr, QStringLiteral("the records were imported, but the calendar feed %1 "
                                          "could not be written: %2")
                               .arg(QDir::toNativeSeparators(feed), why));

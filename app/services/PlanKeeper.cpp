@@ -431,7 +431,7 @@ void CPlanKeeper::WriteFeed()
         return;
     }
     QString why;
-    if (CCalendarTransfer::Write(store, FeedPath(), CalendarOptions(), &why)) {
+    if (CCalendarTransfer::Write(store, FeedPath(), CCalendarTransfer::PanelOptions(store), &why)) {
         feedFailureTold = false;
     } else if (!std::exchange(feedFailureTold, true)) {
         emit told(tr("캘린더 피드 파일 %1 을 쓰지 못했습니다. 다음 저장 때 다시 "
@@ -455,15 +455,6 @@ void CPlanKeeper::FreshenFeed()
         WriteFeed();
 }
 
-ICalendarExport CPlanKeeper::CalendarOptions() const
-{
-    ICalendarExport options;
-    // The program's day (a fixed one in tests) decides the years written.
-    options.now = QDateTime(store.Today(), QTime::currentTime());
-    options.years = ICALENDAR_DEFAULT_YEARS;
-    return options;
-}
-
 QString CPlanKeeper::ExportICalendar(const QString& file)
 {
     if (CCalendarTransfer::IsOwnFile(file, OwnFiles()))
@@ -474,7 +465,7 @@ QString CPlanKeeper::ExportICalendar(const QString& file)
     if (store.AnyWithoutUid() && !SaveAndReport())
         return tr("기념일을 저장하지 못해 내보내지 않았습니다.");
     QString why;
-    if (CCalendarTransfer::Write(store, file, CalendarOptions(), &why))
+    if (CCalendarTransfer::Write(store, file, CCalendarTransfer::PanelOptions(store), &why))
         return {};
     return tr("%1 에 쓰지 못했습니다.\n%2").arg(QDir::toNativeSeparators(file), why);
 }

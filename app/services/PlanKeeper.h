@@ -178,8 +178,6 @@ private:
     // The panel's place into the settings, as the Windows version's keys hold it.
     void SetPlacement(const QRect& placement);
     void UpdateTray();
-    // How the feed and an export write the records.
-    ICalendarExport CalendarOptions() const;
 
     AppSettings& settings;
     CDataMgr store;
